@@ -1,0 +1,54 @@
+// Engine start-up and shut-down: the process-wide configuration and dictionary set, and
+// the per-engine object with analyser, model, parser and output-dictionary handles.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/config.h"
+#include "engine/dictionary_set.h"
+#include "lexicon/dict_slot.h"
+
+namespace pramek {
+
+class MorphAnalyser;     // morph/analyser.h
+class TaggingModel;      // tagger/model.h
+class DependencyParser;  // parser/parser.h
+
+// Read handles of the output dictionaries, for lookups from disk.
+struct OutputDictFiles {
+  FileHandle hadaVerbDic, hadaVerbIdx;
+  FileHandle separateCompoundDic, separateCompoundIdx;
+  FileHandle wsdInfoDic, wsdInfoIdx;
+  FileHandle wsdInfoWideDic, wsdInfoWideIdx;
+  FileHandle semanticCtgDic, semanticCtgIdx;
+  FileHandle hanjaMappingDic, hanjaMappingIdx;
+  FileHandle hanjaMappingWideDic, hanjaMappingWideIdx;
+};
+
+struct Engine {
+  OutputDictFiles dictionaryFiles;
+  std::vector<std::string> numeralWords;
+  std::string errors;
+  std::unique_ptr<MorphAnalyser> analyser;
+  std::unique_ptr<TaggingModel> model;
+  std::unique_ptr<DependencyParser> parser;
+
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+};
+
+// 0 everything opened, 1 configuration unreadable, 4 a dictionary or data file missing.
+// Without a path (nullptr) the existing configuration record is used.
+int startEngine(const std::string* configPath, std::string& errors);
+// The engine, or null when its construction reported errors (appended to `errors`).
+std::unique_ptr<Engine> createEngine(std::string& errors);
+void destroyEngine(std::unique_ptr<Engine>& engine);
+void clearEngineCaches(Engine& engine);
+void shutdownEngine();
+const char* engineVersion();
+std::string learnedDictionaryVersion(const Engine* engine);
+
+}  // namespace pramek

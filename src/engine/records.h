@@ -1,0 +1,79 @@
+// The analysis records passed between all engine stages and their shared operations.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pramek {
+
+struct Morpheme {
+  std::string text;   // lemma/TAG as written in the analysis string
+  std::string lemma;  // before the last '/', sense suffix included
+  std::string tag;    // after the last '/'
+  int32_t sense = -1;
+};
+using MorphemeList = std::vector<Morpheme>;
+
+struct Candidate {
+  double score = 0.0;
+  std::string analysis;
+  // Built on demand by parseMorphemes; a copy of a candidate never carries it.
+  std::unique_ptr<MorphemeList> morphemes;
+  bool userEntry = false;
+
+  Candidate() = default;
+  Candidate(std::string a, double s, bool user = false)
+      : score(s), analysis(std::move(a)), userEntry(user) {}
+  Candidate(const Candidate& o) : score(o.score), analysis(o.analysis), userEntry(o.userEntry) {}
+  Candidate& operator=(const Candidate& o) {
+    if (this != &o) {
+      score = o.score;
+      analysis = o.analysis;
+      userEntry = o.userEntry;
+      morphemes.reset();
+    }
+    return *this;
+  }
+  Candidate(Candidate&&) noexcept = default;
+  Candidate& operator=(Candidate&&) noexcept = default;
+};
+using CandidateList = std::vector<Candidate>;
+
+enum EojeolStatus : int32_t { NoHangul = 0, Found = 1, Guessed = 2, Unknown = 3 };
+// "noHan", "FWD", "Guess", "uk"; "" for any other value.
+const char* statusLabel(int32_t status);
+
+struct EojeolRecord {
+  std::string surface;
+  CandidateList candidates;
+  int32_t status = NoHangul;
+  bool hasSymbol = false;
+};
+
+// A sentence refers to records owned by the request that made them.
+using Sentence = std::vector<EojeolRecord*>;
+using TaggedSentence = CandidateList;
+using SeparatorList = std::vector<std::string>;
+
+bool parseMorpheme(Morpheme& m);
+std::string lemmaWithoutSense(const Morpheme& m);
+std::string plainText(const Morpheme& m);
+void rebuildText(Morpheme& m);
+bool parseMorphemes(Candidate& c);
+void rebuildAnalysis(Candidate& c);
+void releaseMorphemes(Candidate& c);
+void mergeCandidate(CandidateList& list, const Candidate& c, bool addScores);
+void pruneCandidates(CandidateList& list, int n);
+void filterByFinalTag(const CandidateList& in, CandidateList& out, int mode);
+inline bool scoreBefore(const Candidate& a, const Candidate& b) { return a.score > b.score; }
+
+// Cuts an analysis string into its morpheme texts by the '+' rule (a '+' ends a morpheme
+// only where it is not the morpheme's first byte nor the trail byte of a two-byte
+// character).
+std::vector<std::string_view> splitAnalysis(std::string_view analysis);
+// Text after the last '/' of a string (the final tag of an analysis).
+std::string_view finalTag(std::string_view analysis);
+
+}  // namespace pramek

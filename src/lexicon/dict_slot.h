@@ -1,0 +1,97 @@
+// Dictionary pairs: a body file (name.dic) of key/value records and a multi-level hash
+// index (name.idx), held in shared memory, in private memory or left on disk.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pramek {
+
+// A POSIX shared-memory region holding one dictionary file (see dict_slot.cpp for the
+// naming, ownership and fill-wait rules).
+struct SharedRegion {
+  std::string name;           // shm name, "" when none
+  void* address = nullptr;
+  std::size_t size = 0;
+  bool created = false;       // this process created (and will unlink) it
+  SharedRegion() = default;
+  SharedRegion(const SharedRegion&) = delete;
+  SharedRegion& operator=(const SharedRegion&) = delete;
+  ~SharedRegion();
+  void release();
+};
+
+struct DictSlot {
+  std::string bodyPath;
+  std::string indexPath;
+  std::vector<uint32_t> moduli;
+  const uint8_t* indexData = nullptr;  // whole index file, or null in disk mode
+  uint32_t indexSize = 0;
+  uint32_t tableStart = 0;
+  const uint8_t* bodyData = nullptr;   // whole body file, or null in disk mode
+  int32_t bodySize = 0;
+  SharedRegion indexMapping;
+  SharedRegion bodyMapping;
+  std::vector<uint8_t> privateIndex;   // private-memory blocks
+  std::vector<uint8_t> privateBody;
+
+  DictSlot() = default;
+  DictSlot(const DictSlot&) = delete;
+  DictSlot& operator=(const DictSlot&) = delete;
+  ~DictSlot();
+};
+
+// Process-wide verbose flag for the loading messages (set from debug_msg).
+void setDictVerbose(bool on);
+bool dictVerbose();
+
+// Both return true only when the file cannot be opened (the error text is appended).
+bool loadIndex(DictSlot& slot, const std::string& path, uint32_t budget, uint32_t& used,
+               std::string& errors);
+bool loadDic(DictSlot& slot, const std::string& path, uint32_t budget, uint32_t& used,
+             std::string& errors);
+void releaseSlot(DictSlot& slot);
+
+// An open read handle ("rb") on a dictionary file, for disk-mode lookups.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(const std::string& path);
+  bool open(const std::string& path);
+  void close();
+  std::FILE* get() const { return file_.get(); }
+  explicit operator bool() const { return file_ != nullptr; }
+
+ private:
+  struct Closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, Closer> file_;
+};
+
+// Lookups. The file handles are touched only when the matching data is not in memory;
+// either may be null (the lookup then reports the key absent).
+bool findRecord(const DictSlot& slot, std::FILE* indexFile, std::FILE* bodyFile,
+                std::string_view key, int32_t& offset);
+int readRecord(const DictSlot& slot, std::FILE* bodyFile, int32_t offset, std::string* key,
+               std::string* value);
+bool lookup(const DictSlot& slot, std::FILE* indexFile, std::FILE* bodyFile,
+            std::string_view key, std::string& value);
+
+// Hot-path lookup: in memory `value` views the mapped body directly; on disk the value
+// is read into `scratch` and `value` views that.
+bool lookupView(const DictSlot& slot, std::FILE* indexFile, std::FILE* bodyFile,
+                std::string_view key, std::string_view& value, std::string& scratch);
+
+// Wide (UTF-16LE) variants for the _UCS2LE pairs.
+bool findRecordWide(const DictSlot& slot, std::FILE* indexFile, std::FILE* bodyFile,
+                    std::u16string_view key, int32_t& offset);
+int readRecordWide(const DictSlot& slot, std::FILE* bodyFile, int32_t offset,
+                   std::u16string* key, std::u16string* value);
+bool lookupWide(const DictSlot& slot, std::FILE* indexFile, std::FILE* bodyFile,
+                std::u16string_view key, std::u16string& value);
+
+}  // namespace pramek

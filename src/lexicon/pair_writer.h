@@ -1,0 +1,28 @@
+// Writes dictionary pairs in the format the lookups read; used by the dictionary
+// builder and by test fixtures.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pramek {
+
+struct PairRecord {
+  std::string key;    // raw bytes (UTF-16LE bytes for the _UCS2LE pairs)
+  std::string value;
+};
+
+// Moduli that keep the expected overflow short for `recordCount` records.
+std::vector<uint32_t> chooseModuli(std::size_t recordCount);
+
+// Writes basePath + ".dic" and basePath + ".idx". Records keep their given order in
+// the body; a repeated key keeps its first record. The output is a pure function of
+// the arguments (same input, same bytes). Each file is written to a temporary name and
+// renamed into place. Returns false with a message in *error on failure.
+bool writePair(const std::string& basePath, const std::vector<PairRecord>& records,
+               const std::vector<uint32_t>& moduli, std::string* error = nullptr);
+
+// Helper for wide pairs: the UTF-16LE bytes of a UTF-16 string.
+std::string utf16leBytes(const std::u16string& s);
+
+}  // namespace pramek
