@@ -1,0 +1,156 @@
+// The morphological analyser: from one eojeol (CP949 bytes) to its scored candidate
+// analyses, over the ckma lexicon, the noun-attribute vectors and the user dictionary.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/records.h"
+#include "lexicon/dict_slot.h"
+
+namespace pramek {
+
+enum JoinMode : int { Overlap = 0, Compound = 1, Adjacent = 2, Recursive = 3 };
+enum TagClass : int { Nominal = 0, Verbal = 1, Particle = 2, Ending = 3 };
+
+// Class of a tag for the left side of a join (the right side also counts VCP and XSV
+// as Particle, see rightTagClass).
+TagClass leftTagClass(std::string_view tag);
+TagClass rightTagClass(std::string_view tag);
+
+struct StringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept {
+    return std::hash<std::string_view>{}(s);
+  }
+};
+
+// Fixed analyses from customDic.txt, keyed like ckma records: a whole surface, a
+// surface followed by two spaces (word beginning) or two spaces and a surface (word
+// ending). A value ending in '#' is a whole-word analysis.
+class UserDictionary {
+ public:
+  struct Value {
+    std::string text;
+    int32_t count = 1;
+  };
+  void clear() { map_.clear(); }
+  bool empty() const { return map_.empty(); }
+  std::size_t size() const { return map_.size(); }
+  // Adds a value under a key; an equal value already there has its count raised.
+  void add(std::string_view key, std::string_view value);
+  // The values of a key, or null.
+  const std::vector<Value>* find(std::string_view key) const;
+
+ private:
+  std::unordered_map<std::string, std::vector<Value>, StringHash, std::equal_to<>> map_;
+};
+
+class MorphAnalyser {
+ public:
+  // `errorText` may be null. Missing files are reported there and do not stop
+  // construction (the lexicon then behaves as empty).
+  MorphAnalyser(const std::string& directory, std::string* errorText, DictSlot& ckma,
+                DictSlot& nounAttributeM);
+  MorphAnalyser(const MorphAnalyser&) = delete;
+  MorphAnalyser& operator=(const MorphAnalyser&) = delete;
+
+  // Appends the analyses of `key` (ckma record merged with the user dictionary).
+  // With a piece list, whole-word analyses go to fullList and piece analyses to
+  // pieceList; without one, both go to fullList (whole-word merged by maximum).
+  bool lookupLexicon(std::string_view key, CandidateList& fullList, CandidateList* pieceList);
+  // The double stored under a pair key; 0.0 when absent.
+  double connectionValue(std::string_view key);
+  // Cosine of the attribute vectors of two noun morphemes (lemma/TAG or lemma).
+  double nounSimilarity(std::string_view leftMorpheme, std::string_view rightMorpheme);
+  // nounSimilarity through the 100-entry similarity cache.
+  double cachedSimilarity(std::string_view leftMorpheme, std::string_view rightMorpheme);
+  std::string learnedDictionaryVersion();
+  void clearCaches();
+  // Resets the class tables, reads the conN_* parameters and reloads customDic.txt.
+  void reloadConnectionParameters(const std::string& directory);
+  // Empties the user dictionary and reads directory + "customDic.txt".
+  void loadUserDictionary(const std::string& directory);
+
+  double classDefault[4][4] = {};
+  double classFactor[4][4] = {};
+  int32_t newWordMode = 0;
+  double referenceScore = 100.0;
+  // Best guesses of unknown runs collected while newWordMode is on (new-word
+  // extraction reads and empties it).
+  std::map<std::string, CandidateList> newWords;
+  UserDictionary userDictionary;
+  int32_t tagSetMode = 0;
+
+  // conN_N, conN_J, conV_E, conJ_J, conE_E, conEC_VX, conN_XSN, conXPN_N.
+  double conN_N = 0, conN_J = 0, conV_E = 0, conJ_J = 0, conE_E = 0, conEC_VX = 0,
+         conN_XSN = 0, conXPN_N = 0;
+
+  // Caches, public for the analysis functions below; each keeps its insertion order
+  // and drops the oldest entry when full (hits do not refresh an entry).
+  struct RunEntry {
+    CandidateList list;
+    int32_t status = NoHangul;
+  };
+  std::unordered_map<std::string, RunEntry, StringHash, std::equal_to<>> analysisCache;
+  std::deque<std::string> analysisOrder;
+  std::unordered_map<std::string, double, StringHash, std::equal_to<>> similarityCache;
+  std::deque<std::string> similarityOrder;
+  std::unordered_map<std::string, MorphemeList, StringHash, std::equal_to<>> compoundCache;
+  std::deque<std::string> compoundOrder;
+
+ private:
+  bool ckmaView(std::string_view key, std::string_view& value);
+  bool attributeView(std::string_view key, std::string& value);
+
+  DictSlot& ckma_;
+  DictSlot& nounAttribute_;
+  FileHandle ckmaBody_, ckmaIndex_, attrBody_, attrIndex_;
+  std::string scratch_;
+  std::string keyBuffer_;
+};
+
+// Eojeol analysis: fills out.surface, status, hasSymbol and candidates.
+void analyseEojeol(MorphAnalyser& a, const std::string& eojeol, EojeolRecord& out);
+// Re-weighting of a Hangul run's candidates by the morpheme before / after it.
+void weightByLeftContext(MorphAnalyser& a, std::string_view context, CandidateList& list);
+void weightByRightContext(MorphAnalyser& a, CandidateList& list, std::string_view context);
+// Every score becomes 100 / best x score (nothing when the best is not positive).
+void normaliseTo100(CandidateList& list);
+
+// Segmentation of one Hangul run, through the run cache when `cache` is non-zero.
+EojeolStatus analyseHangulRun(MorphAnalyser& a, const std::string& run, CandidateList& out,
+                              bool afterNumber);
+EojeolStatus segmentRun(MorphAnalyser& a, std::string_view run, CandidateList& out,
+                        bool afterNumber, bool nested);
+
+// Candidates for a noun string as a sequence of known nouns; nothing when depth <= 0.
+void compoundNounAnalysis(MorphAnalyser& a, std::string_view noun, CandidateList& out,
+                          int depth);
+// The parts of one noun lemma (sense suffix removed), empty when it cannot be split.
+void splitNoun(MorphAnalyser& a, const std::string& lemma, MorphemeList& parts);
+// Post-tagging pass: splits the long proper (and optionally common) nouns of a chosen
+// candidate; parses its morphemes first when they are absent.
+void splitCompoundNouns(MorphAnalyser& a, Candidate& c);
+// Byte positions of the split search: the middle first, then pairs outwards.
+std::vector<int> splitOrder(int n);
+
+// Appends the scored combinations of every left and right candidate.
+void joinCandidates(MorphAnalyser& a, const CandidateList& left, const CandidateList& right,
+                    CandidateList& out, JoinMode mode);
+
+// Adds a word and its analysis to the user dictionary (whole word, beginnings and
+// endings); false when the analysis is malformed or cannot be aligned.
+bool addUserEntry(MorphAnalyser& a, std::string_view word, std::string_view analysis);
+// For each syllable starting at byte 2k: result[2k] = morpheme where it starts,
+// result[2k+1] = morpheme where it ends; -1 where unknown.
+bool alignAnalysis(std::string_view word, const MorphemeList& morphemes,
+                   std::vector<int32_t>& result);
+
+}  // namespace pramek
