@@ -1,0 +1,55 @@
+// Dictionary-driven post-processing: predicate and compound rewriting, Hanja rendering
+// of eojeol and sense / semantic-category labels for the detail listing.
+//
+// The slots come from the process-wide dictionary set and the switches from the
+// process-wide configuration; the file handles serve pairs left on disk.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "engine/engine.h"
+#include "engine/records.h"
+
+namespace pramek {
+
+// Replaces VV/VA morphemes found in hadaVerb by their value; when anything changed the
+// analysis is rebuilt and parsed again (a value may hold several morphemes).
+// `candidate` must carry a morpheme list.
+void applyHadaVerb(const OutputDictFiles& files, Candidate& candidate);
+// Same with separate_compound for N*/X* morphemes longer than 3 bytes; user-dictionary
+// candidates are left whole.
+void applyCompoundSeparation(const OutputDictFiles& files, Candidate& candidate);
+
+// The eojeol's surface in Hanja according to the candidate's morphemes (hangul_to_hanja
+// 1: converted in place, 2: Hanja in parentheses after each converted run). Parses the
+// candidate's morphemes and releases them again.
+std::string hanjaText(const OutputDictFiles& files, Candidate& candidate,
+                      const std::string& eojeol);
+std::u16string hanjaTextWide(const OutputDictFiles& files, Candidate& candidate,
+                             const std::string& eojeol);
+
+// An analysis string with "[label]" inserted before the '/' of each labelled morpheme:
+// CATE 1 sense labels from wsd_info, CATE 2 semantic categories of nouns from
+// semantic_ctg; any other CATE returns the analysis unchanged.
+std::string annotate(const OutputDictFiles& files, std::string_view analysis);
+// UTF-16 form; handles CATE 1 only (wsd_info_UCS2LE), else the converted analysis.
+std::u16string annotateWide(const OutputDictFiles& files, std::string_view analysis);
+
+inline void applyHadaVerb(const Engine& e, Candidate& c) { applyHadaVerb(e.dictionaryFiles, c); }
+inline void applyCompoundSeparation(const Engine& e, Candidate& c) {
+  applyCompoundSeparation(e.dictionaryFiles, c);
+}
+inline std::string hanjaText(const Engine& e, Candidate& c, const std::string& eojeol) {
+  return hanjaText(e.dictionaryFiles, c, eojeol);
+}
+inline std::u16string hanjaTextWide(const Engine& e, Candidate& c, const std::string& eojeol) {
+  return hanjaTextWide(e.dictionaryFiles, c, eojeol);
+}
+inline std::string annotate(const Engine& e, std::string_view analysis) {
+  return annotate(e.dictionaryFiles, analysis);
+}
+inline std::u16string annotateWide(const Engine& e, std::string_view analysis) {
+  return annotateWide(e.dictionaryFiles, analysis);
+}
+
+}  // namespace pramek

@@ -1,0 +1,30 @@
+// Conversion of chosen candidates from the Sejong tag set into the coarse output tag set.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/records.h"
+
+namespace pramek {
+
+// Sejong tag -> coarse tag, plus the twenty auxiliary-predicate texts lemma/VX -> lemma/AX.
+void fillCoarseTagMap(std::map<std::string, std::string>& map);
+
+// The 184 numeral lemmas (sense suffix included) whose determiners and numerals
+// become numeral determiners (DN).
+void fillNumeralWords(std::vector<std::string>& words);
+
+// Converts the morphemes of a chosen candidate in place and rebuilds its analysis.
+// `candidate` must carry a morpheme list (parseMorphemes); `previous` is the chosen
+// candidate of the eojeol before it in the same sentence, already converted and still
+// carrying its morpheme list, or null for the first eojeol. Reads coarseTagMap from
+// the process-wide dictionary set.
+void convertTagSet(const std::vector<std::string>& numeralWords, Candidate& candidate,
+                   const Candidate* previous);
+inline void convertTagSet(const Engine& engine, Candidate& candidate, const Candidate* previous) {
+  convertTagSet(engine.numeralWords, candidate, previous);
+}
+
+}  // namespace pramek
