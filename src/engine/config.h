@@ -1,4 +1,10 @@
 // The configuration record read from vekcfg.txt, one per process.
+//
+// VEK_DIR: a relative directory in the file is resolved against the folder of the
+// configuration file when the file is read (an absolute one is used as written), so
+// a configuration and its dictionaries can be moved together. `VEK_DIR` holds the
+// resolved path that every stage uses; the write-back writes the text as it stood in
+// the file unless `VEK_DIR` was changed since. `setKey` stores VEK_DIR as given.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -39,6 +45,9 @@ struct Config {
 
   std::map<std::string, std::string> otherKeys;
   std::string path;
+  // VEK_DIR as written in the file and the path it was resolved to when read.
+  std::string vekDirAsWritten;
+  std::string vekDirResolved;
 
   // Value of an unrecognised key, or "".
   std::string lookupOther(const std::string& key) const;

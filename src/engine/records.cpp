@@ -1,0 +1,174 @@
+#include "engine/records.h"
+
+#include <algorithm>
+
+namespace pramek {
+namespace {
+
+// Reads up to `n` bytes from `s` as a decimal number the way atoi does (digits after an
+// optional sign; anything else ends it).
+int32_t readSuffixNumber(std::string_view s) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  int32_t v = 0;
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = v * 10 + (s[i] - '0');
+  return negative ? -v : v;
+}
+
+// Length of the sense suffix of a lemma: 4 for "__NN", 5 for "__NNN", 0 for none.
+std::size_t senseSuffixLength(std::string_view lemma) {
+  const std::size_t n = lemma.size();
+  if (n > 4 && lemma[n - 4] == '_' && lemma[n - 3] == '_') return 4;
+  if (n > 5 && lemma[n - 5] == '_' && lemma[n - 4] == '_') return 5;
+  return 0;
+}
+
+bool hasByteFromEnd(const std::string& s, std::size_t back, char c) {
+  return s.size() >= back && s[s.size() - back] == c;
+}
+
+}  // namespace
+
+const char* statusLabel(int32_t status) {
+  switch (status) {
+    case NoHangul:
+      return "noHan";
+    case Found:
+      return "FWD";
+    case Guessed:
+      return "Guess";
+    case Unknown:
+      return "uk";
+    default:
+      return "";
+  }
+}
+
+bool parseMorpheme(Morpheme& m) {
+  m.sense = -1;
+  if (m.text.size() <= 3) {
+    m.lemma = "error";
+    m.tag = "error";
+    return false;
+  }
+  std::size_t slash = m.text.rfind('/');
+  if (slash == 0 || slash == std::string::npos) {
+    // No '/' after the first byte: the whole text is the lemma and the tag is missing.
+    m.lemma = m.text;
+    m.tag.clear();
+  } else {
+    m.lemma = m.text.substr(0, slash);
+    m.tag = m.text.substr(slash + 1);
+  }
+  std::size_t suffix = senseSuffixLength(m.lemma);
+  if (suffix) m.sense = readSuffixNumber(std::string_view(m.lemma).substr(m.lemma.size() - suffix + 2));
+  if (m.tag.empty()) {
+    m.tag = "error";
+    return false;
+  }
+  return true;
+}
+
+std::string lemmaWithoutSense(const Morpheme& m) {
+  return m.lemma.substr(0, m.lemma.size() - senseSuffixLength(m.lemma));
+}
+
+std::string plainText(const Morpheme& m) { return lemmaWithoutSense(m) + "/" + m.tag; }
+
+void rebuildText(Morpheme& m) { m.text = m.lemma + "/" + m.tag; }
+
+std::vector<std::string_view> splitAnalysis(std::string_view analysis) {
+  std::vector<std::string_view> pieces;
+  if (analysis.empty()) return pieces;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < analysis.size()) {
+    const unsigned char b = static_cast<unsigned char>(analysis[i]);
+    if (b >= 0x80) {
+      i += 2;  // a lead byte takes its trail byte, whatever it is
+    } else if (b == '+' && i != start) {
+      pieces.push_back(analysis.substr(start, i - start));
+      start = ++i;
+    } else {
+      ++i;
+    }
+  }
+  // A separating '+' at the very end leaves an empty last piece, which parses as malformed.
+  pieces.push_back(analysis.substr(start));
+  return pieces;
+}
+
+std::string_view finalTag(std::string_view analysis) {
+  std::size_t slash = analysis.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : analysis.substr(slash + 1);
+}
+
+bool parseMorphemes(Candidate& c) {
+  c.morphemes = std::make_unique<MorphemeList>();
+  for (std::string_view piece : splitAnalysis(c.analysis)) {
+    Morpheme m;
+    m.text.assign(piece);
+    bool ok = parseMorpheme(m);
+    c.morphemes->push_back(std::move(m));
+    if (!ok) return false;
+  }
+  return true;
+}
+
+void rebuildAnalysis(Candidate& c) {
+  if (!c.morphemes || c.morphemes->empty()) return;
+  std::string joined;
+  for (const Morpheme& m : *c.morphemes) {
+    if (!joined.empty()) joined += '+';
+    joined += m.text;
+  }
+  c.analysis = std::move(joined);
+}
+
+void releaseMorphemes(Candidate& c) { c.morphemes.reset(); }
+
+void mergeCandidate(CandidateList& list, const Candidate& c, bool addScores) {
+  for (Candidate& e : list) {
+    if (e.analysis == c.analysis) {
+      e.userEntry = e.userEntry || c.userEntry;
+      if (addScores) e.score += c.score;
+      return;
+    }
+  }
+  list.push_back(c);
+}
+
+void pruneCandidates(CandidateList& list, int n) {
+  if (n < 0) n = 0;
+  const std::size_t keep = static_cast<std::size_t>(n);
+  if (list.size() <= keep) return;
+  std::stable_sort(list.begin(), list.end(), scoreBefore);
+
+  CandidateList setAside;
+  if (n < 10) {
+    const std::size_t head = std::min<std::size_t>(3, list.size());
+    for (std::size_t i = 0; i < head; ++i) {
+      if (!hasByteFromEnd(list[i].analysis, 3, 'N')) continue;
+      for (std::size_t j = keep; j < 10 && j < list.size() && setAside.size() < 2; ++j)
+        if (hasByteFromEnd(list[j].analysis, 3, 'X')) setAside.push_back(std::move(list[j]));
+      break;
+    }
+  }
+  list.resize(keep);
+  for (Candidate& c : setAside) list.push_back(std::move(c));
+}
+
+void filterByFinalTag(const CandidateList& in, CandidateList& out, int mode) {
+  for (const Candidate& c : in) {
+    std::string_view tag = finalTag(c.analysis);
+    bool pass = false;
+    if (mode == 0)
+      pass = (!tag.empty() && tag[0] == 'N') || tag == "XSN" || tag == "XPN";
+    else if (mode == 1)
+      pass = (!tag.empty() && (tag[0] == 'N' || tag[0] == 'D')) || tag == "AD" || tag == "IJ";
+    if (pass) out.push_back(c);
+  }
+}
+
+}  // namespace pramek
