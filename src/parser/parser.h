@@ -1,0 +1,75 @@
+// Rule-based dependency parser: a head and a relation code for every eojeol of a tagged
+// sentence, from the tags of the chosen analyses, the predicate patterns, the noun
+// predicate forms of hadaNNG2.txt and the model's biAD table as confirming evidence.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/records.h"
+#include "lexicon/dict_slot.h"
+
+namespace pramek {
+
+class TaggingModel;  // tagger/model.h
+
+// Head markers used while a parse runs; none survives parseDependencies.
+constexpr int32_t kHeadUnattached = -1;
+constexpr int32_t kHeadClosingQuote = -2;
+constexpr int32_t kHeadToRoot = -3;
+
+class DependencyParser {
+ public:
+  // Opens predicate_patterns.dic/.idx and reads hadaNNG2.txt from `directory` (a
+  // prefix: the file name is appended as is). Every file that does not open appends
+  // "can not open file : \n" and its path to `errorText`.
+  DependencyParser(const std::string& directory, std::string& errorText);
+  ~DependencyParser();
+  DependencyParser(const DependencyParser&) = delete;
+  DependencyParser& operator=(const DependencyParser&) = delete;
+
+  // Parses one sentence. `sentence` may be changed (a noun predicate can keep a trial
+  // verb form); pass a copy. `rawLine` is the input text, cut at blanks into one token
+  // per eojeol (a missing token reads as empty). An empty sentence leaves `analyses`
+  // and `heads` empty and `relations` as the last parse left it.
+  void parseDependencies(TaggedSentence& sentence, std::string_view rawLine);
+  // The same on a tagged line: one candidate per blank-separated analysis.
+  void parseDependencies(std::string_view taggedLine, std::string_view rawLine);
+
+  // The head of an existing link that a link i -> j (i < j) would cross, or -1.
+  int32_t crossingHead(int32_t i, int32_t j) const;
+
+  TaggingModel* model = nullptr;
+  std::vector<std::string> analyses;  // as they stood when the parse began
+  std::vector<int32_t> heads;         // 0-based; the last eojeol heads itself
+  std::vector<int32_t> relations;     // relation codes 1-18, 21, 22
+  std::map<std::string, std::vector<std::string>> hadaForms;
+
+ private:
+  struct Parse;  // per-call state (parser.cpp)
+  friend struct Parse;
+
+  bool lookupPattern(std::string_view verbText, std::string& value) const;
+  bool lemmaInPattern(std::string_view verbText, const std::string& lemma);
+
+  std::vector<std::string> tokens_;
+  std::vector<std::string> patternWords_;
+  FileHandle patternDic_;
+  FileHandle patternIdx_;
+};
+
+// One candidate per blank-separated analysis of a tagged line.
+TaggedSentence taggedSentenceFromLine(std::string_view taggedLine);
+
+// Result-file form: per eojeol "%2d %2d\t%s\n" (number, head, analysis; both from 1),
+// or "%2d \t%s\n" for the eojeol that heads itself. No closing blank line.
+std::string formatDependencyLines(const DependencyParser& parser);
+// Interactive form with the relation code: "%2d %2d %2d\t%s" (number, head, code,
+// analysis), or "%2d \t%s" for the eojeol that heads itself; each line ends in
+// `lineEnd`. No closing blank line.
+std::string formatDependencyLinesWithRelations(const DependencyParser& parser,
+                                               std::string_view lineEnd = "\r\n");
+
+}  // namespace pramek
