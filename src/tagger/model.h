@@ -1,0 +1,118 @@
+// The statistical tagging model: six dictionary pairs of neighbour statistics, the read
+// handles used when a pair stays on disk, and the weights of the lattice and pairwise
+// modes.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/records.h"
+#include "lexicon/dict_slot.h"
+#include "tagger/lattice.h"
+
+namespace pramek {
+
+class DependencyParser;  // parser/parser.h
+
+enum class ModelPair : int { firstA = 0, biAD, biLD, biAF, biEF, biFF };
+constexpr int kModelPairCount = 6;
+// "firstA", "biAD", ... as the pair files are named.
+const char* modelPairName(ModelPair pair);
+
+// Chosen by probability_equation when the model is built.
+struct ModelWeights {
+  double pairScale = 0.3;
+  double adExponent = 0.6;
+  double ldExponent = 0.25;
+  double pairExponent = 0.5;
+  double leftExponent = 0.4;
+  double rightExponent = 0.15;
+};
+ModelWeights weightsFor(int probabilityEquation);
+
+// One analysis and its count in a firstA or biAD value. The text views the value it
+// was read from.
+struct CountEntry {
+  std::string_view analysis;
+  int32_t count = 0;
+};
+// One entry of a biAF, biEF or biFF value; the text views the value it was read from.
+struct WeightedEntry {
+  std::string_view text;
+  double weight = 0.0;
+};
+
+// Token readers of the model values. Whitespace is space, tab, CR and LF; a byte of
+// 0x80 or more always takes the next byte with it. A token that is not a number reads
+// as 0; an integer beyond 32 bits is clamped.
+int32_t scanInt32(std::string_view token);
+double scanReal(std::string_view token);
+// Pairs "analysis count" until a token is missing (an odd last token is ignored).
+void parseCountList(std::string_view value, std::vector<CountEntry>& out);
+// First token N, then pairs "entry weight": the first N pairs go to `left`, the rest to
+// `right`; a trailing token without its weight is ignored.
+void parseWeightedList(std::string_view value, std::vector<WeightedEntry>& left,
+                       std::vector<WeightedEntry>& right);
+
+class TaggingModel {
+ public:
+  static constexpr double afLeftMiss = 0.001;
+  static constexpr double afRightMiss = 0.01;
+  static constexpr double efLeftMiss = 0.1;
+  static constexpr double efRightMiss = 0.1;
+
+  // Takes its weights from probability_equation of the process-wide configuration (the
+  // defaults when there is none) and opens directory + pair + ".dic"/".idx" of each of
+  // the six pairs for reading. Reports nothing; a file that does not open leaves its
+  // handle empty. Lookups go through the slots of the process-wide dictionary set.
+  explicit TaggingModel(const std::string& directory);
+  ~TaggingModel();
+  TaggingModel(const TaggingModel&) = delete;
+  TaggingModel& operator=(const TaggingModel&) = delete;
+
+  const ModelWeights& weights() const { return weights_; }
+
+  // Finds `key` in the pair. On a hit `value` views the record's value: the mapped body
+  // when the pair is in memory, otherwise `scratch` (valid until `scratch` changes).
+  bool lookupModelRecord(ModelPair pair, std::string_view key, std::string_view& value,
+                         std::string& scratch);
+  bool lookupModelRecord(ModelPair pair, std::string_view key, std::string& value);
+  // Tries left + " " + prefix, then left + " " + stem + " x" for each stem in order.
+  bool lookupWithStems(ModelPair pair, std::string_view left, std::string_view prefix,
+                       const std::vector<std::string>& stems, std::string_view& value,
+                       std::string& scratch);
+
+  // biAD evidence for one boundary; see lattice.h.
+  bool fillAnalysisBigram(const EojeolRecord& left, const EojeolRecord& right,
+                          LatticeColumn& column) {
+    return pramek::fillAnalysisBigram(*this, left, right, column);
+  }
+
+  // Empties the two caches below.
+  void clearCaches();
+
+  DependencyParser* parser = nullptr;
+  std::map<std::string, std::string> cacheMap;
+  std::vector<std::string> cacheList;
+
+  // Scratch storage reused across calls by the tagger (one thread owns a model).
+  struct Scratch {
+    std::string key;
+    std::string value;
+    std::vector<CountEntry> counts;
+    std::vector<WeightedEntry> left, right;
+    Lattice lattice;
+  };
+  Scratch scratch;
+
+ private:
+  const DictSlot* slot(ModelPair pair) const;
+
+  ModelWeights weights_;
+  FileHandle dic_[kModelPairCount];
+  FileHandle idx_[kModelPairCount];
+};
+
+}  // namespace pramek

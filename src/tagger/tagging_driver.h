@@ -1,0 +1,23 @@
+// The entry point from the analysis driver: one candidate per eojeol of a sentence by the
+// configured tagging mode, boundary labels, and the tagging rules.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/records.h"
+
+namespace pramek {
+
+class TaggingModel;
+
+// `tagged` is cleared and receives one candidate per eojeol. `linkLabels`, when given, is
+// cleared and receives one label per eojeol, the last being "zz". The candidate scores
+// (and, in mode 2, order) of the records may change. An empty sentence gives no result.
+void tagSentence(TaggingModel& model, const Sentence& sentence, TaggedSentence& tagged,
+                 std::vector<std::string>* linkLabels);
+
+// The eight correction rules on a tagged sentence (Sejong tags), in their fixed order.
+// Morphemes are cut at the start and released at the end.
+void applyTaggingRules(TaggedSentence& tagged);
+
+}  // namespace pramek
