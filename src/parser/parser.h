@@ -14,6 +14,9 @@
 namespace pramek {
 
 class TaggingModel;  // tagger/model.h
+namespace dep {
+struct ParseState;  // parser/rules.h
+}
 
 // Head markers used while a parse runs; none survives parseDependencies.
 constexpr int32_t kHeadUnattached = -1;
@@ -48,8 +51,7 @@ class DependencyParser {
   std::map<std::string, std::vector<std::string>> hadaForms;
 
  private:
-  struct Parse;  // per-call state (parser.cpp)
-  friend struct Parse;
+  friend struct dep::ParseState;
 
   bool lookupPattern(std::string_view verbText, std::string& value) const;
   bool lemmaInPattern(std::string_view verbText, const std::string& lemma);

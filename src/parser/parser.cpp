@@ -1,0 +1,229 @@
+#include "parser/parser.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "engine/dictionary_set.h"
+#include "parser/rules.h"
+#include "text/charclass.h"
+
+namespace pramek {
+
+namespace dep {
+
+bool contains(std::string_view s, std::string_view part) {
+  return s.find(part) != std::string_view::npos;
+}
+
+bool passesPredicateTest(std::string_view a) {
+  return contains(a, "VV") || contains(a, "VA") || contains(a, "VX") || contains(a, "VCP") ||
+         contains(a, "VCN") || contains(a, "XSV") || contains(a, "XSA");
+}
+
+bool isNominalTag(std::string_view t) {
+  return t == "NNG" || t == "NNB" || t == "NNP" || t == "NR" || t == "NP" || t == "XSN" ||
+         t == "SH" || t == "SN" || t == "SL";
+}
+
+bool isSymbolTag(std::string_view t) { return t == "SW" || t == "SS"; }
+
+bool isPredicateTag(std::string_view t) {
+  return t == "VA" || t == "VV" || t == "VX" || t == "VCN" || t == "VCP" || t == "XSV" ||
+         t == "XSA";
+}
+
+bool isVerbTag(std::string_view t) { return t == "VV" || t == "VX" || t == "VA"; }
+
+const Morpheme* ParseState::at(int32_t k, std::size_t m) const {
+  const MorphemeList& list = morphemes(k);
+  return m < list.size() ? &list[m] : nullptr;
+}
+
+const Morpheme* ParseState::last(int32_t k) const {
+  const MorphemeList& list = morphemes(k);
+  return list.empty() ? nullptr : &list.back();
+}
+
+std::string_view ParseState::tagAt(int32_t k, std::size_t m) const {
+  const Morpheme* p = at(k, m);
+  return p ? std::string_view(p->tag) : std::string_view();
+}
+
+std::string_view ParseState::textAt(int32_t k, std::size_t m) const {
+  const Morpheme* p = at(k, m);
+  return p ? std::string_view(p->text) : std::string_view();
+}
+
+std::string_view ParseState::lastTag(int32_t k) const {
+  const Morpheme* p = last(k);
+  return p ? std::string_view(p->tag) : std::string_view();
+}
+
+std::string_view ParseState::lastText(int32_t k) const {
+  const Morpheme* p = last(k);
+  return p ? std::string_view(p->text) : std::string_view();
+}
+
+bool ParseState::caseMarked(int32_t k) const {
+  std::string_view t = lastTag(k);
+  return t == "JKS" || t == "JKC" || t == "JKO" || t == "JKB" || t == "JX";
+}
+
+const MorphemeList& ParseState::morphemes(int32_t k) const {
+  static const MorphemeList kEmpty;
+  const Candidate& c = sentence[k];
+  return c.morphemes ? *c.morphemes : kEmpty;
+}
+
+const std::string& ParseState::token(int32_t k) const {
+  static const std::string kEmpty;
+  return static_cast<std::size_t>(k) < parser.tokens_.size() ? parser.tokens_[k] : kEmpty;
+}
+
+void ParseState::set(int32_t i, int32_t h, int32_t code) {
+  parser.heads[i] = h;
+  parser.relations[i] = code;
+}
+
+const std::vector<std::string>* ParseState::hadaFormsOf(int32_t k) const {
+  const Morpheme* first = at(k, 0);
+  if (!first) return nullptr;
+  auto it = parser.hadaForms.find(first->text);
+  return it == parser.hadaForms.end() ? nullptr : &it->second;
+}
+
+void ParseState::reparse(int32_t k, const std::string& analysis) {
+  sentence[k].analysis = analysis;
+  parseMorphemes(sentence[k]);
+}
+
+}  // namespace dep
+
+DependencyParser::DependencyParser(const std::string& directory, std::string& errorText) {
+  const std::string dicPath = directory + "predicate_patterns.dic";
+  const std::string idxPath = directory + "predicate_patterns.idx";
+  if (!patternDic_.open(dicPath)) errorText += "can not open file : \n" + dicPath;
+  if (!patternIdx_.open(idxPath)) errorText += "can not open file : \n" + idxPath;
+
+  const std::string hadaPath = directory + "hadaNNG2.txt";
+  std::ifstream in(hadaPath, std::ios::binary);
+  if (!in) {
+    errorText += "can not open file : \n" + hadaPath;
+    return;
+  }
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::string> words = splitOnBlanks(text);
+  // Records are key/form pairs; a trailing key without its form is dropped.
+  for (std::size_t k = 0; k + 1 < words.size(); k += 2) hadaForms[words[k]].push_back(words[k + 1]);
+}
+
+DependencyParser::~DependencyParser() = default;
+
+bool DependencyParser::lookupPattern(std::string_view verbText, std::string& value) const {
+  const DictionarySet* set = dictionarySetOrNull();
+  if (!set) return false;
+  return lookup(set->predicate_patterns, patternIdx_.get(), patternDic_.get(), verbText, value);
+}
+
+bool DependencyParser::lemmaInPattern(std::string_view verbText, const std::string& lemma) {
+  std::string value;
+  bool found = false;
+  if (lookupPattern(verbText, value)) {
+    patternWords_ = splitOnBlanks(value);
+    for (const std::string& w : patternWords_) {
+      if (w == lemma) {
+        found = true;
+        break;
+      }
+    }
+  }
+  patternWords_.clear();
+  return found;
+}
+
+int32_t DependencyParser::crossingHead(int32_t i, int32_t j) const {
+  const int32_t n = static_cast<int32_t>(heads.size());
+  for (int32_t k = 0; k <= i - 2 && k < n; ++k) {
+    if (heads[k] > i && heads[k] < j) return heads[k];
+  }
+  for (int32_t k = i + 1; k <= j - 1 && k < n; ++k) {
+    if (k >= 0 && heads[k] > j) return heads[k];
+  }
+  return -1;
+}
+
+void DependencyParser::parseDependencies(std::string_view taggedLine, std::string_view rawLine) {
+  TaggedSentence sentence = taggedSentenceFromLine(taggedLine);
+  parseDependencies(sentence, rawLine);
+}
+
+void DependencyParser::parseDependencies(TaggedSentence& sentence, std::string_view rawLine) {
+  analyses.clear();
+  heads.clear();
+  if (sentence.empty()) return;
+  tokens_ = splitOnBlanks(rawLine);
+
+  std::vector<bool> ownMorphemes(sentence.size(), false);
+  for (std::size_t k = 0; k < sentence.size(); ++k) {
+    if (!sentence[k].morphemes) {
+      parseMorphemes(sentence[k]);
+      ownMorphemes[k] = true;
+    }
+  }
+
+  dep::ParseState state{*this, sentence};
+  state.run();
+
+  for (std::size_t k = 0; k < sentence.size(); ++k) {
+    if (ownMorphemes[k]) releaseMorphemes(sentence[k]);
+  }
+  tokens_.clear();
+}
+
+TaggedSentence taggedSentenceFromLine(std::string_view taggedLine) {
+  TaggedSentence out;
+  for (std::string& a : splitOnBlanks(taggedLine)) out.emplace_back(std::move(a), 0.0);
+  return out;
+}
+
+std::string formatDependencyLines(const DependencyParser& parser) {
+  std::string out;
+  char number[32];
+  for (std::size_t k = 0; k < parser.analyses.size() && k < parser.heads.size(); ++k) {
+    const int i = static_cast<int>(k) + 1;
+    const int h = parser.heads[k] + 1;
+    if (h == i) {
+      std::snprintf(number, sizeof number, "%2d \t", i);
+    } else {
+      std::snprintf(number, sizeof number, "%2d %2d\t", i, h);
+    }
+    out += number;
+    out += parser.analyses[k];
+    out += '\n';
+  }
+  return out;
+}
+
+std::string formatDependencyLinesWithRelations(const DependencyParser& parser,
+                                               std::string_view lineEnd) {
+  std::string out;
+  char number[48];
+  const std::size_t n = std::min({parser.analyses.size(), parser.heads.size(), parser.relations.size()});
+  for (std::size_t k = 0; k < n; ++k) {
+    const int i = static_cast<int>(k) + 1;
+    const int h = parser.heads[k] + 1;
+    if (h == i) {
+      std::snprintf(number, sizeof number, "%2d \t", i);
+    } else {
+      std::snprintf(number, sizeof number, "%2d %2d %2d\t", i, h, parser.relations[k]);
+    }
+    out += number;
+    out += parser.analyses[k];
+    out += lineEnd;
+  }
+  return out;
+}
+
+}  // namespace pramek
