@@ -1,0 +1,275 @@
+// Eojeol analysis: character-class runs, Hangul runs analysed with the help of their
+// neighbours, and the run lists multiplied out into the eojeol's candidates.
+#include <algorithm>
+#include <numeric>
+
+#include "engine/config.h"
+#include "morph/analyser.h"
+#include "morph/internal.h"
+#include "text/charclass.h"
+#include "text/hanja_reading.h"
+
+namespace pramek {
+
+using namespace morph;
+
+namespace {
+
+struct Run {
+  std::string text;
+  CharClass cls = Unclassified;
+  std::string rendered;  // generalised rendering, filled on first use
+  bool renderedSet = false;
+};
+
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::vector<Run> splitRuns(const std::string& eojeol, int& firstHangul, bool hanjaToHangulOn) {
+  std::vector<Run> runs;
+  std::string work = eojeol;
+  firstHangul = -1;
+  CharClass previous = Unclassified;
+  Run current;
+  char* begin = work.data();
+  char* end = begin + work.size();
+  for (char* p = begin; p < end;) {
+    int length = 1;
+    CharClass cls = classifyChar(p, end, &length);
+    if (length < 1) length = 1;
+    if (p + length > end) length = static_cast<int>(end - p);
+    if (cls == Hanja && hanjaToHangulOn && length == 2 &&
+        hanjaToHangul(p))
+      cls = Hangul;
+    if (*p == '.' && p + 1 < end && isAsciiDigit(p[1]) && previous != Hangul) cls = Digit;
+    if (*p == ',' && previous == Digit && end - p >= 4 && isAsciiDigit(p[1]) &&
+        isAsciiDigit(p[2]) && isAsciiDigit(p[3]) && (end - p == 4 || !isAsciiDigit(p[4])))
+      cls = Digit;
+    if (!current.text.empty() &&
+        ((cls >= FinalMark && cls <= OtherSymbol) || cls != previous)) {
+      current.cls = previous;
+      runs.push_back(std::move(current));
+      current = Run();
+    }
+    current.text.append(p, static_cast<std::size_t>(length));
+    if (cls == Hangul && firstHangul == -1) firstHangul = static_cast<int>(runs.size());
+    previous = cls;
+    p += length;
+  }
+  current.cls = eojeol.empty() ? Unclassified : previous;
+  runs.push_back(std::move(current));
+  return runs;
+}
+
+const std::string& generalised(std::vector<Run>& runs, std::size_t j, int firstHangul) {
+  Run& r = runs[j];
+  if (!r.renderedSet) {
+    renderRun(r.text, r.cls, r.rendered, firstHangul < static_cast<int>(j), true);
+    r.renderedSet = true;
+  }
+  return r.rendered;
+}
+
+bool containsNa(const Candidate& c) { return c.analysis.find("/NA") != std::string::npos; }
+
+// The eojeol list times the run list, best seven kept. Only the combinations that can
+// survive the cut are spelled out.
+void combine(CandidateList& eojeol, CandidateList& run) {
+  if (run.size() > 4) pruneCandidates(run, 4);
+  const std::size_t c = eojeol.size(), t = run.size();
+  if (c == 0 || t == 0) {
+    eojeol.clear();
+    return;
+  }
+  const std::size_t total = c * t;
+  std::vector<double> scores(total);
+  for (std::size_t j = 0; j < t; ++j)
+    for (std::size_t k = 0; k < c; ++k) scores[j * c + k] = eojeol[k].score * run[j].score;
+  // Ranking key: NaN (only from corrupt data) ranks last instead of breaking the sort.
+  auto rank = [&](std::size_t x) { return scores[x] == scores[x] ? scores[x] : -1e308; };
+  auto build = [&](std::size_t index) {
+    const std::size_t j = index / c, k = index % c;
+    Candidate out;
+    out.analysis.reserve(eojeol[k].analysis.size() + 1 + run[j].analysis.size());
+    out.analysis.append(eojeol[k].analysis).append("+").append(run[j].analysis);
+    out.score = scores[index];
+    out.userEntry = eojeol[k].userEntry;
+    return out;
+  };
+  CandidateList result;
+  if (total <= 7) {
+    result.reserve(total);
+    for (std::size_t i = 0; i < total; ++i) result.push_back(build(i));
+    eojeol = std::move(result);
+    return;
+  }
+  // pruneCandidates sorts stably and may keep up to two X-final extras from ranks
+  // n..9, so the ten best (in stable order) are all it can ever look at.
+  std::vector<std::size_t> order(total);
+  std::iota(order.begin(), order.end(), 0);
+  const std::size_t keep = std::min<std::size_t>(total, 10);
+  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep),
+                    order.end(), [&](std::size_t x, std::size_t y) {
+                      if (rank(x) != rank(y)) return rank(x) > rank(y);
+                      return x < y;
+                    });
+  result.reserve(keep);
+  for (std::size_t i = 0; i < keep; ++i) result.push_back(build(order[i]));
+  pruneCandidates(result, 7);
+  eojeol = std::move(result);
+}
+
+}  // namespace
+
+void normaliseTo100(CandidateList& list) {
+  if (list.empty()) return;
+  double best = bestScore(list);
+  if (!(best > 0)) return;
+  for (auto& c : list) c.score = 100.0 / best * c.score;
+}
+
+void weightByLeftContext(MorphAnalyser& a, std::string_view context, CandidateList& list) {
+  const int light = config().light;
+  if (light == 2) return;
+  const bool wordEdge = startsWith(context, "(") || startsWith(context, "F");
+  std::string key;
+  for (auto& c : list) {
+    std::string_view m = firstMorpheme(c.analysis);
+    double factor = 0.0;
+    if (wordEdge) {
+      key.assign(tagOf(context)).append(" ").append(tagOf(m));
+      factor = a.connectionValue(key);
+    } else if (light == 1) {
+      factor = 0.0;
+    } else {
+      key.assign(context).append(" ").append(m);
+      double v = a.connectionValue(key);
+      if (v == 0) {
+        key.assign(tagOf(context)).append(" ").append(tagOf(m));
+        v = a.connectionValue(key) / 10000;
+      }
+      factor = v * v;
+    }
+    if (factor != 0)
+      c.score *= factor;
+    else
+      c.score /= 1e8;
+  }
+}
+
+void weightByRightContext(MorphAnalyser& a, CandidateList& list, std::string_view context) {
+  const int light = config().light;
+  if (light == 2) return;
+  std::string key;
+  for (auto& c : list) {
+    std::string_view m = lastMorpheme(c.analysis);
+    double v = 0.0;
+    if (light == 0) {
+      key.assign(m).append(" ").append(context);
+      v = a.connectionValue(key);
+    }
+    if (v == 0) {
+      key.assign(tagOf(m)).append(" ").append(tagOf(context));
+      v = a.connectionValue(key) / 10;
+    }
+    if (v != 0)
+      c.score *= v;
+    else
+      c.score /= 1e8;
+  }
+}
+
+void analyseEojeol(MorphAnalyser& a, const std::string& eojeol, EojeolRecord& out) {
+  const Config& cfg = config();
+  int firstHangul = -1;
+  std::vector<Run> runs = splitRuns(eojeol, firstHangul, cfg.hanja_to_hangul != 0);
+
+  out.surface = eojeol;
+  out.status = NoHangul;
+  out.hasSymbol = false;
+  out.candidates.clear();
+
+  CandidateList temporary;
+  std::string token, key;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    CandidateList& t = i == 0 ? out.candidates : temporary;
+    t.clear();
+    const Run& run = runs[i];
+    if (run.cls != Hangul) {
+      out.hasSymbol = true;
+      std::string text;
+      renderRun(run.text, run.cls, text, firstHangul < static_cast<int>(i), false);
+      t.emplace_back(std::move(text), 1.0);
+    } else {
+      int32_t status = NoHangul;
+      bool contextHit = false;
+      if (i >= 1 && run.text == kRago) {
+        t.emplace_back(std::string(kRago) + "/JKQ", 1.0);
+        status = Found;
+        contextHit = true;
+      } else if (i >= 1) {
+        const Run& prev = runs[i - 1];
+        token.clear();
+        contextToken(prev.text, firstHangul < static_cast<int>(i) - 1, prev.cls, token);
+        key.assign(token).append(" ").append(run.text);
+        if (a.lookupLexicon(key, t, nullptr)) {
+          if (t.size() == 1 && containsNa(t.front())) {
+            t.clear();
+          } else {
+            status = Found;
+            contextHit = true;
+            if (token == "(") {
+              CandidateList whole, pieces;
+              a.lookupLexicon(run.text, whole, &pieces);
+              if (whole.size() > 4) pruneCandidates(whole, 4);
+              for (auto& c : whole) {
+                bool present = std::any_of(t.begin(), t.end(), [&](const Candidate& x) {
+                  return x.analysis == c.analysis;
+                });
+                if (present) continue;
+                c.score = 0.1;
+                t.push_back(std::move(c));
+              }
+            }
+          }
+        }
+        if (!contextHit && startsWith(token, "1") && cfg.light == 0)
+          status = analyseHangulRun(a, run.text, t, true);
+      }
+      if (t.empty()) status = analyseHangulRun(a, run.text, t, false);
+      out.status = std::max(out.status, status);
+
+      if (!contextHit) {
+        std::string left, right;
+        bool hasLeft = false, hasRight = false;
+        if (i == 0) {
+          if (status == Guessed) {
+            left = "FIR/FIR";
+            hasLeft = true;
+          }
+        } else {
+          left = generalised(runs, i - 1, firstHangul);
+          hasLeft = true;
+        }
+        if (i + 1 >= runs.size() || runs[i + 1].cls == Hangul) {
+          if (status == Guessed) {
+            right = "FIN/FIN";
+            hasRight = true;
+          }
+        } else {
+          right = generalised(runs, i + 1, firstHangul);
+          hasRight = true;
+        }
+        if (hasLeft) weightByLeftContext(a, left, t);
+        if (hasRight) weightByRightContext(a, t, right);
+        if (hasLeft || hasRight) normaliseTo100(t);
+        if (t.empty()) t.emplace_back(run.text + "/NA", 1.0);
+      }
+    }
+    if (i > 0) {
+      combine(out.candidates, t);
+      if (out.candidates.size() > 7) pruneCandidates(out.candidates, 7);
+    }
+  }
+}
+
+}  // namespace pramek

@@ -1,0 +1,156 @@
+// Helpers shared by the analyser's source files: CP949 literals and byte-level scans
+// of analysis strings that avoid building morpheme lists on the hot path.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/records.h"
+
+namespace pramek::morph {
+
+// CP949 spellings (the sources are UTF-8, the engine text is not).
+inline constexpr std::string_view kEul = "\xC0\xBB";                 // 을
+inline constexpr std::string_view kVersionKey =
+    "\xC7\xC1\xB6\xF3\xB8\xDF\xC7\xD0\xBD\xC0\xBB\xE7\xC0\xFC\xB9\xF6\xC0\xFC";
+inline constexpr std::string_view kUnknownVersion = "\xB8\xF0\xB8\xA7";  // 모름
+inline constexpr std::string_view kRago = "\xB6\xF3\xB0\xED";           // 라고
+inline constexpr std::string_view kJamoN = "\xA4\xA4";                  // ㄴ
+inline constexpr std::string_view kJamoL = "\xA4\xA9";                  // ㄹ
+inline constexpr std::string_view kJamoB = "\xA4\xB2";                  // ㅂ
+inline constexpr std::string_view kNida = "\xB4\xCF\xB4\xD9";           // 니다
+inline constexpr std::string_view kSida = "\xBD\xC3\xB4\xD9";           // 시다
+inline constexpr std::string_view kI = "\xC0\xCC";                      // 이
+inline constexpr std::string_view kSi = "\xBD\xC3";                     // 시
+inline constexpr std::string_view kIn = "\xC0\xCE";                     // 인
+inline constexpr std::string_view kGa = "\xB0\xA1";                     // 가
+inline constexpr std::string_view kA = "\xBE\xC6";                      // 아
+inline constexpr std::string_view kEo = "\xBE\xEE";                     // 어
+inline constexpr std::string_view kEot = "\xBE\xFA";                    // 었
+inline constexpr std::string_view kAt = "\xBE\xD2";                     // 았
+inline constexpr std::string_view kDeulXsn = "\xB5\xE9__09/XSN";        // 들__09/XSN
+inline constexpr std::string_view kBakkNng = "\xB9\xDB/NNG";            // 밖/NNG
+inline constexpr std::string_view kAnNng = "\xBE\xC8__01/NNG";          // 안__01/NNG
+inline constexpr std::string_view kOVx = "\xBF\xC0__01/VX";             // 오__01/VX
+inline constexpr std::string_view kBoVx = "\xBA\xB8__01/VX";            // 보__01/VX
+
+// Runs longer than this many bytes skip the searches whose cost grows with the cube
+// (recursive split) or the square (compound prefixes, noun splitting) of the length;
+// no real eojeol comes near it.
+inline constexpr std::size_t kLongRun = 128;
+
+inline bool isBlank(unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Blank-separated tokens; a byte of 0x80 or above always takes the next byte along.
+struct TokenReader {
+  std::string_view s;
+  std::size_t p = 0;
+  explicit TokenReader(std::string_view text) : s(text) {}
+  bool next(std::string_view& token) {
+    while (p < s.size() && isBlank(static_cast<unsigned char>(s[p]))) ++p;
+    if (p >= s.size()) return false;
+    std::size_t start = p;
+    while (p < s.size()) {
+      auto c = static_cast<unsigned char>(s[p]);
+      if (c >= 0x80) {
+        p = p + 2 <= s.size() ? p + 2 : s.size();
+      } else if (isBlank(c)) {
+        break;
+      } else {
+        ++p;
+      }
+    }
+    token = s.substr(start, p - start);
+    return true;
+  }
+};
+
+// atoi-like: optional sign and leading digits, 0 when there are none; saturates.
+inline long long parseInteger(std::string_view t) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+  long long v = 0;
+  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+    if (v < 100000000000000000LL) v = v * 10 + (t[i] - '0');
+  }
+  return negative ? -v : v;
+}
+
+// Last morpheme of an analysis: after the last '+' that follows a byte below 0x80 and
+// is not followed by "/S" (a '+' that is itself a symbol lemma does not cut).
+inline std::string_view lastMorpheme(std::string_view a) {
+  for (std::size_t i = a.size(); i-- > 1;) {
+    if (a[i] != '+') continue;
+    if (static_cast<unsigned char>(a[i - 1]) >= 0x80) continue;
+    if (i + 2 < a.size() && a[i + 1] == '/' && a[i + 2] == 'S') continue;
+    return a.substr(i + 1);
+  }
+  return a;
+}
+
+// First morpheme: up to the first '+' that is not the first byte nor a trail byte.
+inline std::string_view firstMorpheme(std::string_view a) {
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto c = static_cast<unsigned char>(a[i]);
+    if (c >= 0x80) {
+      ++i;
+      continue;
+    }
+    if (c == '+' && i > 0) return a.substr(0, i);
+  }
+  return a;
+}
+
+// Text after the last '/' (the whole text when there is none).
+inline std::string_view tagOf(std::string_view m) {
+  auto slash = m.rfind('/');
+  return slash == std::string_view::npos ? m : m.substr(slash + 1);
+}
+
+// Text before the last '/' of a morpheme (its lemma, sense suffix included).
+inline std::string_view lemmaOf(std::string_view m) {
+  auto slash = m.rfind('/');
+  return slash == std::string_view::npos || slash == 0 ? m : m.substr(0, slash);
+}
+
+// Lemma with a "__NN" or "__NNN" sense suffix removed.
+inline std::string_view stripSense(std::string_view lemma) {
+  std::size_t n = lemma.size();
+  if (n > 4 && lemma[n - 4] == '_' && lemma[n - 3] == '_') return lemma.substr(0, n - 4);
+  if (n > 5 && lemma[n - 5] == '_' && lemma[n - 4] == '_') return lemma.substr(0, n - 5);
+  return lemma;
+}
+
+// 1 + the '+' bytes that are not the second byte of a two-byte character.
+inline int morphemeCount(std::string_view a) {
+  int count = 1;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto c = static_cast<unsigned char>(a[i]);
+    if (c >= 0x80) {
+      ++i;
+    } else if (c == '+') {
+      ++count;
+    }
+  }
+  return count;
+}
+
+inline bool startsWith(std::string_view s, std::string_view p) {
+  return s.size() >= p.size() && s.compare(0, p.size(), p) == 0;
+}
+inline bool endsWith(std::string_view s, std::string_view p) {
+  return s.size() >= p.size() && s.compare(s.size() - p.size(), p.size(), p) == 0;
+}
+
+inline double bestScore(const CandidateList& list) {
+  double best = 0.0;
+  bool any = false;
+  for (const auto& c : list) {
+    if (!any || c.score > best) best = c.score;
+    any = true;
+  }
+  return best;
+}
+
+}  // namespace pramek::morph

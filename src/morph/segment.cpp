@@ -1,0 +1,311 @@
+// Segmentation of one Hangul run into scored candidate analyses.
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "engine/config.h"
+#include "morph/analyser.h"
+#include "morph/internal.h"
+#include "text/hangul.h"
+
+namespace pramek {
+
+using namespace morph;
+
+namespace {
+
+struct Limits {
+  int pruneSize;
+  int stopCount;
+};
+
+Limits limitsFor(int light) {
+  if (light == 1) return {4, 3};
+  if (light == 2) return {3, 2};
+  return {5, 4};
+}
+
+void pruneTo(CandidateList& list, int n) {
+  if (static_cast<int>(list.size()) > n) pruneCandidates(list, n);
+}
+
+void scale(CandidateList& list, double factor) {
+  for (auto& c : list) c.score *= factor;
+}
+
+// Equal analyses merged into the first one, keeping the larger score.
+void mergeEqual(CandidateList& list) {
+  if (list.size() < 2) return;
+  std::unordered_map<std::string_view, std::size_t> first;
+  first.reserve(list.size());
+  std::vector<bool> drop(list.size(), false);
+  bool any = false;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    auto [it, inserted] = first.emplace(list[i].analysis, i);
+    if (inserted) continue;
+    Candidate& keep = list[it->second];
+    keep.score = std::max(keep.score, list[i].score);
+    keep.userEntry = keep.userEntry || list[i].userEntry;
+    drop[i] = any = true;
+  }
+  if (!any) return;
+  CandidateList kept;
+  kept.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (!drop[i]) kept.push_back(std::move(list[i]));
+  list = std::move(kept);
+}
+
+bool tagIn(std::string_view tag, std::initializer_list<std::string_view> set) {
+  for (auto t : set)
+    if (tag == t) return true;
+  return false;
+}
+
+double guessFactor(std::size_t length) {
+  if (length <= 5) return 1.0;
+  return std::max(1e-16, std::pow(200.0, -static_cast<double>(length - 5)));
+}
+
+}  // namespace
+
+EojeolStatus analyseHangulRun(MorphAnalyser& a, const std::string& run, CandidateList& out,
+                              bool afterNumber) {
+  const int cacheSize = config().cache;
+  if (cacheSize == 0) return segmentRun(a, run, out, afterNumber, false);
+  auto it = a.analysisCache.find(run);
+  if (it != a.analysisCache.end()) {
+    out.insert(out.end(), it->second.list.begin(), it->second.list.end());
+    return static_cast<EojeolStatus>(it->second.status);
+  }
+  CandidateList result;
+  EojeolStatus status = segmentRun(a, run, result, afterNumber, false);
+  while (!a.analysisOrder.empty() &&
+         static_cast<long long>(a.analysisCache.size()) >= static_cast<long long>(cacheSize)) {
+    a.analysisCache.erase(a.analysisOrder.front());
+    a.analysisOrder.pop_front();
+  }
+  out.insert(out.end(), result.begin(), result.end());
+  a.analysisCache.emplace(run, MorphAnalyser::RunEntry{std::move(result), status});
+  a.analysisOrder.push_back(run);
+  return status;
+}
+
+EojeolStatus segmentRun(MorphAnalyser& a, std::string_view w, CandidateList& out,
+                        bool afterNumber, bool nested) {
+  const Config& cfg = config();
+  const Limits lim = limitsFor(cfg.light);
+  const std::size_t n = w.size();
+  const std::size_t slots = n / 2;
+  std::vector<CandidateList> rightLists(slots), leftLists(slots);
+  bool found = false;
+
+  // 1. Main loop over split positions e from the end of the run.
+  if (n > 1) {
+    int productive = 0;
+    std::size_t largest = 0;
+    bool ec = false;
+    std::string key;
+    CandidateList prefix, suffix;
+    for (std::size_t e = n; e >= 2; e -= 2) {
+      if (e == n) {
+        CandidateList pieces;
+        a.lookupLexicon(w, out, &pieces);
+        if (!out.empty()) {
+          found = true;
+          scale(out, 10000.0);
+          for (auto& p : pieces) mergeCandidate(out, p, true);
+          if (!afterNumber) break;
+        } else if (!pieces.empty()) {
+          out = std::move(pieces);
+          scale(out, 1000000.0);
+        }
+      } else {
+        const std::size_t k = (n - e) / 2 - 1;
+        if (a.lookupLexicon(w.substr(e), rightLists[k], nullptr) &&
+            a.lookupLexicon(w.substr(0, e), leftLists[k], nullptr)) {
+          pruneTo(leftLists[k], lim.pruneSize);
+          pruneTo(rightLists[k], lim.pruneSize);
+          const double saved = a.classDefault[Nominal][Nominal];
+          if (a.newWordMode) a.classDefault[Nominal][Nominal] = saved / 200;
+          joinCandidates(a, leftLists[k], rightLists[k], out, Adjacent);
+          a.classDefault[Nominal][Nominal] = saved;
+          if (!leftLists[k].empty() && finalTag(leftLists[k].front().analysis) == "EC") ec = true;
+        }
+      }
+      if (n - e > 15) break;
+
+      // Overlap: a word beginning and a word ending sharing the syllable before e.
+      prefix.clear();
+      key.assign(w.substr(0, e)).append("  ");
+      if (a.lookupLexicon(key, prefix, nullptr)) {
+        suffix.clear();
+        key.assign("  ").append(w.substr(e - 2));
+        if (a.lookupLexicon(key, suffix, nullptr)) {
+          pruneTo(prefix, lim.pruneSize);
+          pruneTo(suffix, lim.pruneSize);
+          scale(prefix, 100.0);
+          joinCandidates(a, prefix, suffix, out, Overlap);
+          ec = !prefix.empty() && finalTag(prefix.front().analysis) == "EC";
+        }
+      }
+
+      if (out.size() > largest) {
+        if (!ec) ++productive;
+        largest = out.size();
+        if (productive >= lim.stopCount) break;
+      }
+    }
+  }
+
+  // 2. The run's beginning as a compound noun before a known ending piece.
+  if (bestScore(out) <= 0.001 && n <= kLongRun) {
+    int visited = 0;
+    for (std::size_t k = slots; k-- > 0 && visited < 3;) {
+      if (rightLists[k].empty()) continue;
+      ++visited;
+      const std::size_t rightLength = 2 * (k + 1);
+      if (rightLength > n) continue;
+      std::string_view rest = w.substr(0, n - rightLength);
+      if (rest.size() < 3) continue;
+      CandidateList compound;
+      compoundNounAnalysis(a, rest, compound, 1);
+      scale(compound, 1e-10);
+      if (!compound.empty()) joinCandidates(a, compound, rightLists[k], out, Adjacent);
+    }
+  }
+
+  // 3. A particle or ending contracted into the last syllable.
+  if (bestScore(out) < 1 && !nested && n >= 2) {
+    std::string_view last = w.substr(n - 2);
+    const int fc = finalCode(last);
+    if (fc == 5 || fc == 9) {
+      std::string stem(w.substr(0, n - 2));
+      stem += dropFinalConsonant(last);
+      CandidateList found0, nouns;
+      a.lookupLexicon(stem, found0, nullptr);
+      filterByFinalTag(found0, nouns, 0);
+      for (auto& c : nouns) {
+        c.analysis += fc == 5 ? "+\xA4\xA4/JX" : "+\xA4\xA9/JKO";  // ㄴ/JX, ㄹ/JKO
+        c.score *= 0.1;
+        out.push_back(std::move(c));
+      }
+    } else if (n >= 6 && (endsWith(w, kNida) || endsWith(w, kSida)) &&
+               finalCode(w.substr(n - 6, 2)) == 19) {
+      std::string stem(w.substr(0, n - 6));
+      stem += dropFinalConsonant(w.substr(n - 6, 2));
+      CandidateList stems;
+      a.lookupLexicon(stem, stems, nullptr);
+      for (auto& c : stems) {
+        if (!startsWith(finalTag(c.analysis), "V")) c.analysis += "+\xC0\xCC/VCP";  // 이/VCP
+        // The contracted ending ㅂ니다 / ㅂ시다 closes the sentence: tagged EF.
+        c.analysis += "+";
+        c.analysis += kJamoB;
+        c.analysis += w.substr(n - 4);
+        c.analysis += "/EF";
+        out.push_back(std::move(c));
+      }
+    }
+  }
+
+  // 4. Recursive split of a run nothing else explained.
+  if (out.empty() && cfg.recursive == 1 && !nested && n <= kLongRun && n >= 4) {
+    double bestValue = -1.0;
+    CandidateList bestLeft, bestRight;
+    for (std::size_t cut = n - 2; cut >= 2; cut -= 2) {
+      const std::size_t k = (n - cut) / 2 - 1;
+      CandidateList leftAll;
+      if (!leftLists[k].empty()) {
+        leftAll = leftLists[k];
+      } else {
+        if (rightLists[k].empty()) a.lookupLexicon(w.substr(0, cut), leftAll, nullptr);
+        if (leftAll.empty()) segmentRun(a, w.substr(0, cut), leftAll, afterNumber, true);
+      }
+      CandidateList leftKept;
+      for (auto& c : leftAll) {
+        std::string_view t = tagOf(firstMorpheme(c.analysis));
+        if (tagIn(t, {"VV", "VA", "XSN", "JKB"}) || startsWith(t, "N") || startsWith(t, "M"))
+          leftKept.push_back(std::move(c));
+      }
+      CandidateList rightAll;
+      if (!rightLists[k].empty())
+        rightAll = rightLists[k];
+      else
+        segmentRun(a, w.substr(cut), rightAll, afterNumber, true);
+      CandidateList rightKept;
+      for (auto& c : rightAll) {
+        std::string_view t = finalTag(c.analysis);
+        if (startsWith(t, "J") || startsWith(t, "N") || startsWith(t, "M") ||
+            tagIn(t, {"EC", "EF", "ETM", "XPN"}))
+          rightKept.push_back(std::move(c));
+      }
+      double value = (leftKept.empty() || rightKept.empty())
+                         ? 0.0
+                         : bestScore(leftKept) * bestScore(rightKept);
+      // Later positions have longer right pieces and win ties.
+      if (value >= bestValue) {
+        bestValue = value;
+        bestLeft = std::move(leftKept);
+        bestRight = std::move(rightKept);
+      }
+      if (cut == 2) break;
+    }
+    if (bestValue > 0) joinCandidates(a, bestLeft, bestRight, out, Recursive);
+  }
+
+  if (bestScore(out) < 1 || out.empty()) {
+    // 6. Unknown noun before a known particle, suffix or ending.
+    bool guessed = false;
+    if (!nested) {
+      for (std::size_t cut = n >= 2 ? n - 2 : 0; cut >= 2 && n - cut <= 9; cut -= 2) {
+        const std::size_t k = (n - cut) / 2 - 1;
+        CandidateList qualifying;
+        for (const auto& c : rightLists[k]) {
+          std::string_view ft = finalTag(c.analysis);
+          std::string_view first = firstMorpheme(c.analysis);
+          bool shape = startsWith(ft, "J") || ft == "VCP" || ft == "XSV" || first == kDeulXsn ||
+                       first == kBakkNng || first == kAnNng;
+          if (!shape || !(c.score >= a.referenceScore / 5000 || ft == "XSV")) continue;
+          Candidate q = c;
+          // Scores are counts; a negative one (corrupt data) must not become NaN.
+          q.score = ft == "XSV" ? std::pow(std::max(0.0, a.referenceScore * 0.5 + c.score), 0.075)
+                                : std::pow(std::max(0.0, c.score), 0.075);
+          qualifying.push_back(std::move(q));
+        }
+        if (!qualifying.empty()) {
+          CandidateList noun;
+          noun.emplace_back(std::string(w.substr(0, cut)) + "/NNG",
+                            (0.5 + static_cast<double>(n - cut) * 0.0625) * guessFactor(cut));
+          const std::size_t before = out.size();
+          joinCandidates(a, noun, qualifying, out, Adjacent);
+          guessed = guessed || out.size() > before;
+        }
+        if (cut == 2) break;
+      }
+    }
+    // 7. Last resort: the whole run as an unknown common noun.
+    if (!nested && !guessed) {
+      out.emplace_back(std::string(w) + "/NNG", 0.5 * guessFactor(n));
+      if (a.newWordMode) {
+        const Candidate* best = &out.front();
+        for (const auto& c : out)
+          if (c.score > best->score) best = &c;
+        mergeCandidate(a.newWords[std::string(w)], *best, true);
+      }
+    }
+  }
+
+  // 8. Finish.
+  if (!out.empty() && !found) {
+    if (!afterNumber) pruneTo(out, lim.pruneSize);
+    mergeEqual(out);
+  }
+  for (auto& c : out)
+    if (c.analysis.find("/NA") != std::string::npos) c.score /= 10000;
+  if (found) return Found;
+  if (!out.empty()) return Guessed;
+  if (!nested) out.emplace_back(std::string(w) + "/NA", 1.0);
+  return Unknown;
+}
+
+}  // namespace pramek
