@@ -1,0 +1,273 @@
+#include "engine/driver.h"
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+#include "morph/analyser.h"
+#include "output/annotation.h"
+#include "output/styles.h"
+#include "output/tagset.h"
+#include "parser/parser.h"
+#include "tagger/model.h"
+#include "tagger/tagging_driver.h"
+
+namespace pramek {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Requests take zero-terminated text.
+std::string_view untilNul(std::string_view text) {
+  std::size_t nul = text.find('\0');
+  return nul == std::string_view::npos ? text : text.substr(0, nul);
+}
+
+bool endsWith(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+const std::string& firstAnalysis(const EojeolRecord& r) {
+  static const std::string none;
+  return r.candidates.empty() ? none : r.candidates.front().analysis;
+}
+
+bool postProcessingOn(const Config& c) {
+  return c.hadaVerb == 1 || c.TAG_STYLE == 1 || c.separate_compound == 1 || c.analyzeMore > 5;
+}
+
+void postProcess(Engine& e, const Config& c, TaggedSentence& tagged) {
+  if (!postProcessingOn(c)) return;
+  for (std::size_t j = 0; j < tagged.size(); ++j) {
+    Candidate& cand = tagged[j];
+    // A malformed morpheme ends the list early; the passes work on what was parsed.
+    parseMorphemes(cand);
+    if (c.hadaVerb == 1) applyHadaVerb(e, cand);
+    if (c.separate_compound == 1) applyCompoundSeparation(e, cand);
+    if (c.analyzeMore > 5) splitCompoundNouns(*e.analyser, cand);
+    if (c.TAG_STYLE == 1) {
+      if (!cand.morphemes) parseMorphemes(cand);
+      const Candidate* previous = j > 0 && tagged[j - 1].morphemes ? &tagged[j - 1] : nullptr;
+      convertTagSet(e, cand, previous);
+    }
+  }
+  for (Candidate& cand : tagged) releaseMorphemes(cand);
+}
+
+using SentenceSink =
+    std::function<void(const Sentence&, TaggedSentence&, OutputCursor&, bool last)>;
+
+void runRequest(Engine& e, std::string_view text, bool collectSeparators,
+                std::vector<std::string>* linkLabels, const SentenceSink& sink) {
+  if (!e.analyser || !e.model) return;
+  const Config& c = config();
+  SeparatorList separators;
+  EojeolList eojeols;
+  splitEojeols(*e.analyser, text, eojeols, collectSeparators ? &separators : nullptr);
+  if (eojeols.empty()) return;
+
+  std::vector<Sentence> sentences;
+  splitSentences(eojeols, sentences);
+  OutputCursor cursor;
+  cursor.separators = collectSeparators ? &separators : nullptr;
+  TaggedSentence tagged;
+  for (std::size_t s = 0; s < sentences.size(); ++s) {
+    tagged.clear();
+    tagSentence(*e.model, sentences[s], tagged, linkLabels);
+    postProcess(e, c, tagged);
+    sink(sentences[s], tagged, cursor, s + 1 == sentences.size());
+  }
+}
+
+// Reads one line of at most kMaxLineBytes bytes, its LF included; a longer line comes
+// in pieces. Empty at the end of the input.
+void readLinePiece(std::FILE* in, std::string& line) {
+  line.clear();
+  int ch;
+  while (line.size() < kMaxLineBytes && (ch = std::getc(in)) != EOF) {
+    line.push_back(static_cast<char>(ch));
+    if (ch == '\n') break;
+  }
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string elapsedText(std::chrono::steady_clock::time_point start) {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start)
+                .count();
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "time %d", static_cast<int>(ms));
+  return buf;
+}
+
+}  // namespace
+
+void splitEojeols(std::string_view text, std::vector<std::string>& eojeols,
+                  SeparatorList* separators) {
+  eojeols.clear();
+  if (separators) separators->clear();
+  std::string_view trailing;
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    const std::size_t blankStart = i;
+    while (i < n && isBlank(text[i])) ++i;
+    const std::string_view blank = text.substr(blankStart, i - blankStart);
+    if (i == n) {
+      trailing = blank;
+      break;
+    }
+    const std::size_t start = i;
+    while (i < n && !isBlank(text[i])) ++i;
+    eojeols.emplace_back(text.substr(start, std::min(i - start, kMaxEojeolBytes)));
+    if (separators) separators->emplace_back(blank);
+  }
+  if (!separators) return;
+  if (eojeols.empty()) {
+    separators->clear();
+    return;
+  }
+  if (!trailing.empty() && trailing.back() == '\n') trailing.remove_suffix(1);
+  separators->emplace_back(trailing);
+}
+
+void splitEojeols(MorphAnalyser& analyser, std::string_view text, EojeolList& eojeols,
+                  SeparatorList* separators) {
+  std::vector<std::string> words;
+  splitEojeols(text, words, separators);
+  eojeols.clear();
+  eojeols.reserve(words.size());
+  for (const std::string& word : words) {
+    auto record = std::make_unique<EojeolRecord>();
+    analyseEojeol(analyser, word, *record);
+    eojeols.push_back(std::move(record));
+  }
+}
+
+void splitSentences(const EojeolList& eojeols, std::vector<Sentence>& sentences) {
+  sentences.clear();
+  if (eojeols.empty()) return;
+  const Config* c = configOrNull();
+  if (c && c->TAG_STYLE == 0) {
+    for (const auto& r : eojeols) {
+      const std::string& a = firstAnalysis(*r);
+      if (a.size() > 3 && (endsWith(a, "./SF") || endsWith(a, "?/SF") || endsWith(a, "!/SF")))
+        for (Candidate& cand : r->candidates)
+          if (!cand.analysis.empty()) cand.analysis.back() = 'F';
+    }
+  }
+  Sentence current;
+  for (std::size_t i = 0; i < eojeols.size(); ++i) {
+    current.push_back(eojeols[i].get());
+    const std::string& a = firstAnalysis(*eojeols[i]);
+    if (i + 1 < eojeols.size() && a.size() > 3 && endsWith(a, "SF")) {
+      sentences.push_back(std::move(current));
+      current.clear();
+    }
+  }
+  sentences.push_back(std::move(current));
+}
+
+void analyzeToText(Engine& engine, std::string_view text, AnalysisExtras* extras,
+                   std::string& out) {
+  text = untilNul(text);
+  if (extras) *extras = AnalysisExtras();
+  const Config& c = config();
+  const bool finalMarkApart = c.FILE_OUT_STYLE == 1 || c.FILE_OUT_STYLE == 2;
+  std::string prepared;
+  if (finalMarkApart) {
+    // The sentence-final mark becomes an eojeol of its own.
+    prepared.assign(text);
+    if (!prepared.empty() && (prepared.back() == '\r' || prepared.back() == '\n'))
+      prepared.pop_back();
+    if (!prepared.empty() &&
+        (prepared.back() == '.' || prepared.back() == '!' || prepared.back() == '?'))
+      prepared.insert(prepared.size() - 1, " ");
+    text = prepared;
+  }
+  if (text.empty()) return;
+  const bool separators = c.preserve_spliter == 1 && !finalMarkApart;
+  runRequest(engine, text, separators, extras ? &extras->linkLabels : nullptr,
+             [&](const Sentence& sentence, TaggedSentence& tagged, OutputCursor& cursor,
+                 bool last) {
+               appendSentenceText(engine, sentence, tagged, cursor, last, out);
+               if (extras) appendSentenceDetail(engine, sentence, *extras);
+             });
+}
+
+void analyzeToWide(Engine& engine, std::string_view text, AnalysisExtrasWide* extras,
+                   std::u16string& out) {
+  text = untilNul(text);
+  if (extras) *extras = AnalysisExtrasWide();
+  if (text.empty()) return;
+  const bool separators = config().preserve_spliter == 1;
+  runRequest(engine, text, separators, extras ? &extras->linkLabels : nullptr,
+             [&](const Sentence& sentence, TaggedSentence& tagged, OutputCursor& cursor,
+                 bool last) {
+               appendSentenceWide(engine, sentence, tagged, cursor, last, out);
+               if (extras) appendSentenceDetailWide(engine, sentence, *extras);
+             });
+}
+
+std::string analyzeFileLines(Engine& engine, const std::string& inPath,
+                             const std::string& outPath) {
+  const auto start = std::chrono::steady_clock::now();
+  std::remove(outPath.c_str());
+  File in(std::fopen(inPath.c_str(), "r"));
+  if (!in) return "no file";
+  File out(std::fopen(outPath.c_str(), "w"));
+  std::string line, result;
+  // The end is tested before each read, so the read that meets it gives an empty line.
+  while (!std::feof(in.get())) {
+    readLinePiece(in.get(), line);
+    result.clear();
+    analyzeToText(engine, line, nullptr, result);
+    if (out && !result.empty()) {
+      std::fwrite(result.data(), 1, result.size(), out.get());
+      std::fputc('\n', out.get());
+    }
+  }
+  return elapsedText(start);
+}
+
+std::string analyzeFile(Engine& engine, const std::string& inPath, const std::string& outPath) {
+  const auto start = std::chrono::steady_clock::now();
+  std::remove(outPath.c_str());
+  File in(std::fopen(inPath.c_str(), "r"));
+  if (!in) return "no file";
+  const bool wide = config().ucs2le == 1;
+  File out(std::fopen(outPath.c_str(), wide ? "wb" : "w"));
+  if (out && wide) std::fwrite("\xFF\xFE", 1, 2, out.get());
+
+  DependencyPrinter dependencies = [&engine](TaggedSentence& tagged, const std::string& inputLine,
+                                             std::vector<DependencyLine>& lines) {
+    if (!engine.parser) return;
+    DependencyParser& p = *engine.parser;
+    p.parseDependencies(tagged, inputLine);
+    for (std::size_t i = 0; i < p.analyses.size() && i < p.heads.size(); ++i)
+      lines.push_back({p.analyses[i], p.heads[i] + 1});
+  };
+
+  std::string line;
+  while (!std::feof(in.get())) {
+    readLinePiece(in.get(), line);
+    if (wide) {
+      AnalysisExtrasWide extras;
+      std::u16string result;
+      analyzeToWide(engine, line, &extras, result);
+      if (out) writeResultWide(out.get(), line, result, &extras);
+    } else {
+      AnalysisExtras extras;
+      std::string result;
+      analyzeToText(engine, line, &extras, result);
+      if (out) writeResult(out.get(), line, result, &extras, dependencies);
+    }
+  }
+  return elapsedText(start);
+}
+
+}  // namespace pramek

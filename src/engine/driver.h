@@ -1,0 +1,53 @@
+// The analysis driver: text to eojeol, sentences, tagging, post-processing and output,
+// plus the two line-by-line file drivers.
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/extras.h"
+#include "engine/records.h"
+
+namespace pramek {
+
+class MorphAnalyser;
+
+// The records of one request, owned in input order.
+using EojeolList = std::vector<std::unique_ptr<EojeolRecord>>;
+
+// At most this many bytes of an eojeol are analysed; the rest up to the next blank is
+// skipped.
+constexpr std::size_t kMaxEojeolBytes = 5000;
+// Longest line piece the file drivers read at once.
+constexpr std::size_t kMaxLineBytes = 49999;
+
+// Cuts `text` at spaces, tabs, CRs and LFs. With `separators`, it receives the blanks
+// before the first eojeol, between each pair and after the last (one final LF
+// removed); it is left empty when the text holds no eojeol.
+void splitEojeols(std::string_view text, std::vector<std::string>& eojeols,
+                  SeparatorList* separators);
+// The same, with each eojeol analysed into a new record.
+void splitEojeols(MorphAnalyser& analyser, std::string_view text, EojeolList& eojeols,
+                  SeparatorList* separators);
+
+// Groups records into sentences closed after each eojeol whose first analysis ends in an
+// SF tag. With TAG_STYLE 0, the analyses of an eojeol whose first analysis ends in
+// "./SF", "?/SF" or "!/SF" all get 'F' as their last byte first.
+void splitSentences(const EojeolList& eojeols, std::vector<Sentence>& sentences);
+
+// Append the analysis of `text` (read up to its first NUL byte) to `out`; `extras`, when
+// given, is cleared and filled for this request.
+void analyzeToText(Engine& engine, std::string_view text, AnalysisExtras* extras,
+                   std::string& out);
+void analyzeToWide(Engine& engine, std::string_view text, AnalysisExtrasWide* extras,
+                   std::u16string& out);
+
+// Analyse every line of a text file into a result file; "time %d" (elapsed wall-clock
+// milliseconds) or "no file" when the input cannot be opened.
+std::string analyzeFile(Engine& engine, const std::string& inPath, const std::string& outPath);
+std::string analyzeFileLines(Engine& engine, const std::string& inPath,
+                             const std::string& outPath);
+
+}  // namespace pramek
