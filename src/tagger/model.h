@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/records.h"
@@ -103,6 +104,9 @@ class TaggingModel {
     std::string value;
     std::vector<CountEntry> counts;
     std::vector<WeightedEntry> left, right;
+    // biLD keys found during one fillMorphemeBigram call; the first ldUsed are live.
+    std::vector<std::pair<std::string, int32_t>> ldHits;
+    std::size_t ldUsed = 0;
     Lattice lattice;
   };
   Scratch scratch;

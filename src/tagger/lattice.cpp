@@ -1,0 +1,289 @@
+#include "tagger/lattice.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/config.h"
+#include "tagger/model.h"
+
+namespace pramek {
+namespace {
+
+// In the lattice the first morpheme ends at the first '+' byte and the last begins after
+// the last one.
+std::string_view firstMorpheme(std::string_view analysis) {
+  return analysis.substr(0, std::min(analysis.find('+'), analysis.size()));
+}
+
+std::string_view lastMorpheme(std::string_view analysis) {
+  const std::size_t plus = analysis.rfind('+');
+  return plus == std::string_view::npos ? analysis : analysis.substr(plus + 1);
+}
+
+double highestScore(const EojeolRecord& e) {
+  double best = 1.0;
+  for (const Candidate& c : e.candidates) best = std::max(best, c.score);
+  return best;
+}
+
+// Nodes of `column` that stand for candidates of `left`, with rows long enough for
+// `right`.
+std::size_t usableRows(LatticeColumn& column, const EojeolRecord& left, const EojeolRecord& right) {
+  const std::size_t rows = std::min(column.size(), left.candidates.size());
+  for (std::size_t a = 0; a < rows; ++a)
+    if (column[a].row.size() < right.candidates.size()) column[a].row.resize(right.candidates.size(), 0.0);
+  return rows;
+}
+
+void raiseSmallCells(LatticeColumn& column, double exponent) {
+  for (LatticeNode& node : column)
+    for (double& v : node.row)
+      if (v < 1.0) v = std::pow(v, exponent);
+}
+
+const Config& currentConfig() {
+  static const Config defaults;
+  const Config* c = configOrNull();
+  return c ? *c : defaults;
+}
+
+}  // namespace
+
+void prepareColumn(LatticeColumn& column, const EojeolRecord& left, const EojeolRecord& right) {
+  column.resize(left.candidates.size());
+  for (std::size_t a = 0; a < column.size(); ++a) {
+    LatticeNode& node = column[a];
+    node.candidate = left.candidates[a];
+    node.back = 0;
+    node.pathScore = 0.0;
+    node.row.assign(right.candidates.size(), 0.0);
+  }
+}
+
+bool fillAnalysisBigram(TaggingModel& model, const EojeolRecord& left, const EojeolRecord& right,
+                        LatticeColumn& column) {
+  const std::size_t rows = usableRows(column, left, right);
+  const ModelWeights& w = model.weights();
+  std::string& key = model.scratch.key;
+  std::vector<CountEntry>& counts = model.scratch.counts;
+  bool found = false;
+  const std::size_t nRight = right.candidates.size();
+  for (std::size_t b = 0; b < nRight; ++b) {
+    const std::string_view f = firstMorpheme(right.candidates[b].analysis);
+    // A first morpheme is looked up once per call: the right candidates sharing it are
+    // all filled when it is first met.
+    bool seen = false;
+    for (std::size_t p = 0; p < b && !seen; ++p)
+      seen = firstMorpheme(right.candidates[p].analysis) == f;
+    if (seen) continue;
+    key.assign(left.surface);
+    key += ' ';
+    key += f;
+    std::string_view value;
+    if (!model.lookupModelRecord(ModelPair::biAD, key, value, model.scratch.value)) continue;
+    parseCountList(value, counts);
+    if (counts.empty()) continue;
+    for (std::size_t a = 0; a < rows; ++a) {
+      const std::string& analysis = left.candidates[a].analysis;
+      const CountEntry* hit = nullptr;
+      for (const CountEntry& e : counts)  // a later pair overwrites an earlier one
+        if (e.analysis == analysis) hit = &e;
+      if (!hit) continue;
+      const double weight = std::pow(static_cast<double>(hit->count), w.adExponent);
+      for (std::size_t q = b; q < nRight; ++q) {
+        if (q != b && firstMorpheme(right.candidates[q].analysis) != f) continue;
+        column[a].row[q] = weight * std::pow(right.candidates[q].score, w.rightExponent);
+        found = true;
+      }
+    }
+  }
+  if (found) raiseSmallCells(column, w.adExponent);
+  return found;
+}
+
+bool fillMorphemeBigram(TaggingModel& model, const EojeolRecord& left, const EojeolRecord& right,
+                        LatticeColumn& column) {
+  const std::size_t rows = usableRows(column, left, right);
+  const ModelWeights& w = model.weights();
+  auto& hits = model.scratch.ldHits;
+  std::size_t& used = model.scratch.ldUsed;
+  used = 0;
+  std::string& key = model.scratch.key;
+  bool found = false;
+  for (std::size_t a = 0; a < rows; ++a) {
+    const Candidate& lc = left.candidates[a];
+    const std::string_view l = lastMorpheme(lc.analysis);
+    const double leftFactor = std::pow(lc.score, w.leftExponent);
+    for (std::size_t b = 0; b < right.candidates.size(); ++b) {
+      const Candidate& rc = right.candidates[b];
+      key.assign(l);
+      key += ' ';
+      key += firstMorpheme(rc.analysis);
+      double c = w.pairScale;
+      bool known = false;
+      for (std::size_t h = 0; h < used && !known; ++h) {
+        if (hits[h].first == key) {
+          c = hits[h].second;
+          known = true;
+        }
+      }
+      std::string_view value;
+      if (!known && model.lookupModelRecord(ModelPair::biLD, key, value, model.scratch.value)) {
+        const int32_t count = scanInt32(value);
+        if (used == hits.size()) hits.emplace_back();
+        hits[used].first.assign(key);
+        hits[used].second = count;
+        ++used;
+        c = count;
+        found = true;
+      }
+      column[a].row[b] = std::pow(rc.score, w.rightExponent) * leftFactor * std::pow(c, w.ldExponent);
+    }
+  }
+  if (found) raiseSmallCells(column, w.ldExponent);
+  return found;
+}
+
+void applyFirstWordCounts(TaggingModel& model, EojeolRecord& eojeol, LatticeColumn* column) {
+  std::string_view value;
+  if (!model.lookupModelRecord(ModelPair::firstA, eojeol.surface, value, model.scratch.value)) return;
+  if (!column)
+    for (Candidate& c : eojeol.candidates) c.score = 0.01;
+  std::vector<CountEntry>& counts = model.scratch.counts;
+  parseCountList(value, counts);
+  for (const CountEntry& e : counts) {
+    for (std::size_t a = 0; a < eojeol.candidates.size(); ++a) {
+      if (eojeol.candidates[a].analysis != e.analysis) continue;
+      if (column) {
+        if (a >= column->size()) continue;
+        const double factor = static_cast<double>(int64_t{e.count} * 10);
+        for (double& v : (*column)[a].row) v *= factor;
+      } else {
+        eojeol.candidates[a].score = e.count;
+      }
+    }
+  }
+}
+
+void decodeLattice(Lattice& lattice, TaggedSentence& tagged) {
+  tagged.clear();
+  if (lattice.empty()) return;
+  auto pushNode = [&](const LatticeColumn& column, std::size_t j) {
+    if (j < column.size())
+      tagged.push_back(column[j].candidate);
+    else
+      tagged.emplace_back();  // an eojeol without candidates
+  };
+  if (lattice.size() == 1) {
+    const LatticeColumn& column = lattice[0];
+    double best = 0.0;
+    std::size_t chosen = 0;
+    for (std::size_t j = 0; j < column.size(); ++j) {
+      if (column[j].candidate.score > best) {
+        best = column[j].candidate.score;
+        chosen = j;
+      }
+    }
+    pushNode(column, chosen);
+    return;
+  }
+  for (std::size_t i = lattice.size() - 1; i-- > 0;) {
+    const LatticeColumn& next = lattice[i + 1];
+    for (LatticeNode& node : lattice[i]) {
+      double best = 0.0;
+      int32_t index = 0;
+      const std::size_t width = std::min(node.row.size(), next.size());
+      for (std::size_t k = 0; k < width; ++k) {
+        const double v = node.row[k] * next[k].pathScore;
+        if (v > best) {
+          best = v;
+          index = static_cast<int32_t>(k);
+        }
+      }
+      node.back = index;
+      node.pathScore = best;
+    }
+  }
+  double best = 0.0;
+  std::size_t chosen = 0;
+  for (std::size_t j = 0; j < lattice[0].size(); ++j) {
+    if (lattice[0][j].pathScore > best) {
+      best = lattice[0][j].pathScore;
+      chosen = j;
+    }
+  }
+  pushNode(lattice[0], chosen);
+  for (std::size_t i = 1; i < lattice.size(); ++i) {
+    const LatticeColumn& previous = lattice[i - 1];
+    chosen = chosen < previous.size() ? static_cast<std::size_t>(previous[chosen].back) : 0;
+    pushNode(lattice[i], chosen);
+  }
+}
+
+void tagByLattice(TaggingModel& model, const Sentence& sentence, TaggedSentence& tagged,
+                  std::vector<std::string>* labels) {
+  tagged.clear();
+  if (labels) labels->clear();
+  const std::size_t n = sentence.size();
+  if (n == 0) return;
+  const Config& cfg = currentConfig();
+  const ModelWeights& w = model.weights();
+
+  for (EojeolRecord* e : sentence)
+    for (Candidate& c : e->candidates)
+      if (c.score < 0.1) c.score += 0.1;
+
+  Lattice& lattice = model.scratch.lattice;
+  lattice.resize(n);
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const EojeolRecord& left = *sentence[i];
+    const EojeolRecord& right = *sentence[i + 1];
+    const double scale = highestScore(left) * highestScore(right);
+    LatticeColumn& column = lattice[i];
+    column.resize(left.candidates.size());
+    for (std::size_t a = 0; a < column.size(); ++a) {
+      LatticeNode& node = column[a];
+      const Candidate& lc = left.candidates[a];
+      node.candidate = lc;
+      node.back = 0;
+      node.pathScore = 0.0;
+      node.row.resize(right.candidates.size());
+      for (std::size_t b = 0; b < node.row.size(); ++b)
+        node.row[b] =
+            w.pairScale * std::pow((lc.score * right.candidates[b].score) / scale, w.pairExponent);
+    }
+    const char* label = "no";
+    if (cfg.useAD && fillAnalysisBigram(model, left, right, column))
+      label = "AD";
+    else if (cfg.useLD && fillMorphemeBigram(model, left, right, column))
+      label = "LD";
+    if (label[0] != 'n' && cfg.probability_equation == 1) {
+      for (LatticeNode& node : column) {
+        double sum = 0.0;
+        for (double v : node.row) sum += v;
+        if (sum != 0.0)
+          for (double& v : node.row) v /= sum;
+      }
+    }
+    if (labels) labels->emplace_back(label);
+  }
+
+  EojeolRecord& first = *sentence[0];
+  bool user = false;
+  for (const Candidate& c : first.candidates) user = user || c.userEntry;
+  if (!user) applyFirstWordCounts(model, first, n > 1 ? &lattice[0] : nullptr);
+
+  const EojeolRecord& last = *sentence[n - 1];
+  LatticeColumn& end = lattice[n - 1];
+  end.resize(last.candidates.size());
+  for (std::size_t a = 0; a < end.size(); ++a) {
+    end[a].candidate = last.candidates[a];
+    end[a].back = 0;
+    end[a].pathScore = 1.0;
+    end[a].row.clear();
+  }
+
+  decodeLattice(lattice, tagged);
+}
+
+}  // namespace pramek

@@ -1,0 +1,204 @@
+// Hand-written corrections of the chosen analyses where the statistics confuse Sejong
+// tags: quotative particles, stray auxiliaries, 와/과/나/이나, 가 before 되다/아니다,
+// connective versus final endings, and the numeral 조.
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "engine/dictionary_set.h"
+#include "tagger/tagging_driver.h"
+
+namespace pramek {
+namespace {
+
+MorphemeList& morphemes(Candidate& c) {
+  if (!c.morphemes) c.morphemes = std::make_unique<MorphemeList>();
+  return *c.morphemes;
+}
+
+bool starts(const std::string& tag, char c) { return !tag.empty() && tag[0] == c; }
+
+bool isVerbal(const std::string& tag) { return starts(tag, 'V') || tag == "XSV" || tag == "XSA"; }
+
+const Morpheme* firstOf(Candidate& c) {
+  MorphemeList& m = morphemes(c);
+  return m.empty() ? nullptr : &m.front();
+}
+const Morpheme* lastOf(Candidate& c) {
+  MorphemeList& m = morphemes(c);
+  return m.empty() ? nullptr : &m.back();
+}
+
+void retag(Candidate& c, Morpheme& m, const char* tag) {
+  m.tag = tag;
+  rebuildText(m);
+  rebuildAnalysis(c);
+}
+
+bool lemmaIs(const Morpheme& m, std::initializer_list<std::string_view> lemmas) {
+  for (std::string_view l : lemmas)
+    if (m.lemma == l) return true;
+  return false;
+}
+
+// 1. 이라고/JKQ or 라고/JKQ after a noun-like morpheme is the copula with an ending.
+void quotativeAsCopula(TaggedSentence& s) {
+  for (std::size_t e = 0; e < s.size(); ++e) {
+    MorphemeList& list = morphemes(s[e]);
+    for (std::size_t j = 0; j < list.size(); ++j) {
+      if (list[j].text != "이라고/JKQ" && list[j].text != "라고/JKQ") continue;
+      if (j == 0) {
+        if (e == 0) continue;
+        const Morpheme* prev = lastOf(s[e - 1]);
+        if (prev && starts(prev->tag, 'S')) continue;
+        s[e].analysis = "이/VCP+라고/EC";
+        parseMorphemes(s[e]);
+        break;
+      }
+      const std::string& before = list[j - 1].tag;
+      if (!starts(before, 'M') && !starts(before, 'N') && !starts(before, 'X')) continue;
+      list[j].text = "이/VCP";
+      parseMorpheme(list[j]);
+      Morpheme ending;
+      ending.text = "라고/EC";
+      parseMorpheme(ending);
+      list.insert(list.begin() + static_cast<std::ptrdiff_t>(j) + 1, std::move(ending));
+      rebuildAnalysis(s[e]);
+    }
+  }
+}
+
+// 2. An auxiliary with no verb before it (in its eojeol or the one before) is a main verb
+//    or adjective.
+void auxiliaryWithoutVerb(TaggedSentence& s) {
+  for (std::size_t e = 0; e < s.size(); ++e) {
+    MorphemeList& list = morphemes(s[e]);
+    std::size_t j = 0;
+    while (j < list.size() && list[j].tag != "VX") ++j;
+    if (j == list.size()) continue;
+    bool verbBefore = false;
+    for (std::size_t k = 0; k < j; ++k) verbBefore = verbBefore || isVerbal(list[k].tag);
+    if (verbBefore) continue;
+    if (e > 0) {
+      bool verbInPrevious = false;
+      for (const Morpheme& m : morphemes(s[e - 1])) verbInPrevious = verbInPrevious || isVerbal(m.tag);
+      if (verbInPrevious) continue;
+    }
+    retag(s[e], list[j], lemmaIs(list[j], {"있__01", "싶"}) ? "VA" : "VV");
+  }
+}
+
+// 3. A comitative particle between two nominals is conjunctive.
+void conjunctiveParticle(TaggedSentence& s) {
+  for (std::size_t e = 0; e + 1 < s.size(); ++e) {
+    const Morpheme* next = firstOf(s[e + 1]);
+    if (!next || !(starts(next->tag, 'N') || next->tag == "MM")) continue;
+    MorphemeList& list = morphemes(s[e]);
+    if (list.size() < 2) continue;
+    const Morpheme& before = list[list.size() - 2];
+    Morpheme& last = list.back();
+    if (!(starts(before.tag, 'N') || before.tag == "MM")) continue;
+    if (last.tag != "JKB" && last.tag != "JX") continue;
+    if (before.text == "누구/NP") return;
+    if (lemmaIs(last, {"와", "과", "나", "이나"})) retag(s[e], last, "JC");
+  }
+}
+
+// 4. A conjunctive particle that what follows shows to be comitative or auxiliary.
+void conjunctiveAgainstNext(TaggedSentence& s, const std::set<std::string>& wagwa) {
+  for (std::size_t e = 0; e + 1 < s.size(); ++e) {
+    MorphemeList& list = morphemes(s[e]);
+    if (list.empty() || list.back().tag != "JC") continue;
+    Morpheme& last = list.back();
+    const Morpheme* f = firstOf(s[e + 1]);
+    const Morpheme* g = lastOf(s[e + 1]);
+    if (!f || !g) continue;
+    if (lemmaIs(last, {"와", "과"})) {
+      const bool listed =
+          (f->tag == "NNG" || f->tag == "VV" || f->tag == "VA") && wagwa.count(f->text) > 0;
+      if (g->text == "게/EC" || f->tag == "MAG" || listed) retag(s[e], last, "JKB");
+    } else if (lemmaIs(last, {"나", "이나"})) {
+      if (f->tag == "VV") retag(s[e], last, "JX");
+    }
+  }
+}
+
+// 5. 이/가 before 되다 or 아니다 (adverbs may stand between) is a complement particle.
+void complementParticle(TaggedSentence& s) {
+  for (std::size_t e = 0; e + 1 < s.size(); ++e) {
+    MorphemeList& list = morphemes(s[e]);
+    if (list.empty() || list.back().tag != "JKS") continue;
+    for (std::size_t k = e + 1; k < s.size(); ++k) {
+      const Morpheme* f = firstOf(s[k]);
+      if (f && f->tag == "MAG") continue;
+      if (f && (f->text == "되__01/VV" || f->text == "아니/VCN")) retag(s[e], list.back(), "JKC");
+      break;
+    }
+  }
+}
+
+// 6. An ending before sentence punctuation is final, elsewhere connective.
+void connectiveOrFinal(TaggedSentence& s) {
+  for (std::size_t e = 0; e < s.size(); ++e) {
+    MorphemeList& list = morphemes(s[e]);
+    for (std::size_t j = 0; j + 1 < list.size(); ++j) {
+      const std::string& t = list[j + 1].tag;
+      const bool punctuation = t == "SF" || t == "SS";
+      if (list[j].tag == "EC" && punctuation)
+        retag(s[e], list[j], "EF");
+      else if (list[j].tag == "EF" && !punctuation)
+        retag(s[e], list[j], "EC");
+    }
+    if (e + 1 < s.size() && !list.empty() && list.back().tag == "EF") retag(s[e], list.back(), "EC");
+  }
+}
+
+// 7. 와/과 before 관련 is adverbial.
+void beforeGwallyeon(TaggedSentence& s) {
+  for (std::size_t e = 0; e + 1 < s.size(); ++e) {
+    MorphemeList& list = morphemes(s[e]);
+    if (list.empty()) continue;
+    Morpheme& last = list.back();
+    if (!starts(last.tag, 'J') || last.tag == "JKB" || !lemmaIs(last, {"와", "과"})) continue;
+    const Morpheme* f = firstOf(s[e + 1]);
+    if (f && f->text == "관련/NNG") retag(s[e], last, "JKB");
+  }
+}
+
+// 8. The numeral 조 after a prefix is the counter noun.
+void numeralAfterPrefix(TaggedSentence& s) {
+  for (Candidate& c : s) {
+    MorphemeList& list = morphemes(c);
+    std::size_t j = list.size();
+    while (j-- > 1)
+      if (list[j].text == "조__05/NR") break;
+    if (j == 0 || j >= list.size()) continue;
+    bool prefix = false;
+    for (std::size_t k = 0; k < j; ++k) prefix = prefix || list[k].tag == "XPN";
+    if (!prefix) continue;
+    list[j].text = "조__13/NNB";
+    parseMorpheme(list[j]);
+    rebuildAnalysis(c);
+  }
+}
+
+}  // namespace
+
+void applyTaggingRules(TaggedSentence& tagged) {
+  static const std::set<std::string> noWords;
+  const DictionarySet* set = dictionarySetOrNull();
+  const std::set<std::string>& wagwa = set ? set->wagwaWords : noWords;
+
+  for (Candidate& c : tagged) parseMorphemes(c);
+  quotativeAsCopula(tagged);
+  auxiliaryWithoutVerb(tagged);
+  conjunctiveParticle(tagged);
+  conjunctiveAgainstNext(tagged, wagwa);
+  complementParticle(tagged);
+  connectiveOrFinal(tagged);
+  beforeGwallyeon(tagged);
+  numeralAfterPrefix(tagged);
+  for (Candidate& c : tagged) releaseMorphemes(c);
+}
+
+}  // namespace pramek

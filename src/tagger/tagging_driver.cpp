@@ -1,0 +1,32 @@
+#include "tagger/tagging_driver.h"
+
+#include "engine/config.h"
+#include "tagger/lattice.h"
+#include "tagger/model.h"
+#include "tagger/pairwise.h"
+
+namespace pramek {
+
+void tagSentence(TaggingModel& model, const Sentence& sentence, TaggedSentence& tagged,
+                 std::vector<std::string>* linkLabels) {
+  if (linkLabels) linkLabels->clear();
+  tagged.clear();
+  if (sentence.empty()) return;
+  static const Config defaults;
+  const Config* found = configOrNull();
+  const Config& cfg = found ? *found : defaults;
+
+  if (cfg.tagging == 1) {
+    tagByLattice(model, sentence, tagged, linkLabels);
+  } else if (cfg.tagging == 2) {
+    tagByPairs(model, sentence, tagged, linkLabels);
+  } else {
+    chooseGreedy(sentence, tagged);
+    if (linkLabels) linkLabels->assign(sentence.size() - 1, "no");
+  }
+  if (linkLabels) linkLabels->emplace_back("zz");
+
+  if (cfg.taggingRule == 1 && cfg.TAG_STYLE == 0) applyTaggingRules(tagged);
+}
+
+}  // namespace pramek
