@@ -1,0 +1,334 @@
+#include "text/codepage.h"
+
+#include <iconv.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstring>
+
+namespace pramek {
+namespace {
+
+constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+constexpr unsigned char kEscapeLead = 0xC9;  // user-defined row, absent from iconv's CP949
+constexpr unsigned kEscapeBase = 94;
+
+// iconv descriptors carry state, so every thread opens its own pair once.
+class Converters {
+ public:
+  ~Converters() {
+    if (fromCp949_ != invalid()) iconv_close(fromCp949_);
+    if (toCp949_ != invalid()) iconv_close(toCp949_);
+  }
+  iconv_t fromCp949() { return open(fromCp949_, kUtf16, "CP949"); }
+  iconv_t toCp949() { return open(toCp949_, "CP949", kUtf16); }
+
+ private:
+  static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
+  static iconv_t open(iconv_t& cd, const char* to, const char* from) {
+    if (cd == invalid()) cd = iconv_open(to, from);
+    else iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    return cd;
+  }
+  iconv_t fromCp949_ = invalid();
+  iconv_t toCp949_ = invalid();
+};
+
+Converters& converters() {
+  thread_local Converters c;
+  return c;
+}
+
+inline bool isEscapeDigit(unsigned char b) { return b >= 0xA1 && b <= 0xFE; }
+inline bool isHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+inline bool isLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+inline bool isByteEscape(char32_t u) { return u >= 0xDC80 && u <= 0xDCFF; }
+
+// The unit carried by the escape triple at p, or -1 when the six bytes there are not one
+// (fewer than three row-0xC9 characters, or a value above 0xFFFF).
+long tripleAt(const unsigned char* p, const unsigned char* end) {
+  if (end - p < 6) return -1;
+  long value = 0;
+  for (int k = 0; k < 3; ++k) {
+    if (p[2 * k] != kEscapeLead || !isEscapeDigit(p[2 * k + 1])) return -1;
+    value = value * kEscapeBase + (p[2 * k + 1] - 0xA1);
+  }
+  return value <= 0xFFFF ? value : -1;
+}
+
+void appendEscape(std::string& out, char16_t unit) {
+  const unsigned u = unit;
+  const unsigned digits[3] = {u / (kEscapeBase * kEscapeBase), (u / kEscapeBase) % kEscapeBase, u % kEscapeBase};
+  for (unsigned d : digits) {
+    out.push_back(static_cast<char>(kEscapeLead));
+    out.push_back(static_cast<char>(0xA1 + d));
+  }
+}
+
+// Length of a well-formed UTF-8 sequence at p (its code point in *cp), or the negated
+// length of the maximal invalid subpart there (always at least 1 byte).
+int decodeUtf8(const unsigned char* p, const unsigned char* end, char32_t* cp) {
+  const unsigned char b = *p;
+  if (b < 0x80) {
+    *cp = b;
+    return 1;
+  }
+  int need;
+  unsigned char lo = 0x80, hi = 0xBF;
+  char32_t value;
+  if (b >= 0xC2 && b <= 0xDF) need = 1, value = b & 0x1F;
+  else if (b >= 0xE0 && b <= 0xEF) {
+    need = 2, value = b & 0x0F;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    need = 3, value = b & 0x07;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+  } else {
+    return -1;
+  }
+  int i = 1;
+  for (; i <= need; ++i) {
+    if (p + i >= end) return -i;
+    const unsigned char c = p[i];
+    if (c < lo || c > hi) return -i;
+    lo = 0x80, hi = 0xBF;
+    value = (value << 6) | (c & 0x3F);
+  }
+  *cp = value;
+  return need + 1;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+void appendUtf16(std::u16string& out, char32_t cp) {
+  if (cp < 0x10000) {
+    out.push_back(static_cast<char16_t>(cp));
+  } else {
+    cp -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 | (cp >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 | (cp & 0x3FF)));
+  }
+}
+
+// UTF-8 -> UTF-16; every byte of an invalid sequence becomes U+DC80..U+DCFF.
+void utf8ToUtf16Into(std::string_view utf8, std::u16string& out, std::vector<Utf8Problem>* problems) {
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* const end = p + utf8.size();
+  const unsigned char* lineStart = p;
+  std::size_t line = 1;
+  out.reserve(out.size() + utf8.size());
+  while (p < end) {
+    char32_t cp;
+    const int n = decodeUtf8(p, end, &cp);
+    if (n > 0) {
+      appendUtf16(out, cp);
+      if (cp == '\n') ++line, lineStart = p + 1;
+      p += n;
+      continue;
+    }
+    if (problems) problems->push_back({line, static_cast<std::size_t>(p - lineStart)});
+    for (int k = 0; k < -n; ++k) out.push_back(static_cast<char16_t>(0xDC00 | p[k]));
+    p += -n;
+  }
+}
+
+// UTF-16 -> UTF-8; a lone U+DC80..U+DCFF gives back its raw byte, any other lone
+// surrogate U+FFFD.
+void utf16ToUtf8Into(std::u16string_view utf16, std::string& out) {
+  out.reserve(out.size() + utf16.size() * 3 / 2);
+  for (std::size_t i = 0; i < utf16.size(); ++i) {
+    const char32_t u = utf16[i];
+    if (isHighSurrogate(u) && i + 1 < utf16.size() && isLowSurrogate(utf16[i + 1])) {
+      appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
+      ++i;
+    } else if (isByteEscape(u)) {
+      out.push_back(static_cast<char>(u & 0xFF));
+    } else if (isHighSurrogate(u) || isLowSurrogate(u)) {
+      appendUtf8(out, 0xFFFD);
+    } else {
+      appendUtf8(out, u);
+    }
+  }
+}
+
+void cp949ToUtf16Into(std::string_view cp949, std::u16string& out) {
+  iconv_t cd = converters().fromCp949();
+  const auto* const end = reinterpret_cast<const unsigned char*>(cp949.data()) + cp949.size();
+  std::size_t used = out.size();
+  out.resize(used + cp949.size() + 8);
+  char* in = const_cast<char*>(cp949.data());
+  std::size_t inLeft = cp949.size();
+  while (inLeft > 0) {
+    if (cd != reinterpret_cast<iconv_t>(-1)) {
+      char* o = reinterpret_cast<char*>(out.data() + used);
+      std::size_t oLeft = (out.size() - used) * sizeof(char16_t);
+      const std::size_t oStart = oLeft;
+      const std::size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
+      used += (oStart - oLeft) / sizeof(char16_t);
+      if (r != static_cast<std::size_t>(-1)) break;
+      if (errno == E2BIG) {
+        out.resize(out.size() * 2 + 8);
+        continue;
+      }
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    // iconv stopped at a lead position: an escape triple, or a character that is not CP949.
+    const auto* p = reinterpret_cast<const unsigned char*>(in);
+    if (out.size() - used < 2) out.resize(out.size() * 2 + 8);
+    std::size_t consumed;
+    const long unit = *p == kEscapeLead ? tripleAt(p, end) : -1;
+    if (unit >= 0) {
+      out[used++] = static_cast<char16_t>(unit);
+      consumed = 6;
+    } else {
+      // Each byte of the character (a lead byte and the byte after it) becomes one unit
+      // by sign extension, which keeps the engine's pairing of bytes.
+      consumed = (*p >= 0x80 && p + 1 < end) ? 2 : 1;
+      for (std::size_t k = 0; k < consumed; ++k)
+        out[used++] = static_cast<char16_t>(static_cast<std::int16_t>(static_cast<signed char>(p[k])));
+    }
+    in += consumed;
+    inLeft -= consumed;
+  }
+  out.resize(used);
+}
+
+// UTF-16 -> CP949. Characters CP949 lacks become '?' or, when `escape` is set, one
+// escape triple per UTF-16 unit.
+void utf16ToCp949Into(std::u16string_view utf16, std::string& out, bool escape) {
+  iconv_t cd = converters().toCp949();
+  std::size_t used = out.size();
+  out.resize(used + utf16.size() * 2 + 8);
+  char* in = reinterpret_cast<char*>(const_cast<char16_t*>(utf16.data()));
+  std::size_t inLeft = utf16.size() * sizeof(char16_t);
+  while (inLeft > 0) {
+    if (cd != reinterpret_cast<iconv_t>(-1)) {
+      char* o = out.data() + used;
+      std::size_t oLeft = out.size() - used;
+      const std::size_t oStart = oLeft;
+      const std::size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
+      used += oStart - oLeft;
+      if (r != static_cast<std::size_t>(-1)) break;
+      if (errno == E2BIG) {
+        out.resize(out.size() * 2 + 8);
+        continue;
+      }
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    // iconv stopped at a character CP949 lacks, a lone surrogate or a cut pair.
+    const auto* u = reinterpret_cast<const char16_t*>(in);
+    const std::size_t left = inLeft / sizeof(char16_t);
+    const std::size_t units = (isHighSurrogate(u[0]) && left > 1 && isLowSurrogate(u[1])) ? 2 : 1;
+    out.resize(used);
+    if (u[0] < 0x80) {
+      out.push_back(static_cast<char>(u[0]));  // only reached without a converter
+    } else if (escape) {
+      for (std::size_t k = 0; k < units; ++k) appendEscape(out, u[k]);
+    } else {
+      out.push_back('?');
+    }
+    used = out.size();
+    out.resize(used + (left - units) * 2 + 8);
+    in += units * sizeof(char16_t);
+    inLeft -= units * sizeof(char16_t);
+  }
+  out.resize(used);
+}
+
+}  // namespace
+
+std::u16string cp949ToUtf16(std::string_view cp949) {
+  std::u16string out;
+  cp949ToUtf16Into(cp949, out);
+  return out;
+}
+
+std::string utf16ToCp949(std::u16string_view utf16) {
+  std::string out;
+  utf16ToCp949Into(utf16, out, false);
+  return out;
+}
+
+std::string utf16ToCp949Escaped(std::u16string_view utf16) {
+  std::string out;
+  utf16ToCp949Into(utf16, out, true);
+  return out;
+}
+
+std::u16string utf8ToUtf16(std::string_view utf8) {
+  std::u16string out;
+  utf8ToUtf16Into(utf8, out, nullptr);
+  return out;
+}
+
+std::string utf16ToUtf8(std::u16string_view utf16) {
+  std::string out;
+  utf16ToUtf8Into(utf16, out);
+  return out;
+}
+
+std::string utf8ToCp949(std::string_view utf8, std::vector<Utf8Problem>* problems) {
+  thread_local std::u16string scratch;
+  scratch.clear();
+  utf8ToUtf16Into(utf8, scratch, problems);
+  std::string out;
+  utf16ToCp949Into(scratch, out, true);
+  if (scratch.capacity() > (1u << 20)) std::u16string().swap(scratch);
+  return out;
+}
+
+std::string cp949ToUtf8(std::string_view cp949) {
+  thread_local std::u16string scratch;
+  scratch.clear();
+  cp949ToUtf16Into(cp949, scratch);
+  std::string out;
+  utf16ToUtf8Into(scratch, out);
+  if (scratch.capacity() > (1u << 20)) std::u16string().swap(scratch);
+  return out;
+}
+
+bool isValidUtf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = p + text.size();
+  while (p < end) {
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    char32_t cp;
+    const int n = decodeUtf8(p, end, &cp);
+    if (n < 0) return false;
+    p += n;
+  }
+  return true;
+}
+
+bool looksLikeUtf8(std::string_view text) {
+  bool multi = false;
+  for (unsigned char c : text)
+    if (c >= 0x80) {
+      multi = true;
+      break;
+    }
+  return multi && isValidUtf8(text);
+}
+
+}  // namespace pramek
