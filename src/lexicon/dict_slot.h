@@ -17,6 +17,11 @@ struct SharedRegion {
   void* address = nullptr;
   std::size_t size = 0;
   bool created = false;       // this process created (and will unlink) it
+  // Identity of the region this process created, so that release() unlinks only that
+  // one and not a newer region that took over the name.
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  long creatorPid = 0;
   SharedRegion() = default;
   SharedRegion(const SharedRegion&) = delete;
   SharedRegion& operator=(const SharedRegion&) = delete;
@@ -54,6 +59,18 @@ bool loadIndex(DictSlot& slot, const std::string& path, uint32_t budget, uint32_
 bool loadDic(DictSlot& slot, const std::string& path, uint32_t budget, uint32_t& used,
              std::string& errors);
 void releaseSlot(DictSlot& slot);
+// releaseSlot and frees the slot's remaining storage.
+void destroySlot(DictSlot& slot);
+
+// Process-wide switch for shared memory (on by default). Off, a file that fits the
+// budget goes to private memory; tests and tools that must not leave regions use it.
+void setDictSharing(bool on);
+bool dictSharing();
+// How long an opener waits for the creator of a region to finish filling it before
+// it gives up and loads the file privately (default 10 s).
+void setDictShareWait(int milliseconds);
+// The shared-memory name the file at `path` is held under, "" when it cannot be stat'ed.
+std::string sharedRegionName(const std::string& path);
 
 // An open read handle ("rb") on a dictionary file, for disk-mode lookups.
 class FileHandle {

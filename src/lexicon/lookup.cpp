@@ -1,0 +1,291 @@
+// Lookups in a dictionary pair, the same whether the index and body are in memory or
+// read from the caller's file handles. Every read is checked against the sizes recorded
+// at load time, so a corrupt or truncated pair makes keys absent rather than reading
+// out of bounds; the walk only ever moves one level deeper, so it always ends.
+#include <algorithm>
+#include <cstring>
+
+#include "lexicon/dict_slot.h"
+
+namespace pramek {
+namespace {
+
+// Where one file's bytes come from: memory when `data` is set, else `file`.
+struct Source {
+  const uint8_t* data;
+  uint64_t size;
+  std::FILE* file;
+};
+
+Source indexSource(const DictSlot& slot, std::FILE* indexFile) {
+  return {slot.indexData, slot.indexSize, indexFile};
+}
+
+Source bodySource(const DictSlot& slot, std::FILE* bodyFile) {
+  return {slot.bodyData, slot.bodySize > 0 ? static_cast<uint64_t>(slot.bodySize) : 0, bodyFile};
+}
+
+bool inRange(const Source& s, uint64_t offset, uint64_t n) {
+  return offset <= s.size && n <= s.size - offset;
+}
+
+bool seekTo(std::FILE* f, uint64_t offset) {
+  return std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0;
+}
+
+bool readAt(const Source& s, uint64_t offset, void* out, std::size_t n) {
+  if (!inRange(s, offset, n)) return false;
+  if (s.data != nullptr) {
+    std::memcpy(out, s.data + offset, n);
+    return true;
+  }
+  if (s.file == nullptr || !seekTo(s.file, offset)) return false;
+  return std::fread(out, 1, n, s.file) == n;
+}
+
+int32_t le32s(const uint8_t* p) {
+  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                              static_cast<uint32_t>(p[2]) << 16 |
+                              static_cast<uint32_t>(p[3]) << 24);
+}
+
+bool readInt(const Source& s, uint64_t offset, int32_t& value) {
+  uint8_t b[4];
+  if (!readAt(s, offset, b, 4)) return false;
+  value = le32s(b);
+  return true;
+}
+
+// h = (h * 256 + b) mod m over the bytes. h < 2^16, so six bytes can be shifted in
+// before one reduction without overflowing 64 bits; the result is the same.
+uint32_t hashKey(const uint8_t* p, std::size_t n, uint32_t m) {
+  uint64_t h = 0;
+  std::size_t i = 0;
+  while (i < n) {
+    std::size_t end = std::min(n, i + 6);
+    for (; i < end; ++i) h = (h << 8) | p[i];
+    h %= m;
+  }
+  return static_cast<uint32_t>(h);
+}
+
+// True when the body record at `offset` has exactly `key` as its key.
+bool keyAt(const Source& body, int32_t offset, const uint8_t* key, std::size_t keyLength) {
+  if (offset < 0) return false;
+  int32_t stored = 0;
+  if (!readInt(body, static_cast<uint64_t>(offset), stored)) return false;
+  const uint64_t length = stored > 0 ? static_cast<uint64_t>(stored) : 0;
+  if (length != keyLength) return false;
+  if (length == 0) return true;
+  const uint64_t start = static_cast<uint64_t>(offset) + 4;
+  if (!inRange(body, start, length)) return false;
+  if (body.data != nullptr) return std::memcmp(body.data + start, key, length) == 0;
+  if (body.file == nullptr || !seekTo(body.file, start)) return false;
+  uint8_t chunk[256];
+  for (uint64_t done = 0; done < length;) {
+    std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(sizeof chunk, length - done));
+    if (std::fread(chunk, 1, n, body.file) != n) return false;
+    if (std::memcmp(chunk, key + done, n) != 0) return false;
+    done += n;
+  }
+  return true;
+}
+
+bool findBytes(const DictSlot& slot, std::FILE* indexFile, std::FILE* bodyFile,
+               const uint8_t* key, std::size_t keyLength, int32_t& offset) {
+  const std::size_t levels = slot.moduli.size();
+  if (levels == 0) return false;
+  const Source index = indexSource(slot, indexFile);
+  const Source body = bodySource(slot, bodyFile);
+  uint64_t table = slot.tableStart;
+  int32_t count = 0;
+  for (std::size_t level = 0; level < levels; ++level) {
+    const uint32_t modulus = slot.moduli[level] & 0xFFFFu;
+    if (modulus == 0) return false;
+    const uint32_t h = hashKey(key, keyLength, modulus);
+    uint8_t entry[8];
+    if (!readAt(index, table + 8ull * h, entry, 8)) return false;
+    count = le32s(entry);
+    const int32_t target = le32s(entry + 4);
+    if (count <= 0) return false;
+    if (count == 1) {
+      if (!keyAt(body, target, key, keyLength)) return false;
+      offset = target;
+      return true;
+    }
+    if (target < 0) return false;
+    table = static_cast<uint64_t>(target);
+  }
+  // Overflow list of `count` body offsets; one that runs past the index is corrupt.
+  const uint64_t entries = static_cast<uint64_t>(count);
+  if (!inRange(index, table, entries * 4)) return false;
+  if (index.data != nullptr) {
+    for (uint64_t i = 0; i < entries; ++i) {
+      const int32_t candidate = le32s(index.data + table + 4 * i);
+      if (keyAt(body, candidate, key, keyLength)) {
+        offset = candidate;
+        return true;
+      }
+    }
+    return false;
+  }
+  uint8_t batch[64 * 4];
+  for (uint64_t i = 0; i < entries;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(64, entries - i));
+    if (!readAt(index, table + 4 * i, batch, n * 4)) return false;
+    for (std::size_t j = 0; j < n; ++j) {
+      const int32_t candidate = le32s(batch + 4 * j);
+      if (keyAt(body, candidate, key, keyLength)) {
+        offset = candidate;
+        return true;
+      }
+    }
+    i += n;
+  }
+  return false;
+}
+
+// Reads the record at `offset`; fills `key`/`value` when given. Returns the bytes the
+// record occupies, or 0 (outputs cleared) when it does not lie wholly in the body.
+template <class Out>
+int readRecordBytes(const DictSlot& slot, std::FILE* bodyFile, int32_t offset, Out* key,
+                    Out* value, void (*assign)(Out&, const uint8_t*, std::size_t),
+                    std::string& scratch) {
+  if (key != nullptr) key->clear();
+  if (value != nullptr) value->clear();
+  const Source body = bodySource(slot, bodyFile);
+  if (offset < 0 || static_cast<uint64_t>(offset) >= body.size) return 0;
+  uint64_t pos = static_cast<uint64_t>(offset);
+  uint64_t lengths[2];
+  uint64_t starts[2];
+  for (int part = 0; part < 2; ++part) {
+    int32_t stored = 0;
+    if (!readInt(body, pos, stored)) return 0;
+    lengths[part] = stored > 0 ? static_cast<uint64_t>(stored) : 0;
+    starts[part] = pos + 4;
+    if (!inRange(body, starts[part], lengths[part])) return 0;
+    pos = starts[part] + lengths[part];
+  }
+  Out* targets[2] = {key, value};
+  for (int part = 0; part < 2; ++part) {
+    if (targets[part] == nullptr) continue;
+    if (body.data != nullptr) {
+      assign(*targets[part], body.data + starts[part], lengths[part]);
+      continue;
+    }
+    scratch.resize(lengths[part]);
+    if (!readAt(body, starts[part], scratch.data(), lengths[part])) {
+      if (key != nullptr) key->clear();
+      if (value != nullptr) value->clear();
+      return 0;
+    }
+    assign(*targets[part], reinterpret_cast<const uint8_t*>(scratch.data()), lengths[part]);
+  }
+  return static_cast<int>(8 + lengths[0] + lengths[1]);
+}
+
+void assignBytes(std::string& out, const uint8_t* p, std::size_t n) {
+  out.assign(reinterpret_cast<const char*>(p), n);
+}
+
+void assignWide(std::u16string& out, const uint8_t* p, std::size_t n) {
+  out.resize(n / 2);  // an odd trailing byte is not a unit
+  for (std::size_t i = 0; i < n / 2; ++i) {
+    out[i] = static_cast<char16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+  }
+}
+
+// UTF-16LE bytes of a wide key, on the stack for ordinary lengths.
+class WideKeyBytes {
+ public:
+  explicit WideKeyBytes(std::u16string_view key) : length_(key.size() * 2) {
+    uint8_t* out = local_;
+    if (length_ > sizeof local_) {
+      heap_.resize(length_);
+      out = heap_.data();
+    }
+    for (std::size_t i = 0; i < key.size(); ++i) {
+      out[2 * i] = static_cast<uint8_t>(key[i] & 0xFF);
+      out[2 * i + 1] = static_cast<uint8_t>(key[i] >> 8);
+    }
+    data_ = out;
+  }
+  const uint8_t* data() const { return data_; }
+  std::size_t size() const { return length_; }
+
+ private:
+  uint8_t local_[256];
+  std::vector<uint8_t> heap_;
+  std::size_t length_;
+  const uint8_t* data_ = nullptr;
+};
+
+}  // namespace
+
+bool findRecord(const DictSlot& slot, std::FILE* indexFile, std::FILE* bodyFile,
+                std::string_view key, int32_t& offset) {
+  return findBytes(slot, indexFile, bodyFile, reinterpret_cast<const uint8_t*>(key.data()),
+                   key.size(), offset);
+}
+
+int readRecord(const DictSlot& slot, std::FILE* bodyFile, int32_t offset, std::string* key,
+               std::string* value) {
+  std::string scratch;
+  return readRecordBytes<std::string>(slot, bodyFile, offset, key, value, assignBytes, scratch);
+}
+
+bool lookup(const DictSlot& slot, std::FILE* indexFile, std::FILE* bodyFile,
+            std::string_view key, std::string& value) {
+  int32_t offset = 0;
+  if (!findRecord(slot, indexFile, bodyFile, key, offset)) {
+    value.clear();
+    return false;
+  }
+  return readRecord(slot, bodyFile, offset, nullptr, &value) > 0;
+}
+
+bool lookupView(const DictSlot& slot, std::FILE* indexFile, std::FILE* bodyFile,
+                std::string_view key, std::string_view& value, std::string& scratch) {
+  value = {};
+  int32_t offset = 0;
+  if (!findRecord(slot, indexFile, bodyFile, key, offset)) return false;
+  if (slot.bodyData == nullptr) {
+    if (readRecord(slot, bodyFile, offset, nullptr, &scratch) == 0) return false;
+    value = scratch;
+    return true;
+  }
+  // findRecord checked the key; the value's length and bytes still need checking.
+  const Source body = bodySource(slot, nullptr);
+  const uint64_t keyLength = key.size();
+  const uint64_t lengthAt = static_cast<uint64_t>(offset) + 4 + keyLength;
+  int32_t stored = 0;
+  if (!readInt(body, lengthAt, stored)) return false;
+  const uint64_t length = stored > 0 ? static_cast<uint64_t>(stored) : 0;
+  if (!inRange(body, lengthAt + 4, length)) return false;
+  value = std::string_view(reinterpret_cast<const char*>(slot.bodyData + lengthAt + 4), length);
+  return true;
+}
+
+bool findRecordWide(const DictSlot& slot, std::FILE* indexFile, std::FILE* bodyFile,
+                    std::u16string_view key, int32_t& offset) {
+  const WideKeyBytes bytes(key);
+  return findBytes(slot, indexFile, bodyFile, bytes.data(), bytes.size(), offset);
+}
+
+int readRecordWide(const DictSlot& slot, std::FILE* bodyFile, int32_t offset,
+                   std::u16string* key, std::u16string* value) {
+  std::string scratch;
+  return readRecordBytes<std::u16string>(slot, bodyFile, offset, key, value, assignWide, scratch);
+}
+
+bool lookupWide(const DictSlot& slot, std::FILE* indexFile, std::FILE* bodyFile,
+                std::u16string_view key, std::u16string& value) {
+  int32_t offset = 0;
+  if (!findRecordWide(slot, indexFile, bodyFile, key, offset)) {
+    value.clear();
+    return false;
+  }
+  return readRecordWide(slot, bodyFile, offset, nullptr, &value) > 0;
+}
+
+}  // namespace pramek
