@@ -1,0 +1,280 @@
+#include "engine/driver.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "engine/fixture.h"
+#include "text/codepage.h"
+
+namespace pramek {
+namespace {
+
+TEST(SplitEojeols, Table) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> eojeols;
+    SeparatorList separators;
+  };
+  const std::vector<Case> cases = {
+      {"  a  b ", {"a", "b"}, {"  ", "  ", " "}},
+      {"a b", {"a", "b"}, {"", " ", ""}},
+      {"\ta\r\n", {"a"}, {"\t", "\r"}},
+      {"a\n\n", {"a"}, {"", "\n"}},
+      {"a \t\nb\n", {"a", "b"}, {"", " \t\n", ""}},
+      {"", {}, {}},
+      {" \t\r\n ", {}, {}},
+      {"\xB0\xA1\xB3\xAA x", {"\xB0\xA1\xB3\xAA", "x"}, {"", " ", ""}},
+  };
+  for (const Case& tc : cases) {
+    std::vector<std::string> eojeols = {"stale"};
+    SeparatorList separators = {"stale"};
+    splitEojeols(tc.text, eojeols, &separators);
+    EXPECT_EQ(eojeols, tc.eojeols) << tc.text;
+    EXPECT_EQ(separators, tc.separators) << tc.text;
+    splitEojeols(tc.text, eojeols, nullptr);
+    EXPECT_EQ(eojeols, tc.eojeols) << tc.text;
+  }
+}
+
+TEST(SplitEojeols, LongEojeolIsCutAndTheRestSkipped) {
+  std::string text = std::string(6000, 'x') + " y";
+  std::vector<std::string> eojeols;
+  SeparatorList separators;
+  splitEojeols(text, eojeols, &separators);
+  ASSERT_EQ(eojeols.size(), 2u);
+  EXPECT_EQ(eojeols[0], std::string(5000, 'x'));
+  EXPECT_EQ(eojeols[1], "y");
+  EXPECT_EQ(separators, (SeparatorList{"", " ", ""}));
+}
+
+std::unique_ptr<EojeolRecord> record(std::vector<std::string> analyses) {
+  auto r = std::make_unique<EojeolRecord>();
+  for (auto& a : analyses) r->candidates.emplace_back(a, 1.0);
+  return r;
+}
+
+TEST(SplitSentences, SplitsAfterSfAndMarksFinalCandidates) {
+  Config c;
+  c.TAG_STYLE = 0;
+  installConfig(c);
+  EojeolList eojeols;
+  eojeols.push_back(record({"a/VV+./SF", "a/VV+./SW"}));
+  eojeols.push_back(record({"b/NNG"}));
+  eojeols.push_back(record({"SF"}));  // too short to close a sentence
+  eojeols.push_back(record({}));      // no candidate at all
+  eojeols.push_back(record({"c/VV+?/SF", "c/NNG+?/SS"}));
+  eojeols.push_back(record({"d/NNG"}));
+  eojeols.push_back(record({"e/VV+!/SF"}));
+
+  std::vector<Sentence> sentences;
+  splitSentences(eojeols, sentences);
+  ASSERT_EQ(sentences.size(), 3u);
+  EXPECT_EQ(sentences[0], (Sentence{eojeols[0].get()}));
+  EXPECT_EQ(sentences[1],
+            (Sentence{eojeols[1].get(), eojeols[2].get(), eojeols[3].get(), eojeols[4].get()}));
+  EXPECT_EQ(sentences[2], (Sentence{eojeols[5].get(), eojeols[6].get()}));
+  EXPECT_EQ(eojeols[0]->candidates[1].analysis, "a/VV+./SF");
+  EXPECT_EQ(eojeols[4]->candidates[1].analysis, "c/NNG+?/SF");
+
+  // The coarse tag set keeps every candidate as it is.
+  c.TAG_STYLE = 1;
+  installConfig(c);
+  eojeols.clear();
+  eojeols.push_back(record({"a/VV+./SF", "a/VV+./SW"}));
+  eojeols.push_back(record({"b/NNG+./SF"}));
+  splitSentences(eojeols, sentences);
+  EXPECT_EQ(sentences.size(), 2u);
+  EXPECT_EQ(eojeols[0]->candidates[1].analysis, "a/VV+./SW");
+
+  eojeols.clear();
+  splitSentences(eojeols, sentences);
+  EXPECT_TRUE(sentences.empty());
+  releaseConfig();
+}
+
+class DriverTest : public ::testing::Test {
+ protected:
+  DriverTest() : fx_(::testing::UnitTest::GetInstance()->current_test_info()->name()) {
+    fx_.writeAll();
+  }
+  void TearDown() override {
+    destroyEngine(engine_);
+    shutdownEngine();
+  }
+  void start(const std::string& extra = "") {
+    std::string path = fx_.config(extra);
+    std::string errors;
+    ASSERT_EQ(startEngine(&path, errors), 0) << errors;
+    engine_ = createEngine(errors);
+    ASSERT_TRUE(engine_) << errors;
+  }
+  // UTF-8 in, UTF-8 out.
+  std::string analyse(const std::string& utf8, AnalysisExtras* extras = nullptr) {
+    std::string out;
+    analyzeToText(*engine_, utf8ToCp949(utf8), extras, out);
+    return cp949ToUtf8(out);
+  }
+  std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+
+  testing::FixtureDir fx_;
+  std::unique_ptr<Engine> engine_;
+};
+
+TEST_F(DriverTest, NativeStyle) {
+  start();
+  EXPECT_EQ(analyse("나는 간다"), "나/NP+는/JX 가/VV+ㄴ다/EF");
+  EXPECT_EQ(analyse("  나는\t간다\n"), "나/NP+는/JX 가/VV+ㄴ다/EF");
+}
+
+TEST_F(DriverTest, PreserveSpliterKeepsTheInputWhitespace) {
+  start("preserve_spliter 1\n");
+  EXPECT_EQ(analyse("  나는  간다 "), "  나/NP+는/JX  가/VV+ㄴ다/EF ");
+  EXPECT_EQ(analyse("\t나는  간다\n"), "\t나/NP+는/JX  가/VV+ㄴ다/EF");
+  EXPECT_EQ(analyse("   "), "");
+}
+
+TEST_F(DriverTest, SentencesAreTaggedApart) {
+  start();
+  AnalysisExtras extras;
+  std::string out = analyse("나는 간다. 너도 와.", &extras);
+  EXPECT_EQ(out, "나/NP+는/JX 가/VV+ㄴ다/EF+./SF 너/NP+도/JX 오/VV+아/EF+./SF");
+  // The labels are those of the last sentence only; the status labels cover the request.
+  EXPECT_EQ(extras.linkLabels, (std::vector<std::string>{"no", "zz"}));
+  EXPECT_EQ(extras.statusLabels.size(), 4u);
+  EXPECT_EQ(extras.statusLabels[0], " FWD ");
+  EXPECT_EQ(extras.statusLabels[1], " FWD_sy ");
+  EXPECT_NE(cp949ToUtf8(extras.detail).find("나는 FWD no\r\n"), std::string::npos);
+
+  // A second request starts with fresh extras.
+  analyse("나는", &extras);
+  EXPECT_EQ(extras.statusLabels.size(), 1u);
+  EXPECT_EQ(extras.linkLabels, (std::vector<std::string>{"zz"}));
+}
+
+TEST_F(DriverTest, FinalMarkBecomesAnEojeolInStyle1) {
+  start("FILE_OUT_STYLE 1\n");
+  AnalysisExtras extras;
+  std::string out = analyse("나는 간다.\n", &extras);
+  EXPECT_EQ(out.rfind(";; 나는 간다 . \r\n", 0), 0u) << out;
+  EXPECT_EQ(extras.statusLabels.size(), 3u);
+  EXPECT_EQ(analyse(""), "");
+}
+
+TEST_F(DriverTest, LongEojeolDoesNotHideTheRest) {
+  start();
+  std::string out = analyse(std::string(6000, 'a') + " 나는");
+  EXPECT_EQ(out.substr(out.size() - std::string(" 나/NP+는/JX").size()), " 나/NP+는/JX");
+}
+
+// Bad input gives a result (perhaps empty) and never a crash.
+TEST_F(DriverTest, BadInput) {
+  start("preserve_spliter 1\n");
+  const std::vector<std::string> inputs = {
+      "",
+      " \t\r\n",
+      std::string(100000, '\xB0'),
+      std::string(100000, 'a'),
+      std::string("\xB0\xA1\0\xB3\xAA", 5),
+      "\xFF\xFF\x80",
+      "\xB0",
+      "a\xB0 \xB0",
+      std::string(20000, '.'),
+  };
+  for (const std::string& in : inputs) {
+    for (int style : {0, 1, 2, 3, 5, 6}) {
+      config().FILE_OUT_STYLE = style;
+      std::string out;
+      AnalysisExtras extras;
+      analyzeToText(*engine_, in, &extras, out);
+      std::u16string wide;
+      AnalysisExtrasWide wideExtras;
+      analyzeToWide(*engine_, in, &wideExtras, wide);
+      if (in.find_first_not_of(" \t\r\n") == std::string::npos) {
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(wide, u"");
+      }
+    }
+  }
+  // Text after a NUL byte is not part of the request.
+  config().FILE_OUT_STYLE = 0;
+  std::string out;
+  analyzeToText(*engine_, utf8ToCp949("나는") + std::string(1, '\0') + utf8ToCp949(" 간다"),
+                nullptr, out);
+  EXPECT_EQ(cp949ToUtf8(out), "나/NP+는/JX");
+}
+
+TEST_F(DriverTest, WideFormMatchesTheTextForm) {
+  start();
+  std::u16string wide;
+  AnalysisExtrasWide extras;
+  analyzeToWide(*engine_, utf8ToCp949("나는 간다"), &extras, wide);
+  EXPECT_EQ(utf16ToUtf8(wide), "나/NP+는/JX 가/VV+ㄴ다/EF");
+  EXPECT_EQ(extras.statusLabels.size(), 2u);
+}
+
+TEST_F(DriverTest, PostProcessingConvertsTags) {
+  start("TAG_STYLE 1\n");
+  std::string out = analyse("학교");
+  EXPECT_NE(out, "학교/NNG");
+  EXPECT_EQ(out.rfind("학교/", 0), 0u) << out;
+}
+
+TEST_F(DriverTest, FileDrivers) {
+  start();
+  const std::regex timeText("time [0-9]+");
+  std::string in = fx_.path("in.txt");
+  std::string out = fx_.path("in.txt.tag");
+  std::ofstream(in, std::ios::binary) << utf8ToCp949("나는\n\n간다\n");
+
+  EXPECT_EQ(analyzeFileLines(*engine_, fx_.path("absent.txt"), out), "no file");
+  std::ofstream(out) << "old";
+  std::string result = analyzeFileLines(*engine_, in, out);
+  EXPECT_TRUE(std::regex_match(result, timeText)) << result;
+  EXPECT_EQ(cp949ToUtf8(slurp(out)), "나/NP+는/JX\n가/VV+ㄴ다/EF\n");
+
+  result = analyzeFile(*engine_, in, out);
+  EXPECT_TRUE(std::regex_match(result, timeText)) << result;
+  EXPECT_EQ(cp949ToUtf8(slurp(out)), "나/NP+는/JX\n\n가/VV+ㄴ다/EF\n\n");
+
+  // The read that meets the end is an empty line of its own, which shows when empty
+  // results are written.
+  std::string twoLines = fx_.path("two.txt");
+  std::ofstream(twoLines, std::ios::binary) << utf8ToCp949("나는\n간다\n");
+  config().preserve_newLine = 1;
+  analyzeFile(*engine_, twoLines, out);
+  EXPECT_EQ(cp949ToUtf8(slurp(out)), "나/NP+는/JX\n가/VV+ㄴ다/EF\n\n");
+
+  config().ucs2le = 1;
+  config().preserve_newLine = 0;
+  analyzeFile(*engine_, in, out);
+  std::string bytes = slurp(out);
+  ASSERT_GE(bytes.size(), 2u);
+  EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+  std::u16string wide(reinterpret_cast<const char16_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+  EXPECT_EQ(utf16ToUtf8(wide), "나/NP+는/JX\n\n가/VV+ㄴ다/EF\n\n");
+
+  EXPECT_EQ(analyzeFile(*engine_, fx_.path("absent.txt"), out), "no file");
+  EXPECT_FALSE(std::ifstream(out).good());  // deleted before the input was tried
+}
+
+TEST_F(DriverTest, FileDriversReadLongLinesInPieces) {
+  start();
+  std::string in = fx_.path("long.txt");
+  std::string out = fx_.path("long.txt.tag");
+  std::ofstream(in, std::ios::binary) << std::string(120000, 'a') << "\n";
+  EXPECT_NE(analyzeFileLines(*engine_, in, out), "no file");
+  // 49,999 + 49,999 + 20,002 bytes: three results, each cut to one 5,000-byte eojeol.
+  std::string text = slurp(out);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+}
+
+}  // namespace
+}  // namespace pramek

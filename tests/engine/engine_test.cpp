@@ -1,0 +1,211 @@
+#include "engine/engine.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/fixture.h"
+#include "morph/analyser.h"
+#include "parser/parser.h"
+#include "tagger/model.h"
+#include "text/codepage.h"
+
+namespace pramek {
+namespace {
+
+class StartEngineTest : public ::testing::Test {
+ protected:
+  StartEngineTest()
+      : fx_(::testing::UnitTest::GetInstance()->current_test_info()->name()) {
+    fx_.writeAll();
+  }
+  void TearDown() override {
+    destroyEngine(engine_);
+    shutdownEngine();
+  }
+  int start(const std::string& extra = "") {
+    std::string path = fx_.config(extra);
+    return startEngine(&path, errors_);
+  }
+  std::string loadIndexFail(const std::string& name) {
+    return "loadIndex " + fx_.path(name) + ".idx fail\r\n";
+  }
+  std::string loadDicFail(const std::string& name) {
+    return "loadDic " + fx_.path(name) + ".dic fail\r\n";
+  }
+
+  testing::FixtureDir fx_;
+  std::string errors_;
+  std::unique_ptr<Engine> engine_;
+};
+
+TEST_F(StartEngineTest, EverythingPresent) {
+  EXPECT_EQ(start("tagging 1\nuseAD 1\nuseLD 1\n"), 0);
+  EXPECT_EQ(errors_, "");
+  ASSERT_NE(dictionarySetOrNull(), nullptr);
+  EXPECT_FALSE(dictionarySet().coarseTagMap.empty());
+  EXPECT_EQ(dictionarySet().wagwaWords.count(utf8ToCp949("과")), 1u);
+  EXPECT_EQ(dictionarySet().wagwaWords.size(), 2u);
+
+  std::string engineErrors;
+  engine_ = createEngine(engineErrors);
+  EXPECT_EQ(engineErrors, "");
+  ASSERT_TRUE(engine_);
+  EXPECT_TRUE(engine_->analyser && engine_->model && engine_->parser);
+  EXPECT_EQ(engine_->model->parser, engine_->parser.get());
+  EXPECT_EQ(engine_->parser->model, engine_->model.get());
+  EXPECT_FALSE(engine_->numeralWords.empty());
+  EXPECT_TRUE(engine_->dictionaryFiles.hanjaMappingWideIdx);
+  EXPECT_EQ(learnedDictionaryVersion(engine_.get()), utf8ToCp949("모름"));
+  clearEngineCaches(*engine_);
+}
+
+TEST_F(StartEngineTest, VersionTexts) {
+  EXPECT_STREQ(engineVersion(), "2.2.6.0");
+  EXPECT_EQ(learnedDictionaryVersion(nullptr), utf8ToCp949("ckma 로드 실패"));
+}
+
+// Which missing file gives which text and code; the start-up goes on regardless.
+TEST_F(StartEngineTest, MissingFilesAreReportedInOrder) {
+  fx_.remove("ckma.idx");
+  fx_.remove("hadaVerb.dic");
+  fx_.remove("predicate_patterns.idx");
+  fx_.remove("wagwa-des-noun-verb.txt");
+  EXPECT_EQ(start(), 4);
+  EXPECT_EQ(errors_, loadIndexFail("ckma") + loadDicFail("hadaVerb") +
+                         loadIndexFail("predicate_patterns") + "can not open " +
+                         fx_.path("wagwa-des-noun-verb.txt") + "\n");
+  ASSERT_NE(dictionarySetOrNull(), nullptr);
+
+  // The engine itself cannot do without its output dictionaries.
+  std::string engineErrors = "before\n";
+  engine_ = createEngine(engineErrors);
+  EXPECT_FALSE(engine_);
+  EXPECT_NE(engineErrors.find("before\n"), std::string::npos);
+  EXPECT_NE(engineErrors.find("can not open " + fx_.path("hadaVerb.dic") + "\n"),
+            std::string::npos);
+}
+
+TEST_F(StartEngineTest, ModelPairsFollowTheTaggingMode) {
+  struct Case {
+    const char* settings;
+    const char* removed;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"tagging 0\n", "firstA.dic", false},
+      {"tagging 1\n", "firstA.dic", true},
+      {"tagging 0\n", "firstA.idx", true},  // the index is always loaded (budget 0)
+      {"tagging 1\nuseAF 1\n", "biAF.idx", false},
+      {"tagging 2\nuseAF 1\n", "biAF.idx", true},
+      {"tagging 2\nuseAF 0\n", "biAF.dic", false},
+      {"tagging 0\nuseLD 1\n", "biLD.idx", true},
+      {"tagging 0\nuseLD 1\n", "biLD.dic", false},
+      {"tagging 1\nuseLD 1\n", "biLD.dic", true},
+      {"tagging 1\nuseAD 0\n", "biAD.idx", false},
+      {"tagging 1\nuseAD 0\n", "biAD.dic", true},  // the body is loaded even without useAD
+      {"tagging 2\nuseAD 1\n", "biAD.dic", false},
+      {"Noun_Attribute 0\n", "nounAttributeM.idx", false},
+      {"Noun_Attribute 1\n", "nounAttributeM.idx", true},
+      {"CATE 0\n", "semantic_ctg.idx", false},
+      {"CATE 1\n", "semantic_ctg.dic", false},
+      {"CATE 2\n", "semantic_ctg.dic", true},
+  };
+  for (const Case& tc : cases) {
+    fx_.writeAll();
+    fx_.remove(tc.removed);
+    int code = start(tc.settings);
+    EXPECT_EQ(code, tc.reported ? 4 : 0) << tc.settings << tc.removed;
+    EXPECT_EQ(errors_.find(fx_.path(tc.removed)) != std::string::npos, tc.reported)
+        << tc.settings << tc.removed << ": " << errors_;
+    shutdownEngine();
+  }
+}
+
+TEST_F(StartEngineTest, NounAttributeOffNeverOpensItsPair) {
+  fx_.remove("nounAttributeM.idx");
+  fx_.remove("nounAttributeM.dic");
+  EXPECT_EQ(start("Noun_Attribute 0\n"), 0);
+  EXPECT_EQ(errors_, "");
+  EXPECT_EQ(dictionarySet().nounAttributeM.indexPath, "");
+  EXPECT_EQ(dictionarySet().nounAttributeM.bodyPath, "");
+}
+
+TEST_F(StartEngineTest, MissingSemanticCategoriesWithCate2) {
+  fx_.remove("semantic_ctg.idx");
+  fx_.remove("semantic_ctg.dic");
+  EXPECT_EQ(start("CATE 2\n"), 4);
+  EXPECT_EQ(errors_, loadIndexFail("semantic_ctg") + loadDicFail("semantic_ctg"));
+}
+
+TEST_F(StartEngineTest, MemoryZeroKeepsPairsOnDiskAndLookupsWork) {
+  ASSERT_EQ(start("MEMORY 0\n"), 0);
+  EXPECT_EQ(errors_, "");
+  EXPECT_EQ(dictionarySet().ckma.indexData, nullptr);
+  EXPECT_EQ(dictionarySet().ckma.bodyData, nullptr);
+  // The engine builds over pairs left on disk and reads them at each lookup.
+  std::string engineErrors;
+  engine_ = createEngine(engineErrors);
+  ASSERT_TRUE(engine_) << engineErrors;
+  CandidateList full;
+  EXPECT_TRUE(engine_->analyser->lookupLexicon(utf8ToCp949("학교"), full, nullptr));
+  ASSERT_EQ(full.size(), 1u);
+  EXPECT_EQ(full[0].analysis, utf8ToCp949("학교/NNG"));
+}
+
+TEST_F(StartEngineTest, BudgetHoldsSmallPairsInMemory) {
+  ASSERT_EQ(start("MEMORY 1\ntagging 0\n"), 0);
+  EXPECT_NE(dictionarySet().ckma.indexData, nullptr);
+  EXPECT_NE(dictionarySet().ckma.bodyData, nullptr);
+  // semantic_ctg (CATE 0) and firstA (tagging 0) stay on disk whatever the budget.
+  EXPECT_EQ(dictionarySet().semantic_ctg.indexData, nullptr);
+  EXPECT_EQ(dictionarySet().firstA.indexData, nullptr);
+}
+
+TEST_F(StartEngineTest, BudgetIsWhatEarlierPairsLeft) {
+  // A ckma body of more than 1 MiB does not fit a budget of 1 MiB, but later pairs do.
+  std::vector<std::pair<std::string, std::string>> big;
+  for (int i = 0; i < 1200; ++i) big.push_back({"k" + std::to_string(i), std::string(1000, 'v')});
+  fx_.pair("ckma", big);
+  ASSERT_EQ(start("MEMORY 1\n"), 0);
+  EXPECT_NE(dictionarySet().ckma.indexData, nullptr);
+  EXPECT_EQ(dictionarySet().ckma.bodyData, nullptr);
+  EXPECT_NE(dictionarySet().hadaVerb.bodyData, nullptr);
+}
+
+TEST_F(StartEngineTest, ConfigurationFailures) {
+  std::string missing = fx_.path("none.txt");
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(startEngine(&missing, errors_), 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "failed load Vekcfg.txt\n");
+  EXPECT_EQ(errors_, "failed load Vekcfg.txt\n");
+
+  // A record exists now: a second start-up with a path reads nothing and fails.
+  std::string path = fx_.config("tagging 2\n");
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(startEngine(&path, errors_), 1);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(errors_, "failed load Vekcfg.txt\n");
+  EXPECT_EQ(config().tagging, 0);
+
+  // Without a path the existing record is used (its VEK_DIR is empty, so pairs are missing).
+  EXPECT_EQ(startEngine(nullptr, errors_), 4);
+  EXPECT_NE(errors_.find("loadIndex ckma.idx fail\r\n"), std::string::npos);
+
+  shutdownEngine();
+  EXPECT_EQ(configOrNull(), nullptr);
+  EXPECT_EQ(dictionarySetOrNull(), nullptr);
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(startEngine(nullptr, errors_), 1);
+  ::testing::internal::GetCapturedStdout();
+}
+
+TEST_F(StartEngineTest, RebuildWithoutPathUsesNewBudget) {
+  ASSERT_EQ(start("MEMORY 0\n"), 0);
+  EXPECT_EQ(dictionarySet().ckma.bodyData, nullptr);
+  config().MEMORY = 4;
+  std::string scratch;
+  ASSERT_EQ(startEngine(nullptr, scratch), 0);
+  EXPECT_NE(dictionarySet().ckma.bodyData, nullptr);
+}
+
+}  // namespace
+}  // namespace pramek
