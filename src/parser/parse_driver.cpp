@@ -17,7 +17,8 @@ bool hasVerbOrCopula(std::string_view a) { return contains(a, "VV") || contains(
 // 되다 and 것 after a connective do not take over the clause: the clause stays with the
 // eojeol before them.
 bool beginsWithDoeOrGeot(std::string_view a) {
-  return beginsWith(a, "되__01/VV") || beginsWith(a, "것__01/NNB");
+  return beginsWith(a, "\xB5\xC7__01/VV") ||   // 되__01/VV
+         beginsWith(a, "\xB0\xCD__01/NNB");    // 것__01/NNB
 }
 
 }  // namespace
@@ -113,13 +114,14 @@ void ParseState::findRoot() {
   // 수 skips the eojeol it belongs to, a VX / 하다 / copula connective one eojeol.
   auto stepLeft = [this](int32_t& e) {
     const int32_t p = e - 1;
-    if (textAt(p, 0) == "수__02/NNB") {
+    if (textAt(p, 0) == "\xBC\xF6__02/NNB") {  // 수__02/NNB
       e -= 2;
       return true;
     }
     std::string_view lastT = lastTag(p);
     if ((lastT == "EC" || lastT == "ETM") &&
-        (tagAt(p, 0) == "VX" || textAt(p, 0) == "하__01/VV" || tagAt(p, 1) == "VCP")) {
+        (tagAt(p, 0) == "VX" || textAt(p, 0) == "\xC7\xCF__01/VV" ||  // 하__01/VV
+         tagAt(p, 1) == "VCP")) {
       e -= 1;
       return true;
     }

@@ -210,7 +210,8 @@ std::string formatDependencyLinesWithRelations(const DependencyParser& parser,
                                                std::string_view lineEnd) {
   std::string out;
   char number[48];
-  const std::size_t n = std::min({parser.analyses.size(), parser.heads.size(), parser.relations.size()});
+  const std::size_t n =
+      std::min({parser.analyses.size(), parser.heads.size(), parser.relations.size()});
   for (std::size_t k = 0; k < n; ++k) {
     const int i = static_cast<int>(k) + 1;
     const int h = parser.heads[k] + 1;

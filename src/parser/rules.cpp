@@ -86,13 +86,17 @@ void ParseState::runChain(int32_t i, int32_t end, bool remaining) {
   }
 
   // 3. Adverb before a time noun.
-  if (isOneOf(textAt(i, 0), {"잠시/MAG", "또/MAG", "오래__02/MAG"}) &&
-      isOneOf(n0Text, {"후__08/NNG", "하나/NNG", "전__08/NNG"})) {
+  if (isOneOf(textAt(i, 0), {"\xC0\xE1\xBD\xC3/MAG",         // 잠시/MAG
+                             "\xB6\xC7/MAG",                 // 또/MAG
+                             "\xBF\xC0\xB7\xA1__02/MAG"}) &&  // 오래__02/MAG
+      isOneOf(n0Text, {"\xC8\xC4__08/NNG",                   // 후__08/NNG
+                       "\xC7\xCF\xB3\xAA/NNG",             // 하나/NNG
+                       "\xC0\xFC__08/NNG"})) {               // 전__08/NNG
     set(i, i + 1, 4);
   }
 
   // 4. 더 modifies what follows it directly.
-  if (textAt(i, 0) == "더__01/MAG") set(i, i + 1, 4);
+  if (textAt(i, 0) == "\xB4\xF5__01/MAG") set(i, i + 1, 4);  // 더__01/MAG
 
   // 5, 6. Nominal ending.
   const bool endsNominal =
@@ -100,12 +104,17 @@ void ParseState::runChain(int32_t i, int32_t end, bool remaining) {
       (mSize >= 2 && isSymbolTag(lastT) && isNominalTag(tagAt(i, mSize - 2)));
   if (endsNominal) {
     const Morpheme* l = last(i);
-    if (isOneOf(l->lemma, {"결국", "대부분", "요즘", "때__01"}) || l->text == "데__01/NNB") {
+    if (isOneOf(l->lemma, {"\xB0\xE1\xB1\xB9",                // 결국
+                           "\xB4\xEB\xBA\xCE\xBA\xD0",      // 대부분
+                           "\xBF\xE4\xC1\xF2",                // 요즘
+                           "\xB6\xA7__01"}) ||                 // 때__01
+        l->text == "\xB5\xA5__01/NNB") {                       // 데__01/NNB
       // Sentence adverbials in noun form: left for the root.
       parser.relations[i] = 5;
       return;
     }
-    if (isNominalTag(n0Tag) || n0Text == "및/MAG" || n0Text == "없이/MAG") {
+    if (isNominalTag(n0Tag) || n0Text == "\xB9\xD7/MAG" ||  // 및/MAG
+        n0Text == "\xBE\xF8\xC0\xCC/MAG") {                // 없이/MAG
       set(i, i + 1, 5);
     } else if (hasS(n0Tag)) {
       const MorphemeList& next = morphemes(i + 1);
@@ -200,7 +209,7 @@ void ParseState::runChain(int32_t i, int32_t end, bool remaining) {
         set(i, k, 11);
         break;
       }
-      if (textAt(k, 0) == "등__05/NNB") {
+      if (textAt(k, 0) == "\xB5\xEE__05/NNB") {  // 등__05/NNB
         set(i, k - 1, 11);
         break;
       }
@@ -208,7 +217,8 @@ void ParseState::runChain(int32_t i, int32_t end, bool remaining) {
   }
 
   // 13. Topic or 아니라.
-  if (lastT == "JX" || (mSize >= 2 && textAt(i, 0) == "아니/VCN" && textAt(i, 1) == "라/EC")) {
+  if (lastT == "JX" || (mSize >= 2 && textAt(i, 0) == "\xBE\xC6\xB4\xCF/VCN" &&  // 아니/VCN
+                        textAt(i, 1) == "\xB6\xF3/EC")) {                       // 라/EC
     if (i < 2) {
       set(i, kHeadToRoot, 12);
       return;
@@ -230,10 +240,10 @@ void ParseState::runChain(int32_t i, int32_t end, bool remaining) {
   }
 
   // 14. 부터 ... 까지: the nearest topic-marked eojeol before, when it is a 부터.
-  if (lastText(i) == "까지/JX") {
+  if (lastText(i) == "\xB1\xEE\xC1\xF6/JX") {  // 까지/JX
     for (int32_t p = i - 1; p >= 0; --p) {
       if (lastTag(p) != "JX") continue;
-      if (lastText(p) == "부터/JX") set(p, i, 12);
+      if (lastText(p) == "\xBA\xCE\xC5\xCD/JX") set(p, i, 12);  // 부터/JX
       break;
     }
   }
