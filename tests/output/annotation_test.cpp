@@ -124,6 +124,10 @@ TEST_P(HanjaTest, TextStyleAndDetailUseHanja) {
   std::string out;
   appendSentenceText(files_, s.sentence, s.tagged, cursor, true, out);
   EXPECT_EQ(out, K("學校에 간다"));
+  OutputCursor wideCursor;
+  std::u16string wideOut;
+  appendSentenceWide(files_, s.sentence, s.tagged, wideCursor, true, wideOut);
+  EXPECT_EQ(wideOut, u"學校에 간다");
 
   AnalysisExtras extras;
   extras.linkLabels = {"AD", "zz"};
