@@ -2,9 +2,10 @@
 
 #include <iconv.h>
 
+#include <array>
 #include <bit>
-#include <cerrno>
-#include <cstring>
+#include <cstdint>
+#include <memory>
 
 namespace pramek {
 namespace {
@@ -13,30 +14,59 @@ constexpr const char* kUtf16 = std::endian::native == std::endian::little ? "UTF
 constexpr unsigned char kEscapeLead = 0xC9;  // user-defined row, absent from iconv's CP949
 constexpr unsigned kEscapeBase = 94;
 
-// iconv descriptors carry state, so every thread opens its own pair once.
-class Converters {
- public:
-  ~Converters() {
-    if (fromCp949_ != invalid()) iconv_close(fromCp949_);
-    if (toCp949_ != invalid()) iconv_close(toCp949_);
-  }
-  iconv_t fromCp949() { return open(fromCp949_, kUtf16, "CP949"); }
-  iconv_t toCp949() { return open(toCp949_, "CP949", kUtf16); }
-
- private:
-  static iconv_t invalid() { return reinterpret_cast<iconv_t>(-1); }
-  static iconv_t open(iconv_t& cd, const char* to, const char* from) {
-    if (cd == invalid()) cd = iconv_open(to, from);
-    else iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    return cd;
-  }
-  iconv_t fromCp949_ = invalid();
-  iconv_t toCp949_ = invalid();
+// CP949 <-> UTF-16 maps for the two-byte codes and the BMP, read from iconv once per
+// process. Streaming through iconv is not used: glibc's CP949 decoder swallows some
+// undefined codes (0xA2E8) while reporting an error at the wrong position, and one
+// read-only map serves every thread without locks or per-thread descriptors.
+struct CodeMaps {
+  std::array<char16_t, 65536> decode{};       // two-byte code -> unit, 0 when not CP949
+  std::array<std::uint16_t, 65536> encode{};  // unit -> two-byte code, 0 when CP949 lacks it
 };
 
-Converters& converters() {
-  thread_local Converters c;
-  return c;
+std::unique_ptr<CodeMaps> buildCodeMaps() {
+  auto maps = std::make_unique<CodeMaps>();
+  iconv_t dec = iconv_open(kUtf16, "CP949");
+  iconv_t enc = iconv_open("CP949", kUtf16);
+  const iconv_t none = reinterpret_cast<iconv_t>(-1);
+  if (dec != none) {
+    for (std::uint32_t c = 0x8100; c <= 0xFFFF; ++c) {
+      if ((c >> 8) == kEscapeLead) continue;  // the escape row must stay unmapped
+      char in[2] = {static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+      char16_t out[4];
+      char* ip = in;
+      char* op = reinterpret_cast<char*>(out);
+      std::size_t inLeft = 2, outLeft = sizeof out;
+      iconv(dec, nullptr, nullptr, nullptr, nullptr);
+      const std::size_t r = iconv(dec, &ip, &inLeft, &op, &outLeft);
+      if (r == 0 && inLeft == 0 && outLeft == sizeof out - sizeof(char16_t) && out[0] >= 0x80)
+        maps->decode[c] = out[0];
+    }
+  }
+  if (enc != none) {
+    for (std::uint32_t u = 0x80; u <= 0xFFFF; ++u) {
+      if (u >= 0xD800 && u <= 0xDFFF) continue;
+      char16_t in[1] = {static_cast<char16_t>(u)};
+      unsigned char out[8];
+      char* ip = reinterpret_cast<char*>(in);
+      char* op = reinterpret_cast<char*>(out);
+      std::size_t inLeft = sizeof in, outLeft = sizeof out;
+      iconv(enc, nullptr, nullptr, nullptr, nullptr);
+      const std::size_t r = iconv(enc, &ip, &inLeft, &op, &outLeft);
+      if (r != 0 || inLeft != 0 || outLeft != sizeof out - 2) continue;
+      const auto c = static_cast<std::uint16_t>(out[0] << 8 | out[1]);
+      // Only codes that decode back to the same unit: keeps both directions one-to-one
+      // and keeps the escape row out of ordinary text.
+      if (maps->decode[c] == u) maps->encode[u] = c;
+    }
+  }
+  if (dec != none) iconv_close(dec);
+  if (enc != none) iconv_close(enc);
+  return maps;
+}
+
+const CodeMaps& codeMaps() {
+  static const std::unique_ptr<CodeMaps> maps = buildCodeMaps();
+  return *maps;
 }
 
 inline bool isEscapeDigit(unsigned char b) { return b >= 0xA1 && b <= 0xFE; }
@@ -170,87 +200,67 @@ void utf16ToUtf8Into(std::u16string_view utf16, std::string& out) {
 }
 
 void cp949ToUtf16Into(std::string_view cp949, std::u16string& out) {
-  iconv_t cd = converters().fromCp949();
-  const auto* const end = reinterpret_cast<const unsigned char*>(cp949.data()) + cp949.size();
-  std::size_t used = out.size();
-  out.resize(used + cp949.size() + 8);
-  char* in = const_cast<char*>(cp949.data());
-  std::size_t inLeft = cp949.size();
-  while (inLeft > 0) {
-    if (cd != reinterpret_cast<iconv_t>(-1)) {
-      char* o = reinterpret_cast<char*>(out.data() + used);
-      std::size_t oLeft = (out.size() - used) * sizeof(char16_t);
-      const std::size_t oStart = oLeft;
-      const std::size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
-      used += (oStart - oLeft) / sizeof(char16_t);
-      if (r != static_cast<std::size_t>(-1)) break;
-      if (errno == E2BIG) {
-        out.resize(out.size() * 2 + 8);
+  const CodeMaps& maps = codeMaps();
+  const auto* p = reinterpret_cast<const unsigned char*>(cp949.data());
+  const auto* const end = p + cp949.size();
+  out.reserve(out.size() + cp949.size());
+  while (p < end) {
+    const unsigned char b = *p;
+    if (b < 0x80) {
+      out.push_back(b);
+      ++p;
+      continue;
+    }
+    if (end - p >= 2) {
+      if (b == kEscapeLead) {
+        const long unit = tripleAt(p, end);
+        if (unit >= 0) {
+          out.push_back(static_cast<char16_t>(unit));
+          p += 6;
+          continue;
+        }
+      }
+      const char16_t u = maps.decode[b << 8 | p[1]];
+      if (u != 0) {
+        out.push_back(u);
+        p += 2;
         continue;
       }
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
-    // iconv stopped at a lead position: an escape triple, or a character that is not CP949.
-    const auto* p = reinterpret_cast<const unsigned char*>(in);
-    if (out.size() - used < 2) out.resize(out.size() * 2 + 8);
-    std::size_t consumed;
-    const long unit = *p == kEscapeLead ? tripleAt(p, end) : -1;
-    if (unit >= 0) {
-      out[used++] = static_cast<char16_t>(unit);
-      consumed = 6;
-    } else {
-      // Each byte of the character (a lead byte and the byte after it) becomes one unit
-      // by sign extension, which keeps the engine's pairing of bytes.
-      consumed = (*p >= 0x80 && p + 1 < end) ? 2 : 1;
-      for (std::size_t k = 0; k < consumed; ++k)
-        out[used++] = static_cast<char16_t>(static_cast<std::int16_t>(static_cast<signed char>(p[k])));
-    }
-    in += consumed;
-    inLeft -= consumed;
+    // Not CP949: each byte of the character (a lead byte and the byte after it) becomes
+    // one unit by sign extension, which keeps the engine's pairing of bytes.
+    const int n = end - p >= 2 ? 2 : 1;
+    for (int k = 0; k < n; ++k) out.push_back(static_cast<char16_t>(static_cast<std::int16_t>(static_cast<signed char>(p[k]))));
+    p += n;
   }
-  out.resize(used);
 }
 
 // UTF-16 -> CP949. Characters CP949 lacks become '?' or, when `escape` is set, one
 // escape triple per UTF-16 unit.
 void utf16ToCp949Into(std::u16string_view utf16, std::string& out, bool escape) {
-  iconv_t cd = converters().toCp949();
-  std::size_t used = out.size();
-  out.resize(used + utf16.size() * 2 + 8);
-  char* in = reinterpret_cast<char*>(const_cast<char16_t*>(utf16.data()));
-  std::size_t inLeft = utf16.size() * sizeof(char16_t);
-  while (inLeft > 0) {
-    if (cd != reinterpret_cast<iconv_t>(-1)) {
-      char* o = out.data() + used;
-      std::size_t oLeft = out.size() - used;
-      const std::size_t oStart = oLeft;
-      const std::size_t r = iconv(cd, &in, &inLeft, &o, &oLeft);
-      used += oStart - oLeft;
-      if (r != static_cast<std::size_t>(-1)) break;
-      if (errno == E2BIG) {
-        out.resize(out.size() * 2 + 8);
-        continue;
-      }
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  const CodeMaps& maps = codeMaps();
+  out.reserve(out.size() + utf16.size() * 2);
+  for (std::size_t i = 0; i < utf16.size(); ++i) {
+    const char16_t u = utf16[i];
+    if (u < 0x80) {
+      out.push_back(static_cast<char>(u));
+      continue;
     }
-    // iconv stopped at a character CP949 lacks, a lone surrogate or a cut pair.
-    const auto* u = reinterpret_cast<const char16_t*>(in);
-    const std::size_t left = inLeft / sizeof(char16_t);
-    const std::size_t units = (isHighSurrogate(u[0]) && left > 1 && isLowSurrogate(u[1])) ? 2 : 1;
-    out.resize(used);
-    if (u[0] < 0x80) {
-      out.push_back(static_cast<char>(u[0]));  // only reached without a converter
-    } else if (escape) {
-      for (std::size_t k = 0; k < units; ++k) appendEscape(out, u[k]);
+    const std::uint16_t c = maps.encode[u];
+    if (c != 0) {
+      out.push_back(static_cast<char>(c >> 8));
+      out.push_back(static_cast<char>(c & 0xFF));
+      continue;
+    }
+    const bool pair = isHighSurrogate(u) && i + 1 < utf16.size() && isLowSurrogate(utf16[i + 1]);
+    if (escape) {
+      appendEscape(out, u);
+      if (pair) appendEscape(out, utf16[++i]);
     } else {
       out.push_back('?');
+      if (pair) ++i;
     }
-    used = out.size();
-    out.resize(used + (left - units) * 2 + 8);
-    in += units * sizeof(char16_t);
-    inLeft -= units * sizeof(char16_t);
   }
-  out.resize(used);
 }
 
 }  // namespace

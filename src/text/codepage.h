@@ -1,5 +1,5 @@
 // Conversions between the engine's CP949 byte strings and the UTF-16 / UTF-8 of the
-// outside world, done with glibc iconv.
+// outside world, with the code tables of glibc iconv.
 #pragma once
 #include <cstddef>
 #include <string>

@@ -23,6 +23,9 @@ constexpr std::array<bool, 21> kCompoundVowelLetter = {false, true,  false, true
                                                        true,  false, true,  true,  true,  false, false,
                                                        true,  true,  true,  false, false, true,  false};
 
+// Johab codes from here on are symbols and Hanja; below are jamo and syllables.
+constexpr std::uint16_t kFirstJohabSymbol = 0xD800;
+
 struct Row {
   std::uint16_t ks;
   std::uint16_t johab;
@@ -215,10 +218,12 @@ std::string dropFinalConsonant(std::string_view syllable) {
   if (syllable.size() < 2 || static_cast<unsigned char>(syllable[0]) < 0x80) return std::string(syllable.substr(0, 2));
   const Tables& t = tables();
   const std::uint16_t code = codeAt(syllable, 0);
-  // A character the tables do not convert is no syllable: returning it unchanged keeps
-  // the Johab reading of its bytes from turning it into an unrelated syllable.
-  if (!t.converted[code]) return std::string(syllable.substr(0, 2));
-  const std::uint16_t back = t.fromJ[(t.toJ[code] & ~0x1Fu) | 0x01u];
+  // Only Hangul has a final consonant. The bit operation on any other character would
+  // turn a symbol or Hanja (or the Johab reading of bytes the tables copy) into an
+  // unrelated character, so those are returned unchanged.
+  const std::uint16_t johab = t.toJ[code];
+  if (!t.converted[code] || johab >= kFirstJohabSymbol) return std::string(syllable.substr(0, 2));
+  const std::uint16_t back = t.fromJ[(johab & ~0x1Fu) | 0x01u];
   const char out[2] = {static_cast<char>(back >> 8), static_cast<char>(back & 0xFF)};
   return std::string(out, 2);
 }
