@@ -21,12 +21,14 @@ class HanjaTest : public OutputTest, public ::testing::WithParamInterface<bool> 
     pair(d.hanja_mapping, files_.hanjaMappingIdx, files_.hanjaMappingDic, "hanja_mapping",
          {rec("학교", "學校"), rec("학생", "學生 3"), rec("국어", "國語 1"), rec("문", "門"),
           rec("과학", "科學 1"), rec("적", "的"), rec("한", "韓 9"), rec("사과__01", "謝過"),
-          rec("사과__02", "沙果"), rec("짧은", "短"), rec("가", "歌")},
+          rec("사과__02", "沙果"), rec("짧은", "短"), rec("가", "歌"),
+          rec("학원", "學院 abc"), rec("병원", ""), rec("의원", "   ")},
          GetParam());
     pair(d.hanja_mapping2_UCS2LE, files_.hanjaMappingWideIdx, files_.hanjaMappingWideDic,
          "hanja_mapping2_UCS2LE",
          {wideRec(u"학교", u"學校 斈校 - 學挍 1"), wideRec(u"학생", u"學生 - - - 3"),
-          wideRec(u"과학", u"科學 - - -"), wideRec(u"적", u"的 - - -"), wideRec(u"문", u"門 - - -")},
+          wideRec(u"과학", u"科學 - - -"), wideRec(u"적", u"的 - - -"), wideRec(u"문", u"門 - - -"),
+          wideRec(u"병원", u""), wideRec(u"학원", u"- - - - 1"), wideRec(u"의원", u"醫院 - - - x")},
          GetParam());
     config().hanjaLevels[1] = true;
     config().hangul_to_hanja = 1;
@@ -60,6 +62,10 @@ TEST_P(HanjaTest, ConvertsEligibleMorphemesByLevel) {
       {"새학교", "새/MM+학교/NNG", "새學校"},      // position advances over unconverted
       {"과학적", "과학/NNG+적/XSN", "科學的"},
       {"학교", "학교/NNG+에/JKB+는/JX", "學校"},   // morphemes beyond the surface
+      // Damaged values: a level that is no number is no level; empty values do nothing.
+      {"학원", "학원/NNG", "學院"},
+      {"병원", "병원/NNG", "병원"},
+      {"의원", "의원/NNG", "의원"},
   };
   for (const auto& c : cases) EXPECT_EQ(hanja(c.surface, c.analysis), c.out) << c.analysis;
 }
@@ -106,6 +112,9 @@ TEST_P(HanjaTest, WideFormsByChoiceAndLevel) {
       {0, "학생이", "학생/NNG+이/JKS", u"학생이"},  // level 3 not admitted
       {0, "과학적", "과학/NNG+적/XSN", u"科學的"},
       {0, "문에", "문/NNG+에/JKB", u"門에"},       // no one-length rule in UTF-16
+      {0, "병원", "병원/NNG", u"병원"},            // empty value
+      {2, "학원", "학원/NNG", u"학원"},            // every form missing
+      {0, "의원", "의원/NNG", u"醫院"},            // level that is no number
   };
   config().one_length_hanja_word_no_trans = 1;
   for (const auto& c : cases) {
