@@ -1,0 +1,32 @@
+// Shared pieces of the pramek command: finding the configuration, starting the engine
+// and converting between the terminal's UTF-8 and the engine's CP949.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+
+namespace pramek::cli {
+
+enum class Encoding { Utf8, Cp949 };
+
+struct EngineOptions {
+  std::string configPath;              // --config; empty = search
+  std::vector<std::string> overrides;  // --set KEY=VALUE, in order
+  int style = -1;                      // --style N, -1 = as configured
+};
+
+// --config, else $PRAMEK_CONFIG, else the default beside the executable or installed.
+std::string findConfig(const std::string& requested, std::string& error);
+
+// Reads the configuration, applies the overrides and starts the engine. Prints the
+// start-up error texts to standard error. Returns null (after printing why) on failure.
+std::unique_ptr<Engine> startFromOptions(const EngineOptions& options, const char* program);
+
+// Input line (terminal encoding) -> engine text; invalid UTF-8 is reported to standard
+// error with its line number and carried through unchanged.
+std::string toEngine(const std::string& line, Encoding enc, std::size_t lineNumber);
+std::string fromEngine(const std::string& text, Encoding enc);
+
+}  // namespace pramek::cli

@@ -1,0 +1,143 @@
+// pramek: Korean morphological analysis, tagging and dependency parsing from the shell.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli_common.h"
+#include "cli_commands.h"
+#include "engine/config.h"
+#include "engine/driver.h"
+#include "engine/engine.h"
+#include "parser/parser.h"
+
+using namespace pramek;
+using namespace pramek::cli;
+
+namespace {
+
+struct TextOptions {
+  std::vector<std::string> texts;
+  bool detail = false;
+  bool dependency = false;
+  std::string encoding = "utf8";
+};
+
+// Analyses one line and writes its result (and extras) to standard output.
+void analyseLine(Engine& engine, const std::string& line, std::size_t lineNumber,
+                 const TextOptions& opt, Encoding enc) {
+  std::string input = toEngine(line, enc, lineNumber);
+  std::string out;
+  AnalysisExtras extras;
+  analyzeToText(engine, input, opt.detail ? &extras : nullptr, out);
+  if (out.empty() && !opt.detail) {
+    std::cout << "\n";
+    return;
+  }
+  std::cout << fromEngine(out, enc) << "\n";
+  if (opt.dependency && engine.parser && !out.empty()) {
+    // The dependency lines follow the tagged line, heads and relation codes numbered
+    // from 1 as the interactive window shows them.
+    std::string firstLine = out.substr(0, out.find_first_of("\r\n"));
+    engine.parser->parseDependencies(firstLine, input);
+    std::cout << fromEngine(formatDependencyLinesWithRelations(*engine.parser, "\n"), enc);
+  }
+  if (opt.detail) {
+    std::string labels;
+    for (const auto& l : extras.statusLabels) labels += l;
+    std::cout << fromEngine(labels, enc) << "\n" << fromEngine(extras.detail, enc);
+  }
+}
+
+int runText(const EngineOptions& engineOpt, const TextOptions& opt) {
+  Encoding enc = opt.encoding == "cp949" ? Encoding::Cp949 : Encoding::Utf8;
+  EngineOptions eo = engineOpt;
+  if (opt.dependency) eo.style = 4;
+  auto engine = startFromOptions(eo, "pramek");
+  if (!engine) return 1;
+  int status = 0;
+  if (!opt.texts.empty()) {
+    std::string joined;
+    for (std::size_t i = 0; i < opt.texts.size(); ++i) {
+      if (i) joined += ' ';
+      joined += opt.texts[i];
+    }
+    analyseLine(*engine, joined, 1, opt, enc);
+  } else {
+    std::string line;
+    std::size_t n = 0;
+    while (std::getline(std::cin, line)) {
+      ++n;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      analyseLine(*engine, line, n, opt, enc);
+    }
+    if (std::cin.bad()) {
+      std::cerr << "pramek: error reading standard input\n";
+      status = 1;
+    }
+  }
+  std::cout.flush();
+  if (!std::cout) {
+    std::cerr << "pramek: error writing standard output\n";
+    status = 1;
+  }
+  destroyEngine(engine);
+  shutdownEngine();
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"pramek: Korean morphological analysis, tagging and dependency parsing.\n"
+               "Analyses the TEXT given, or standard input line by line, and writes the\n"
+               "result in the configured output style (UTF-8 by default).",
+               "pramek"};
+  app.set_version_flag("--version", [] {
+    std::string v = std::string("pramek engine ") + engineVersion();
+    return v;
+  });
+  EngineOptions engineOpt;
+  TextOptions textOpt;
+  app.add_option("--config", engineOpt.configPath,
+                 "configuration file (default: $PRAMEK_CONFIG, then the shipped one)");
+  app.add_option("--set", engineOpt.overrides,
+                 "override a configuration key for this run, KEY=VALUE (repeatable)")
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  app.add_option("--style", engineOpt.style, "output style 0-6 (FILE_OUT_STYLE)")
+      ->check(CLI::Range(0, 6));
+  app.add_flag("--detail", textOpt.detail, "add status labels and the candidate listing");
+  app.add_flag("--dependency", textOpt.dependency,
+               "print the dependency tree (heads and relation codes) after each line");
+  app.add_option("--encoding", textOpt.encoding, "input and output encoding")
+      ->check(CLI::IsMember({"utf8", "cp949"}));
+  app.add_option("text", textOpt.texts, "text to analyse (default: standard input)");
+  bool showDictVersion = false;
+  app.add_flag("--dictionary-version", showDictVersion,
+               "print the learned-dictionary version and exit");
+
+  CommandContext ctx{engineOpt};
+  registerCommands(app, ctx);
+  app.require_subcommand(0, 1);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+  if (ctx.ran) return ctx.status;
+  if (showDictVersion) {
+    auto engine = startFromOptions(engineOpt, "pramek");
+    if (!engine) return 1;
+    std::cout << "engine " << engineVersion() << "\n"
+              << "dictionary " << fromEngine(learnedDictionaryVersion(engine.get()), Encoding::Utf8)
+              << "\n";
+    destroyEngine(engine);
+    shutdownEngine();
+    return 0;
+  }
+  return runText(engineOpt, textOpt);
+}
