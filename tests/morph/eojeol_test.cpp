@@ -1,0 +1,111 @@
+// Eojeol analysis: runs, contexts, re-weighting and the combination of run lists.
+#include "morph_fixture.h"
+
+namespace pramek::testing {
+namespace {
+
+struct EojeolCase {
+  const char* name;
+  const char* eojeol;
+  int32_t status;
+  bool hasSymbol;
+  std::vector<Case> want;
+};
+
+class EojeolTest : public MorphTest, public ::testing::WithParamInterface<EojeolCase> {};
+
+TEST_P(EojeolTest, EojeolGivesHandComputedCandidates) {
+  build();
+  const EojeolCase& c = GetParam();
+  EojeolRecord out;
+  analyseEojeol(*analyser, K(c.eojeol), out);
+  EXPECT_EQ(U(out.surface), c.eojeol);
+  EXPECT_EQ(out.status, c.status);
+  EXPECT_EQ(out.hasSymbol, c.hasSymbol);
+  expectList(out.candidates, c.want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, EojeolTest,
+    ::testing::Values(
+        // Found as a whole word: no context weighting.
+        EojeolCase{"WholeWord", "사과", Found, false, {{"사과/NNG", 400003}}},
+        // The counter after a number is looked up under "1 개".
+        EojeolCase{"NumberContext", "3개", Found, true, {{"3/SN+개/NNB", 80}}},
+        EojeolCase{"GroupedNumber", "1,000원", Found, true, {{"1,000/SN+원/NNB", 90}}},
+        EojeolCase{"BrokenGrouping", "1,0000원", Found, true, {{"1/SN+,/SP+0000/SN+원/NNB", 90}}},
+        EojeolCase{"DecimalNumber", "3.14", NoHangul, true, {{"3.14/SN", 1}}},
+        // Bracket context: the context analysis, then the run's own whole-word
+        // analyses at 0.1 unless already present.
+        EojeolCase{"BracketContext", "(사랑)", Found, true,
+                   {{"(/SS+사랑/NNG+)/SS", 7}, {"(/SS+사랑__02/NNG+)/SS", 0.1}}},
+        EojeolCase{"Punctuation", "...", NoHangul, true, {{"./SF+./SF+./SF", 1}}},
+        // A /NA context analysis is dropped; the run is then segmented after the
+        // number and weighted by 1/SN and FIN/FIN (both absent: / 1e8 each), then
+        // normalised to 100.
+        EojeolCase{"NaContextFallsThrough", "3쿄", Guessed, true, {{"3/SN+쿄/NNG", 100}}},
+        // 라고 after a quotation mark needs no lookup; 사과 is weighted by )/SS.
+        EojeolCase{"QuotativeRago", "사과\"라고", Found, true, {{"사과/NNG+\"/SS+라고/JKQ", 100}}},
+        // Guessed first run: FIR VV 0.5 / FIR JKS absent (÷1e8), both ends EF FIN 8/10;
+        // normalised to the best (30 x 0.5 x 0.8 = 12).
+        EojeolCase{"WordEdgeWeights", "갑니다", Guessed, false,
+                   {{"가/VV+ㅂ니다/EF", 100},
+                    {"가/JKS+이/VCP+ㅂ니다/EF", 100 / 1e8 * 0.8 / 12 * 100}}},
+        // Hanja read as Hangul; the surface keeps the Hanja.
+        EojeolCase{"HanjaReading", "沙果", Found, false, {{"사과/NNG", 400003}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EojeolTest, HanjaStaysSymbolWhenReadingIsOff) {
+  cfg.hanja_to_hangul = 0;
+  build();
+  EojeolRecord out;
+  analyseEojeol(*analyser, K("沙果"), out);
+  EXPECT_EQ(out.status, NoHangul);
+  expectList(out.candidates, {{"沙果/SH", 1}});
+}
+
+TEST_F(EojeolTest, LightModesWeighDifferently) {
+  // light 1: a non-bracket left context divides by 1e8; light 2: no weighting.
+  cfg.light = 2;
+  build();
+  EojeolRecord out;
+  analyseEojeol(*analyser, K("갑니다"), out);
+  expectList(out.candidates, {{"가/VV+ㅂ니다/EF", 30}, {"가/JKS+이/VCP+ㅂ니다/EF", 100}});
+
+  CandidateList list{{K("가/VV"), 2.0}};
+  cfg.light = 1;
+  reconfigure();
+  weightByLeftContext(*analyser, "1/SN", list);
+  EXPECT_DOUBLE_EQ(list[0].score, 2e-8);
+  weightByLeftContext(*analyser, "FIR/FIR", list);
+  EXPECT_DOUBLE_EQ(list[0].score, 1e-8);
+}
+
+TEST_F(EojeolTest, CombinationKeepsTheSevenBest) {
+  build();
+  // Three bracketed words of two candidates each give eight combinations; the one
+  // made of three 0.1 analyses (0.001) is cut.
+  EojeolRecord out;
+  std::string eojeol = K("(사랑)(사랑)(사랑)");
+  analyseEojeol(*analyser, eojeol, out);
+  ASSERT_EQ(out.candidates.size(), 7u);
+  for (std::size_t i = 1; i < out.candidates.size(); ++i)
+    EXPECT_GE(out.candidates[i - 1].score, out.candidates[i].score);
+  EXPECT_EQ(U(out.candidates[0].analysis),
+            "(/SS+사랑/NNG+)/SS+(/SS+사랑/NNG+)/SS+(/SS+사랑/NNG+)/SS");
+  EXPECT_DOUBLE_EQ(out.candidates[0].score, 7.0 * 7.0 * 7.0);
+  EXPECT_DOUBLE_EQ(out.candidates.back().score, 7.0 * 0.1 * 0.1);
+}
+
+TEST(NormaliseTest, BestBecomesHundred) {
+  CandidateList list{{"a", 4.0}, {"b", 1.0}};
+  normaliseTo100(list);
+  EXPECT_DOUBLE_EQ(list[0].score, 100.0);
+  EXPECT_DOUBLE_EQ(list[1].score, 25.0);
+  CandidateList zeros{{"a", 0.0}};
+  normaliseTo100(zeros);
+  EXPECT_EQ(zeros[0].score, 0.0);
+}
+
+}  // namespace
+}  // namespace pramek::testing
