@@ -1,0 +1,865 @@
+#include "builder/builder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "builder/keys.h"
+#include "builder/normalize.h"
+#include "lexicon/pair_writer.h"
+#include "text/codepage.h"
+
+namespace pramek::builder {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Counts = std::unordered_map<std::string, int64_t>;
+
+struct KeyCounts {
+  std::unordered_map<std::string, Counts> map;
+  void add(const std::string& key, const std::string& value, int64_t w) { map[key][value] += w; }
+};
+
+struct SidedCounts {
+  Counts left, right;
+};
+
+// Everything counted from the sources before the pairs are written.
+struct Collector {
+  KeyCounts ckma;  // key -> analysis (with '#' when whole) -> weight
+  Counts morphPair, morphLeft, morphRight;
+  Counts tagPair, tagLeft, tagRight;
+  KeyCounts firstA, biAD;
+  Counts biLD;
+  std::unordered_map<std::string, SidedCounts> biAF, biEF, biFF;
+  KeyCounts nounAttribute;
+  HadaMap hada;
+  std::unordered_map<std::string, std::pair<int64_t, int64_t>> wagwa;  // text -> (JKB, JC)
+  KeyCounts patterns;
+  std::map<std::string, int64_t> skipped;
+};
+
+std::string cp(const char* utf8) {
+  std::string out;
+  toCp949(utf8, out);
+  return out;
+}
+
+struct Literals {
+  std::string fir = "FIR/FIR", fin = "FIN/FIN";
+  std::string rago = cp("라고");
+  std::string ha = cp("하");
+  std::string xsvHa = cp("하/XSV"), xsaHa = cp("하/XSA");
+  std::string wa = cp("와"), gwa = cp("과");
+  std::string versionKey = cp("프라멕학습사전버전");
+  std::string versionLemma = cp("버전");
+};
+
+const Literals& lit() {
+  static const Literals l;
+  return l;
+}
+
+void addPair(Collector& c, const std::string& left, const std::string& right, int64_t w) {
+  c.morphPair[left + " " + right] += w;
+  c.morphLeft[left] += w;
+  c.morphRight[right] += w;
+  std::string tl = tagOf(left), tr = tagOf(right);
+  c.tagPair[tl + " " + tr] += w;
+  c.tagLeft[tl] += w;
+  c.tagRight[tr] += w;
+}
+
+// The root form of a merged 하다 stem inside a run: 공부하/VV -> 공부/NNG + 하/XSV.
+bool rootMorphemes(const MorphemeList& ms, const HadaMap& hada, MorphemeList& out,
+                   std::size_t& suffixIndex) {
+  out.clear();
+  suffixIndex = 0;
+  bool any = false;
+  for (const auto& m : ms) {
+    if ((m.tag == "VV" || m.tag == "VA") && !any) {
+      std::string utf8 = cp949ToUtf8(m.text);
+      auto it = hada.find(utf8);
+      if (it != hada.end() && !it->second.empty()) {
+        // Most frequent root form.
+        const std::string* best = nullptr;
+        int64_t bestCount = -1;
+        for (const auto& [root, n] : it->second)
+          if (n > bestCount) best = &root, bestCount = n;
+        std::vector<CorpusMorpheme> parts;
+        std::string cpRoot;
+        if (splitAnalysisUtf8(*best, parts) && parts.size() == 2) {
+          for (const auto& p : parts) {
+            Morpheme pm;
+            if (!toCp949(p.lemma + "/" + p.tag, pm.text) || !parseMorpheme(pm)) return false;
+            out.push_back(std::move(pm));
+          }
+          suffixIndex = out.size() - 1;
+          any = true;
+          continue;
+        }
+      }
+    }
+    out.push_back(m);
+  }
+  return any;
+}
+
+void addRun(Collector& c, const std::vector<EojeolRun>& runs, std::size_t i, int64_t w,
+            bool lexicon) {
+  const EojeolRun& r = runs[i];
+  std::vector<KeyEntry> entries;
+  if (!deriveKeys(r.text, r.morphemes, entries)) c.skipped["analysis not aligned with its run"]++;
+  for (const auto& e : entries) c.ckma.add(e.key, e.whole ? e.analysis + "#" : e.analysis, w);
+  if (i > 0 && r.text != lit().rago)
+    c.ckma.add(runs[i - 1].context + " " + r.text, r.analysis + "#", w);
+
+  // Endings in the root form, so that an unseen noun + 하다 still splits at the suffix.
+  MorphemeList root;
+  std::size_t suffix = 0;
+  if (rootMorphemes(r.morphemes, c.hada, root, suffix)) {
+    std::vector<KeyEntry> rootEntries;
+    deriveKeys(r.text, root, rootEntries);
+    for (const auto& e : rootEntries) {
+      if (e.whole) continue;
+      if (e.analysis.rfind(lit().xsvHa, 0) == 0 || e.analysis.rfind(lit().xsaHa, 0) == 0)
+        c.ckma.add(e.key, e.analysis, w);
+    }
+    addPair(c, root[suffix - 1].text, root[suffix].text, w);
+  }
+
+  // Connections inside the run and to its neighbours.
+  const auto& ms = r.morphemes;
+  addPair(c, i == 0 ? lit().fir : runs[i - 1].generalised, ms.front().text, w);
+  for (std::size_t k = 0; k + 1 < ms.size(); ++k) addPair(c, ms[k].text, ms[k + 1].text, w);
+  bool nextIsSymbol = i + 1 < runs.size() && runs[i + 1].cls != Hangul;
+  addPair(c, ms.back().text, nextIsSymbol ? runs[i + 1].generalised : lit().fin, w);
+  (void)lexicon;
+}
+
+void addEojeolToLexicon(Collector& c, const std::vector<EojeolRun>& runs, int64_t w,
+                        bool lexicon) {
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    if (runs[i].cls == Hangul) addRun(c, runs, i, w, lexicon);
+}
+
+struct PreparedEojeol {
+  std::string surface;   // CP949
+  std::string analysis;  // CP949, whole eojeol
+  std::vector<EojeolRun> runs;
+  int head = -1;
+  bool ok = false;
+};
+
+// Normalises and converts one eojeol; counts the reason when it cannot be used.
+PreparedEojeol prepare(const CorpusEojeol& e, HadaMap* hada, std::map<std::string, int64_t>& skipped) {
+  PreparedEojeol p;
+  p.head = e.head;
+  std::vector<CorpusMorpheme> ms = e.morphemes;
+  normaliseMorphemes(ms, {}, hada);
+  if (!toCp949(e.surface, p.surface)) {
+    skipped["characters CP949 lacks"]++;
+    return p;
+  }
+  std::vector<CorpusMorpheme> cms;
+  for (const auto& m : ms) {
+    CorpusMorpheme x;
+    if (!toCp949(m.lemma, x.lemma)) {
+      skipped["characters CP949 lacks"]++;
+      return p;
+    }
+    x.tag = m.tag;
+    cms.push_back(std::move(x));
+  }
+  std::string reason;
+  if (!cutEojeol(p.surface, cms, p.runs, &reason)) {
+    skipped[reason]++;
+    return p;
+  }
+  p.analysis = eojeolAnalysis(p.runs);
+  p.ok = true;
+  return p;
+}
+
+void addSentenceToModel(Collector& c, const std::vector<PreparedEojeol>& es) {
+  auto sided = [](std::unordered_map<std::string, SidedCounts>& t, const std::string& key,
+                  const std::string& l, const std::string& r) {
+    auto& s = t[key];
+    s.left[l] += 1;
+    s.right[r] += 1;
+  };
+  if (!es.empty() && es[0].ok) c.firstA.add(es[0].surface, es[0].analysis, 1);
+  for (std::size_t k = 0; k + 1 < es.size(); ++k) {
+    const auto& L = es[k];
+    const auto& R = es[k + 1];
+    if (!L.ok || !R.ok) continue;
+    std::string f = firstMorphemeOf(R.analysis);
+    std::string l = lastMorphemeOf(L.analysis);
+    c.biAD.add(L.surface + " " + f, L.analysis, 1);
+    c.biLD[l + " " + f] += 1;
+    std::string prefix = firstBytes(R.surface, 4);
+    sided(c.biAF, L.surface + " " + prefix, L.analysis, f);
+    sided(c.biEF, lastBytes(L.surface, 4) + " " + prefix, l, f);
+    std::string ft = tagOf(f);
+    if (!ft.empty() && ft[0] == 'V') {
+      std::string stem = verbStemOf(f);
+      if (stem.size() <= 4) {
+        sided(c.biAF, L.surface + " " + stem + " x", L.analysis, f);
+        sided(c.biEF, lastBytes(L.surface, 4) + " " + stem + " x", l, f);
+      }
+      // Noun before a particle, then the verb.
+      std::string lt = tagOf(L.analysis);
+      if (!lt.empty() && lt[0] == 'J') {
+        const auto& runs = L.runs;
+        // Morphemes of the whole eojeol in order.
+        std::vector<const Morpheme*> all;
+        for (const auto& r : runs)
+          for (const auto& m : r.morphemes) all.push_back(&m);
+        for (std::size_t x = all.size() >= 2 ? all.size() - 1 : 0; x-- > 0;) {
+          const Morpheme& m = *all[x];
+          if (!m.tag.empty() && (m.tag[0] == 'N' || m.tag[0] == 'X')) {
+            sided(c.biFF, lemmaWithoutSense(m) + " " + stem, m.text, f);
+            break;
+          }
+        }
+      }
+    }
+    // 와/과 ending an eojeol: which following words take it as a case particle.
+    std::string lastLemma = l.substr(0, l.rfind('/'));
+    std::string lastTag = tagOf(l);
+    if ((lastLemma == lit().wa || lastLemma == lit().gwa) && (lastTag == "JKB" || lastTag == "JC") &&
+        (ft == "NNG" || ft == "VV" || ft == "VA")) {
+      auto& w = c.wagwa[f];
+      (lastTag == "JKB" ? w.first : w.second) += 1;
+    }
+  }
+  // Noun attributes: the morphemes around each noun.
+  for (std::size_t k = 0; k < es.size(); ++k) {
+    if (!es[k].ok) continue;
+    std::vector<const Morpheme*> all;
+    for (const auto& r : es[k].runs)
+      for (const auto& m : r.morphemes) all.push_back(&m);
+    for (std::size_t x = 0; x < all.size(); ++x) {
+      const Morpheme& m = *all[x];
+      if (m.tag != "NNG" && m.tag != "NNP") continue;
+      std::string next = x + 1 < all.size() ? all[x + 1]->text : std::string("$");
+      c.nounAttribute.add(m.lemma, ">" + next, 1);
+      if (x > 0) c.nounAttribute.add(m.lemma, "<" + all[x - 1]->text, 1);
+      if (x + 1 == all.size() && k + 1 < es.size() && es[k + 1].ok)
+        c.nounAttribute.add(m.lemma, "^" + firstMorphemeOf(es[k + 1].analysis), 1);
+    }
+  }
+  // Predicate patterns: which particles the arguments of a verb end in.
+  for (std::size_t k = 0; k < es.size(); ++k) {
+    int h = es[k].head;
+    if (!es[k].ok || h < 0 || static_cast<std::size_t>(h) >= es.size() || !es[h].ok) continue;
+    std::string l = lastMorphemeOf(es[k].analysis);
+    std::string lt = tagOf(l);
+    if (lt.empty() || lt[0] != 'J') continue;
+    for (const auto& r : es[h].runs) {
+      bool done = false;
+      for (const auto& m : r.morphemes) {
+        if (m.tag == "VV") {
+          c.patterns.add(m.text, l.substr(0, l.rfind('/')), 1);
+          done = true;
+          break;
+        }
+      }
+      if (done) break;
+    }
+  }
+}
+
+// ---- values ---------------------------------------------------------------------
+
+std::string candidateText(const Counts& analyses) {
+  std::vector<std::pair<std::string, int64_t>> v(analyses.begin(), analyses.end());
+  std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  });
+  std::string out = std::to_string(v.size());
+  for (const auto& [a, n] : v) {
+    out += ' ';
+    out += a;
+    out += ' ';
+    out += std::to_string(n);
+  }
+  return out;
+}
+
+std::string countList(const Counts& analyses) {
+  std::vector<std::pair<std::string, int64_t>> v(analyses.begin(), analyses.end());
+  std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  });
+  std::string out;
+  for (const auto& [a, n] : v) {
+    if (!out.empty()) out += ' ';
+    out += a;
+    out += ' ';
+    out += std::to_string(n);
+  }
+  return out;
+}
+
+std::string formatWeight(double w) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.6g", w);
+  return buf;
+}
+
+std::string weightedList(const SidedCounts& s) {
+  auto sorted = [](const Counts& c) {
+    std::vector<std::pair<std::string, int64_t>> v(c.begin(), c.end());
+    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
+      return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    return v;
+  };
+  auto l = sorted(s.left), r = sorted(s.right);
+  int64_t lt = 0, rt = 0;
+  for (const auto& x : l) lt += x.second;
+  for (const auto& x : r) rt += x.second;
+  std::string out = std::to_string(l.size());
+  for (const auto& [e, n] : l) out += " " + e + " " + formatWeight(double(n) / double(lt));
+  for (const auto& [e, n] : r) out += " " + e + " " + formatWeight(double(n) / double(rt));
+  return out;
+}
+
+std::string doubleBytes(double v) {
+  std::string out(8, '\0');
+  uint64_t bits;
+  std::memcpy(&bits, &v, 8);
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+  return out;
+}
+
+// Observed over expected: N * c(x,y) / (c(x,.) * c(.,y)).
+void connectionRecords(const Counts& pairs, const Counts& left, const Counts& right,
+                       std::vector<PairRecord>& out) {
+  double n = 0;
+  for (const auto& [k, v] : pairs) n += double(v);
+  for (const auto& [k, v] : pairs) {
+    std::size_t sp = k.find(' ');
+    double cl = double(left.at(k.substr(0, sp)));
+    double cr = double(right.at(k.substr(sp + 1)));
+    out.push_back({k, doubleBytes(n * double(v) / (cl * cr))});
+  }
+}
+
+void sortRecords(std::vector<PairRecord>& r) {
+  std::sort(r.begin(), r.end(), [](const PairRecord& a, const PairRecord& b) { return a.key < b.key; });
+  // Keys are unique by construction except where a pair key and a word key meet; keep
+  // the first (writePair does the same).
+}
+
+// ---- sources --------------------------------------------------------------------
+
+std::set<std::string> readDocList(const std::string& path) {
+  std::set<std::string> out;
+  std::ifstream in(path);
+  std::string w;
+  while (in >> w) out.insert(w);
+  return out;
+}
+
+int64_t lexiconScore(int64_t freq) {
+  int64_t s = 1;
+  while (freq >= 10 && s < 9) freq /= 10, ++s;
+  return s;
+}
+
+bool allHangulText(const std::string& cp949) {
+  if (cp949.empty()) return false;
+  const char* p = cp949.data();
+  const char* end = p + cp949.size();
+  while (p < end) {
+    int len = 1;
+    if (classifyChar(p, end, &len) != Hangul) return false;
+    p += len;
+  }
+  return true;
+}
+
+std::vector<std::string> splitOn(const std::string& s, char sep) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t p = s.find(sep, start);
+    out.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
+    if (p == std::string::npos) break;
+    start = p + 1;
+  }
+  return out;
+}
+
+// An (eojeol or piece, analysis) pair from a lexicon, in the corpus convention.
+void addLexiconForm(Collector& c, const std::string& surface, std::vector<CorpusMorpheme> ms,
+                    int64_t w, bool wholeWord, const std::string& source, BuildSummary& summary) {
+  CorpusEojeol e{surface, std::move(ms), -1};
+  PreparedEojeol p = prepare(e, &c.hada, c.skipped);
+  if (!p.ok) {
+    c.skipped[source + ": unusable entry"]++;
+    return;
+  }
+  summary.lexiconEntries[source]++;
+  if (wholeWord) {
+    addEojeolToLexicon(c, p.runs, w, true);
+    return;
+  }
+  // A piece: only its single-run analysis as a plain key, plus what it splits into.
+  if (p.runs.size() != 1 || p.runs[0].cls != Hangul) return;
+  std::vector<KeyEntry> entries;
+  deriveKeys(p.runs[0].text, p.runs[0].morphemes, entries);
+  for (const auto& k : entries) c.ckma.add(k.key, k.analysis, w);
+  const auto& rm = p.runs[0].morphemes;
+  for (std::size_t k = 0; k + 1 < rm.size(); ++k) addPair(c, rm[k].text, rm[k + 1].text, w);
+}
+
+bool endsAsWord(const std::vector<CorpusMorpheme>& ms) {
+  if (ms.empty()) return false;
+  const std::string& t = ms.back().tag;
+  return !t.empty() && (t[0] == 'E' || t[0] == 'J');
+}
+
+void readKomoranWords(Collector& c, const std::string& path, BuildSummary& s) {
+  std::ifstream in(path);
+  if (!in) return;
+  std::string line;
+  const std::string src = "komoran/dic.word";
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    auto cols = splitOn(line, '\t');
+    if (cols.size() < 2 || cols[0].empty()) {
+      c.skipped[src + ": wrong column count"]++;
+      continue;
+    }
+    for (std::size_t i = 1; i < cols.size(); ++i) {
+      std::size_t colon = cols[i].rfind(':');
+      if (colon == std::string::npos || colon == 0) {
+        c.skipped[src + ": malformed tag:count"]++;
+        continue;
+      }
+      std::string tag = cols[i].substr(0, colon);
+      int64_t freq = std::atoll(cols[i].c_str() + colon + 1);
+      if (!isSejongTag(tag) || tag == "NA" || tag[0] == 'S') {
+        c.skipped[src + ": tag outside tag set"]++;
+        continue;
+      }
+      std::vector<CorpusMorpheme> ms{{cols[0], tag}};
+      normaliseMorphemes(ms);
+      std::string key, lemma;
+      if (!toCp949(cols[0], key) || !toCp949(ms[0].lemma, lemma)) {
+        c.skipped["characters CP949 lacks"]++;
+        continue;
+      }
+      if (!allHangulText(key)) {
+        c.skipped[src + ": not a Hangul morpheme"]++;
+        continue;
+      }
+      c.ckma.add(key, lemma + "/" + ms[0].tag, lexiconScore(freq));
+      s.lexiconEntries[src]++;
+    }
+  }
+}
+
+bool parseSpacedAnalysis(const std::string& text, char sep, std::vector<CorpusMorpheme>& ms) {
+  ms.clear();
+  for (std::string piece : splitOn(text, sep)) {
+    while (!piece.empty() && piece.front() == ' ') piece.erase(piece.begin());
+    while (!piece.empty() && piece.back() == ' ') piece.pop_back();
+    if (piece.empty()) continue;
+    std::size_t slash = piece.rfind('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 == piece.size()) return false;
+    ms.push_back({piece.substr(0, slash), piece.substr(slash + 1)});
+    if (!isSejongTag(ms.back().tag)) return false;
+  }
+  return !ms.empty();
+}
+
+void readKomoranIrregular(Collector& c, const std::string& path, BuildSummary& s) {
+  std::ifstream in(path);
+  if (!in) return;
+  std::string line;
+  const std::string src = "komoran/dic.irregular";
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    auto cols = splitOn(line, '\t');
+    if (cols.size() < 2) {
+      c.skipped[src + ": wrong column count"]++;
+      continue;
+    }
+    // Alternatives are tab-separated; the first (most frequent) one is taken.
+    std::string a = cols[1];
+    std::size_t colon = a.rfind(':');
+    int64_t freq = 1;
+    if (colon != std::string::npos) {
+      freq = std::atoll(a.c_str() + colon + 1);
+      a.resize(colon);
+    }
+    std::vector<CorpusMorpheme> ms;
+    if (!parseSpacedAnalysis(a, ' ', ms)) {
+      c.skipped[src + ": malformed analysis"]++;
+      continue;
+    }
+    addLexiconForm(c, cols[0], ms, lexiconScore(freq), false, src, s);
+  }
+}
+
+void readPreanalysed(Collector& c, const std::string& path, BuildSummary& s) {
+  std::ifstream in(path);
+  if (!in) return;
+  std::string line;
+  const std::string src = "khaiii/preanal.auto";
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    auto cols = splitOn(line, '\t');
+    if (cols.size() != 2 || cols[0].empty()) {
+      c.skipped[src + ": wrong column count"]++;
+      continue;
+    }
+    // A '*' marks an eojeol beginning, not a whole eojeol; its analysis is partial.
+    if (cols[0].back() == '*') continue;
+    std::vector<CorpusMorpheme> ms;
+    if (!parseSpacedAnalysis(cols[1], '+', ms)) {
+      c.skipped[src + ": malformed analysis"]++;
+      continue;
+    }
+    addLexiconForm(c, cols[0], ms, 1, true, src, s);
+  }
+}
+
+void readInflections(Collector& c, const std::string& path, BuildSummary& s) {
+  std::ifstream in(path);
+  if (!in) return;
+  std::string line;
+  const std::string src = "mecab-ko-dic-seed/Inflect.csv";
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    auto cols = splitOn(line, ',');
+    if (cols.size() != 12 || cols[0].empty()) {
+      c.skipped[src + ": wrong column count"]++;
+      continue;
+    }
+    std::vector<CorpusMorpheme> ms;
+    bool ok = true;
+    for (const std::string& piece : splitOn(cols[11], '+')) {
+      auto f = splitOn(piece, '/');
+      if (f.size() < 2 || f[0].empty() || !isSejongTag(f[1])) {
+        ok = false;
+        break;
+      }
+      ms.push_back({f[0], f[1]});
+    }
+    if (!ok || ms.empty()) {
+      c.skipped[src + ": malformed decomposition"]++;
+      continue;
+    }
+    addLexiconForm(c, cols[0], ms, 1, endsAsWord(ms), src, s);
+  }
+}
+
+// ---- writing --------------------------------------------------------------------
+
+bool writeOne(const std::string& dir, const std::string& name, std::vector<PairRecord> records,
+              PairSummary& ps, std::string* error) {
+  sortRecords(records);
+  ps.name = name;
+  ps.records = records.size();
+  std::string base = dir + "/" + name;
+  if (!writePair(base, records, chooseModuli(records.size()), error)) return false;
+  std::error_code ec;
+  ps.bodyBytes = fs::file_size(base + ".dic", ec);
+  ps.indexBytes = fs::file_size(base + ".idx", ec);
+  return true;
+}
+
+std::vector<PairRecord> keyCountRecords(const KeyCounts& k, bool candidate, int64_t minTotal) {
+  std::vector<PairRecord> out;
+  out.reserve(k.map.size());
+  for (const auto& [key, counts] : k.map) {
+    int64_t total = 0;
+    for (const auto& [a, n] : counts) total += n;
+    if (total < minTotal) continue;
+    out.push_back({key, candidate ? candidateText(counts) : countList(counts)});
+  }
+  return out;
+}
+
+std::vector<PairRecord> sidedRecords(const std::unordered_map<std::string, SidedCounts>& t,
+                                     int64_t minTotal) {
+  std::vector<PairRecord> out;
+  for (const auto& [key, s] : t) {
+    int64_t total = 0;
+    for (const auto& [a, n] : s.left) total += n;
+    if (total < minTotal) continue;
+    out.push_back({key, weightedList(s)});
+  }
+  return out;
+}
+
+void progress(std::ostream* log, const std::string& text) {
+  if (log) *log << "pramek-dict: " << text << std::endl;
+}
+
+}  // namespace
+
+bool loadTrainingCorpus(const std::string& dataDir, std::vector<CorpusSentence>& out,
+                        BuildSummary& summary, std::string* error) {
+  const std::string gsd = dataDir + "/corpora/gsd/";
+  std::vector<CorpusSentence> train, held;
+  std::string err;
+  bool haveGsd = readConlluFile(gsd + "ko-gsd-ud-train.conllu", CorpusFormat::Sejong, train,
+                                summary.reading, &err);
+  if (haveGsd) {
+    ReadStats scratch;  // held-out sentences are read only to be excluded
+    readConlluFile(gsd + "ko-gsd-ud-dev.conllu", CorpusFormat::Sejong, held, scratch, nullptr);
+    readConlluFile(gsd + "ko-gsd-ud-test.conllu", CorpusFormat::Sejong, held, scratch, nullptr);
+    std::unordered_set<std::string> heldText;
+    for (const auto& s : held) heldText.insert(sentenceText(s));
+    for (auto& s : train) {
+      if (heldText.count(sentenceText(s))) {
+        summary.excludedOverlap++;
+        continue;
+      }
+      out.push_back(std::move(s));
+    }
+  }
+  const std::string kaist = dataDir + "/corpora/kaist/";
+  std::error_code ec;
+  if (fs::is_directory(kaist, ec)) {
+    std::set<std::string> excluded = readDocList(kaist + "ud-dev-docs.txt");
+    for (const auto& d : readDocList(kaist + "ud-test-docs.txt")) excluded.insert(d);
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(kaist, ec)) {
+      if (entry.path().extension() != ".conllu") continue;
+      if (excluded.count(entry.path().stem().string())) continue;
+      files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files) readConlluFile(f, CorpusFormat::Kaist, out, summary.reading, nullptr);
+  }
+  if (out.empty()) {
+    if (error) *error = "no training sentences under " + dataDir + "/corpora" + (err.empty() ? "" : " (" + err + ")");
+    return false;
+  }
+  return true;
+}
+
+bool buildDictionary(const BuildOptions& opt, BuildSummary& summary, std::string* error,
+                     std::ostream* log) {
+  std::vector<CorpusSentence> corpus;
+  progress(log, "reading corpora under " + opt.dataDir);
+  if (!loadTrainingCorpus(opt.dataDir, corpus, summary, error)) return false;
+  if (opt.limitSentences > 0 && static_cast<int64_t>(corpus.size()) > opt.limitSentences)
+    corpus.resize(static_cast<std::size_t>(opt.limitSentences));
+  summary.trainingSentences = static_cast<int64_t>(corpus.size());
+
+  Collector c;
+  // Corpus first, so that the 하다 roots it teaches are known to the lexicon readers.
+  progress(log, "counting " + std::to_string(corpus.size()) + " training sentences");
+  for (const auto& s : corpus) {
+    std::vector<PreparedEojeol> es;
+    es.reserve(s.eojeol.size());
+    for (const auto& e : s.eojeol) es.push_back(prepare(e, &c.hada, c.skipped));
+    for (const auto& p : es) {
+      if (!p.ok) continue;
+      summary.trainingEojeol++;
+      addEojeolToLexicon(c, p.runs, kCorpusWeight, false);
+    }
+    addSentenceToModel(c, es);
+  }
+  if (opt.useLexicons) {
+    const std::string lex = opt.dataDir + "/lexicons/";
+    progress(log, "reading lexicons");
+    readKomoranWords(c, lex + "komoran/dic.word", summary);
+    readKomoranIrregular(c, lex + "komoran/dic.irregular", summary);
+    readPreanalysed(c, lex + "khaiii/preanal.auto", summary);
+    readInflections(c, lex + "mecab-ko-dic-seed/Inflect.csv", summary);
+  }
+  summary.skipped = c.skipped;
+  summary.version = "1.0-" + std::to_string(summary.trainingSentences);
+
+  // ---- records ----
+  progress(log, "making records");
+  std::map<std::string, std::vector<PairRecord>> tables;
+  {
+    auto& r = tables["ckma"];
+    r = keyCountRecords(c.ckma, true, 0);
+    connectionRecords(c.morphPair, c.morphLeft, c.morphRight, r);
+    connectionRecords(c.tagPair, c.tagLeft, c.tagRight, r);
+    r.push_back({lit().versionKey, "1 " + lit().versionLemma + summary.version + "/NNG# 1"});
+  }
+  tables["firstA"] = keyCountRecords(c.firstA, false, 0);
+  tables["biAD"] = keyCountRecords(c.biAD, false, 0);
+  {
+    auto& r = tables["biLD"];
+    for (const auto& [k, n] : c.biLD) r.push_back({k, std::to_string(n)});
+  }
+  tables["biAF"] = sidedRecords(c.biAF, 2);
+  tables["biEF"] = sidedRecords(c.biEF, 2);
+  tables["biFF"] = sidedRecords(c.biFF, 2);
+  {
+    auto& r = tables["nounAttributeM"];
+    for (const auto& [noun, attrs] : c.nounAttribute.map) {
+      std::vector<std::pair<std::string, int64_t>> v(attrs.begin(), attrs.end());
+      int64_t total = 0;
+      for (const auto& a : v) total += a.second;
+      if (total < 3) continue;
+      std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+      });
+      if (v.size() > 30) v.resize(30);
+      std::string val;
+      for (const auto& [a, n] : v) val += (val.empty() ? "" : " ") + a + " " + std::to_string(n);
+      r.push_back({noun, val});
+    }
+  }
+  {
+    auto& r = tables["hadaVerb"];
+    for (const auto& [stem, roots] : c.hada) {
+      const std::string* best = nullptr;
+      int64_t bestCount = -1;
+      for (const auto& [root, n] : roots)
+        if (n > bestCount) best = &root, bestCount = n;
+      std::string k, v;
+      if (toCp949(stem, k) && toCp949(*best, v)) r.push_back({k, v});
+    }
+  }
+  {
+    auto& r = tables["predicate_patterns"];
+    for (const auto& [verb, words] : c.patterns.map) {
+      std::vector<std::pair<std::string, int64_t>> v;
+      for (const auto& [w, n] : words)
+        if (n >= 2) v.push_back({w, n});
+      if (v.empty()) continue;
+      std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+      });
+      std::string val;
+      for (const auto& [w, n] : v) val += (val.empty() ? "" : " ") + w;
+      r.push_back({verb, val});
+    }
+  }
+  for (const char* name : {"separate_compound", "wsd_info", "wsd_info_UCS2LE", "semantic_ctg",
+                           "hanja_mapping", "hanja_mapping2_UCS2LE"})
+    tables[name];
+
+  // ---- write into a temporary folder, then swap it in ----
+  fs::path out = fs::absolute(opt.outDir).lexically_normal();
+  if (out.filename().empty()) out = out.parent_path();
+  fs::path tmp = out;
+  tmp += ".building";
+  std::error_code ec;
+  fs::remove_all(tmp, ec);
+  fs::create_directories(tmp, ec);
+  if (ec) {
+    if (error) *error = "cannot create " + tmp.string() + ": " + ec.message();
+    return false;
+  }
+  progress(log, "writing " + std::to_string(tables.size()) + " pairs into " + tmp.string());
+  std::vector<std::pair<std::string, std::vector<PairRecord>>> jobs(
+      std::make_move_iterator(tables.begin()), std::make_move_iterator(tables.end()));
+  std::vector<PairSummary> sums(jobs.size());
+  std::vector<std::string> errs(jobs.size());
+  std::vector<char> oks(jobs.size(), 0);
+  unsigned threads = opt.threads > 0 ? unsigned(opt.threads) : std::max(1u, std::thread::hardware_concurrency());
+  {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < std::min<unsigned>(threads, unsigned(jobs.size())); ++t) {
+      pool.emplace_back([&] {
+        for (std::size_t j; (j = next.fetch_add(1)) < jobs.size();)
+          oks[j] = writeOne(tmp.string(), jobs[j].first, std::move(jobs[j].second), sums[j], &errs[j]);
+      });
+    }
+    for (auto& th : pool) th.join();
+  }
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    if (!oks[j]) {
+      if (error) *error = "writing " + jobs[j].first + ": " + errs[j];
+      fs::remove_all(tmp, ec);
+      return false;
+    }
+    summary.pairs.push_back(sums[j]);
+  }
+  // Word lists.
+  {
+    std::ofstream w(tmp / "wagwa-des-noun-verb.txt", std::ios::binary);
+    std::map<std::string, std::pair<int64_t, int64_t>> sorted(c.wagwa.begin(), c.wagwa.end());
+    for (const auto& [text, n] : sorted)
+      if (n.first >= 2 && n.first > n.second) w << text << "\n";
+    std::ofstream h(tmp / "hadaNNG2.txt", std::ios::binary);
+    for (const auto& [stem, roots] : c.hada) {
+      for (const auto& [root, n] : roots) {
+        std::vector<CorpusMorpheme> parts;
+        if (!splitAnalysisUtf8(root, parts) || parts.size() != 2 || parts[1].tag != "XSV") continue;
+        std::string k, f;
+        if (toCp949(parts[0].lemma + "/" + parts[0].tag, k) && toCp949(stem, f)) h << k << " " << f << "\n";
+      }
+    }
+    if (!w || !h) {
+      if (error) *error = "cannot write the word lists in " + tmp.string();
+      fs::remove_all(tmp, ec);
+      return false;
+    }
+  }
+  fs::path old = out;
+  old += ".old";
+  fs::remove_all(old, ec);
+  if (fs::exists(out, ec)) {
+    fs::rename(out, old, ec);
+    if (ec) {
+      if (error) *error = "cannot move the previous " + out.string() + " aside: " + ec.message();
+      fs::remove_all(tmp, ec);
+      return false;
+    }
+  }
+  fs::rename(tmp, out, ec);
+  if (ec) {
+    if (error) *error = "cannot rename " + tmp.string() + " to " + out.string() + ": " + ec.message();
+    std::error_code ec2;
+    fs::rename(old, out, ec2);
+    return false;
+  }
+  fs::remove_all(old, ec);
+  progress(log, "done: " + out.string());
+  return true;
+}
+
+std::string formatSummary(const BuildSummary& s) {
+  std::ostringstream o;
+  o << "dictionary version " << s.version << "\n";
+  o << "training: " << s.trainingSentences << " sentences, " << s.trainingEojeol
+    << " eojeol used; " << s.excludedOverlap << " GSD train sentences dropped (also in dev/test)\n";
+  o << "read: " << s.reading.sentences << " sentences, " << s.reading.eojeol << " eojeol\n";
+  for (const auto& [k, v] : s.reading.skipped) o << "  skipped (reading) " << k << ": " << v << "\n";
+  for (const auto& [k, v] : s.skipped) o << "  skipped " << k << ": " << v << "\n";
+  for (const auto& [k, v] : s.lexiconEntries) o << "lexicon " << k << ": " << v << " entries\n";
+  std::vector<PairSummary> pairs = s.pairs;
+  std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  for (const auto& p : pairs) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "%-24s %10zu records %12llu + %10llu bytes\n", p.name.c_str(),
+                  p.records, static_cast<unsigned long long>(p.bodyBytes),
+                  static_cast<unsigned long long>(p.indexBytes));
+    o << buf;
+  }
+  return o.str();
+}
+
+}  // namespace pramek::builder

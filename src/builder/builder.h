@@ -1,0 +1,58 @@
+// The dictionary builder: compiles the dictionary directory from the corpora and
+// lexicons under a data folder.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "builder/corpus.h"
+
+namespace pramek::builder {
+
+struct BuildOptions {
+  std::string dataDir;
+  std::string outDir;
+  int64_t limitSentences = 0;  // 0: every training sentence
+  bool useLexicons = true;
+  int threads = 0;  // 0: hardware concurrency
+};
+
+struct PairSummary {
+  std::string name;
+  std::size_t records = 0;
+  uint64_t bodyBytes = 0;
+  uint64_t indexBytes = 0;
+};
+
+struct BuildSummary {
+  ReadStats reading;                       // corpus readers
+  std::map<std::string, int64_t> skipped;  // later stages, by reason
+  int64_t trainingSentences = 0;
+  int64_t trainingEojeol = 0;
+  int64_t excludedOverlap = 0;  // GSD train sentences also in dev or test
+  std::map<std::string, int64_t> lexiconEntries;  // accepted entries per lexicon file
+  std::vector<PairSummary> pairs;
+  std::string version;
+};
+
+// Weight of one corpus occurrence; a lexicon entry counts 1 to 9, so corpus evidence
+// dominates wherever there is any.
+inline constexpr int64_t kCorpusWeight = 10;
+
+// Builds into a temporary folder beside options.outDir and renames it into place.
+// Progress lines go to *log when given. False with *error on failure; the previous
+// contents of outDir are then left as they were.
+bool buildDictionary(const BuildOptions& options, BuildSummary& summary, std::string* error,
+                     std::ostream* log = nullptr);
+
+// The summary as text (records and bytes per pair, skips by reason).
+std::string formatSummary(const BuildSummary& summary);
+
+// Training sentences (GSD train without dev/test overlap, KAIST outside the dev and
+// test documents), in a fixed order.
+bool loadTrainingCorpus(const std::string& dataDir, std::vector<CorpusSentence>& out,
+                        BuildSummary& summary, std::string* error);
+
+}  // namespace pramek::builder

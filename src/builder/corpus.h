@@ -1,0 +1,67 @@
+// Readers of the training and evaluation corpora. Everything here is UTF-8; the
+// conversion to the engine's CP949 happens when dictionary keys are made.
+#pragma once
+#include <cstdint>
+#include <istream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace pramek::builder {
+
+struct CorpusMorpheme {
+  std::string lemma;  // may carry a sense suffix (__NN) after normalisation
+  std::string tag;    // Sejong tag
+  bool operator==(const CorpusMorpheme&) const = default;
+};
+
+struct CorpusEojeol {
+  std::string surface;
+  std::vector<CorpusMorpheme> morphemes;
+  int head = -1;  // index of the head eojeol in the sentence, -1 for the root or unknown
+};
+
+struct CorpusSentence {
+  std::string id;
+  std::string text;  // the "# text" line when there is one
+  std::vector<CorpusEojeol> eojeol;
+};
+
+// Counts of what a reader met and what it skipped, by reason. A malformed line makes
+// its whole sentence unusable: the line is counted under its reason and the sentence
+// under "sentence dropped".
+struct ReadStats {
+  int64_t sentences = 0;  // sentences delivered
+  int64_t eojeol = 0;     // eojeol delivered
+  std::map<std::string, int64_t> skipped;
+  void skip(const std::string& reason, int64_t n = 1) { skipped[reason] += n; }
+  void add(const ReadStats& o);
+};
+
+enum class CorpusFormat {
+  Sejong,  // CoNLL-U with LEMMA = '+'-joined morphemes and XPOS = their Sejong tags
+  Kaist,   // CoNLL-U whose column 10 holds lemma/kaisttag+..., spaces before punctuation
+};
+
+// Reads a whole CoNLL-U stream. Never throws on bad input; returns the sentences that
+// were read completely and sound.
+std::vector<CorpusSentence> readConllu(std::istream& in, CorpusFormat format, ReadStats& stats,
+                                       const std::string& idPrefix = "");
+// File form; false with a message when the file cannot be opened.
+bool readConlluFile(const std::string& path, CorpusFormat format,
+                    std::vector<CorpusSentence>& out, ReadStats& stats, std::string* error);
+
+// True when every morpheme tag belongs to the Sejong tag set the engine works with
+// (learner tags NF, NV, NA included).
+bool isSejongTag(const std::string& tag);
+
+// KAIST tags to Sejong tags (the table is in corpus.cpp and dict/README.md). Some
+// conversions look at the lemma or merge morphemes (the adverb suffix 히 joins its
+// stem into one MAG). False with *reason when a tag is outside the KAIST set.
+bool convertKaist(const std::vector<CorpusMorpheme>& kaist, std::vector<CorpusMorpheme>& out,
+                  std::string* reason);
+
+// The plain text of a sentence: its eojeol joined by single spaces.
+std::string sentenceText(const CorpusSentence& s);
+
+}  // namespace pramek::builder

@@ -1,0 +1,263 @@
+#include "builder/keys.h"
+
+#include "morph/analyser.h"
+#include "text/codepage.h"
+
+namespace pramek::builder {
+
+namespace {
+
+bool isDigitByte(char c) { return c >= '0' && c <= '9'; }
+
+bool allOfClass(std::string_view s, bool hangul) {
+  const char* p = s.data();
+  const char* end = p + s.size();
+  while (p < end) {
+    int len = 1;
+    CharClass c = classifyChar(p, end, &len);
+    if ((c == Hangul) != hangul) return false;
+    p += len;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool toCp949(std::string_view utf8, std::string& out) {
+  std::vector<Utf8Problem> problems;
+  out = utf8ToCp949(utf8, &problems);
+  if (!problems.empty()) return false;
+  // Characters CP949 lacks travel as escapes in the user-defined row 0xC9.
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    auto c = static_cast<unsigned char>(out[i]);
+    if (c >= 0x80) {
+      if (c == 0xC9) return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
+std::vector<Run> splitRuns(std::string_view e) {
+  std::vector<Run> runs;
+  Run cur;
+  CharClass prev = Unclassified;
+  const char* base = e.data();
+  const char* end = base + e.size();
+  for (const char* p = base; p < end;) {
+    int len = 1;
+    CharClass c = classifyChar(p, end, &len);
+    if (len == 1 && *p == '.' && p + 1 < end && isDigitByte(p[1]) && prev != Hangul) c = Digit;
+    if (len == 1 && *p == ',' && prev == Digit) {
+      const char* q = p + 1;
+      int digits = 0;
+      while (q < end && isDigitByte(*q)) ++q, ++digits;
+      if (digits == 3) c = Digit;
+    }
+    if (!cur.text.empty() && ((c >= FinalMark && c <= OtherSymbol) || c != prev)) {
+      cur.cls = prev;
+      runs.push_back(std::move(cur));
+      cur = Run{};
+    }
+    cur.text.append(p, static_cast<std::size_t>(len));
+    prev = c;
+    p += len;
+  }
+  cur.cls = prev;
+  runs.push_back(std::move(cur));
+  return runs;
+}
+
+bool cutEojeol(const std::string& surface, const std::vector<CorpusMorpheme>& morphemes,
+               std::vector<EojeolRun>& out, std::string* reason) {
+  out.clear();
+  auto fail = [&](const char* r) {
+    if (reason) *reason = r;
+    out.clear();
+    return false;
+  };
+  // Morphemes in blocks: a Hangul block (one run's analysis) or a non-Hangul block.
+  struct Block {
+    bool hangul;
+    std::string text;       // non-Hangul: the lemmas joined
+    MorphemeList ms;        // Hangul: the morphemes
+  };
+  std::vector<Block> blocks;
+  for (const auto& cm : morphemes) {
+    Morpheme m;
+    m.text = cm.lemma + "/" + cm.tag;
+    if (!parseMorpheme(m)) return fail("malformed morpheme");
+    std::string plain = lemmaWithoutSense(m);
+    if (plain.empty()) return fail("malformed morpheme");
+    bool hangul = allOfClass(plain, true);
+    if (!hangul && !allOfClass(plain, false)) return fail("mixed-script morpheme");
+    if (hangul) {
+      if (blocks.empty() || !blocks.back().hangul) blocks.push_back({true, {}, {}});
+      blocks.back().ms.push_back(std::move(m));
+    } else {
+      if (blocks.empty() || blocks.back().hangul) blocks.push_back({false, {}, {}});
+      blocks.back().text += plain;
+    }
+  }
+  std::vector<Run> runs = splitRuns(surface);
+  bool seenHangul = false;
+  std::size_t b = 0;
+  for (std::size_t i = 0; i < runs.size();) {
+    if (runs[i].cls == Hangul) {
+      if (b >= blocks.size() || !blocks[b].hangul) return fail("runs and morphemes differ");
+      EojeolRun r;
+      r.text = runs[i].text;
+      r.cls = Hangul;
+      r.morphemes = std::move(blocks[b].ms);
+      for (const auto& m : r.morphemes) {
+        if (!r.analysis.empty()) r.analysis += '+';
+        r.analysis += m.text;
+      }
+      out.push_back(std::move(r));
+      seenHangul = true;
+      ++b;
+      ++i;
+      continue;
+    }
+    // A stretch of non-Hangul runs must spell the lemmas of one non-Hangul block.
+    std::string spelled;
+    std::size_t j = i;
+    while (j < runs.size() && runs[j].cls != Hangul) {
+      EojeolRun r;
+      r.text = runs[j].text;
+      r.cls = runs[j].cls;
+      renderRun(r.text, r.cls, r.analysis, seenHangul, false);
+      renderRun(r.text, r.cls, r.generalised, seenHangul, true);
+      contextToken(r.text, seenHangul, r.cls, r.context);
+      spelled += r.text;
+      out.push_back(std::move(r));
+      ++j;
+    }
+    if (b >= blocks.size() || blocks[b].hangul || blocks[b].text != spelled)
+      return fail("runs and morphemes differ");
+    ++b;
+    i = j;
+  }
+  if (b != blocks.size()) return fail("runs and morphemes differ");
+  return true;
+}
+
+std::string eojeolAnalysis(const std::vector<EojeolRun>& runs) {
+  std::string a;
+  for (const auto& r : runs) {
+    if (!a.empty()) a += '+';
+    a += r.analysis;
+  }
+  return a;
+}
+
+bool deriveKeys(std::string_view word, const MorphemeList& ms, std::vector<KeyEntry>& out) {
+  if (ms.empty() || word.empty()) return false;
+  std::string whole;
+  for (const auto& m : ms) {
+    if (!whole.empty()) whole += '+';
+    whole += m.text;
+  }
+  out.push_back({std::string(word), whole, true});
+  if (ms.size() < 2 || word.size() % 2 != 0) return ms.size() < 2;
+  std::vector<int32_t> align;
+  if (!alignAnalysis(word, ms, align)) return false;
+  const std::size_t syllables = word.size() / 2;
+  auto sAt = [&](std::size_t k) { return align[2 * k]; };
+  auto eAt = [&](std::size_t k) { return align[2 * k + 1]; };
+  auto syl = [&](std::size_t k) { return word.substr(2 * k, 2); };
+  const int32_t m = static_cast<int32_t>(ms.size());
+  auto add = [&](std::string key, const std::string& analysis) {
+    if (key.empty() || key == "  ") return;
+    out.push_back({std::move(key), analysis, false});
+  };
+
+  std::string prefix, joined;
+  std::size_t pos = 0;
+  for (int32_t i = 0; i <= m - 2; ++i) {
+    if (i > 0) joined += '+';
+    joined += ms[static_cast<std::size_t>(i)].text;
+    bool added = false;
+    while (pos < syllables && sAt(pos) <= i) {
+      prefix.append(syl(pos));
+      ++pos;
+      if (eAt(pos - 1) > i) {
+        add(prefix + "  ", joined);
+        added = true;
+        break;
+      }
+    }
+    if (added) continue;
+    if (pos >= syllables || sAt(pos) > i) add(prefix, joined);
+  }
+
+  std::string suffix;
+  std::size_t left = syllables;
+  for (int32_t i = m - 1; i >= 1; --i) {
+    joined.clear();
+    for (int32_t x = i; x < m; ++x) {
+      if (x > i) joined += '+';
+      joined += ms[static_cast<std::size_t>(x)].text;
+    }
+    bool added = false;
+    while (left > 0) {
+      std::size_t k = left - 1;
+      if (eAt(k) < i) {
+        add(suffix, joined);
+        added = true;
+        break;
+      }
+      suffix.insert(0, syl(k));
+      --left;
+      if (sAt(k) < i) {
+        add("  " + suffix, joined);
+        added = true;
+        break;
+      }
+    }
+    if (!added) add(suffix, joined);
+  }
+  return true;
+}
+
+std::string firstMorphemeOf(std::string_view a) {
+  if (a.empty()) return {};
+  std::size_t i = static_cast<unsigned char>(a[0]) >= 0x80 ? 2 : 1;
+  while (i < a.size()) {
+    if (static_cast<unsigned char>(a[i]) >= 0x80) {
+      i += 2;
+      continue;
+    }
+    if (a[i] == '+') return std::string(a.substr(0, i));
+    ++i;
+  }
+  return std::string(a);
+}
+
+std::string lastMorphemeOf(std::string_view a) {
+  for (std::size_t i = a.size(); i-- > 1;) {
+    if (a[i] != '+') continue;
+    if (static_cast<unsigned char>(a[i - 1]) >= 0x80) continue;
+    if (i + 2 < a.size() && a[i + 1] == '/' && a[i + 2] == 'S') continue;
+    return std::string(a.substr(i + 1));
+  }
+  return std::string(a);
+}
+
+std::string tagOf(std::string_view m) {
+  std::size_t s = m.rfind('/');
+  return s == std::string_view::npos ? std::string() : std::string(m.substr(s + 1));
+}
+
+std::string verbStemOf(std::string_view text) {
+  std::size_t i = 0;
+  while (i + 1 < text.size() && static_cast<unsigned char>(text[i]) >= 0x80) i += 2;
+  return std::string(text.substr(0, i));
+}
+
+std::string firstBytes(std::string_view s, std::size_t n) { return std::string(s.substr(0, n)); }
+std::string lastBytes(std::string_view s, std::size_t n) {
+  return std::string(s.size() <= n ? s : s.substr(s.size() - n));
+}
+
+}  // namespace pramek::builder

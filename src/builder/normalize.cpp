@@ -1,0 +1,234 @@
+#include "builder/normalize.h"
+
+#include <set>
+#include <string_view>
+#include <utility>
+
+namespace pramek::builder {
+
+namespace {
+
+// UTF-8 helpers for the few code points the rules look at.
+std::u32string decode(std::string_view s) {
+  std::u32string out;
+  for (std::size_t i = 0; i < s.size();) {
+    auto c = static_cast<unsigned char>(s[i]);
+    int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+    if (i + n > s.size()) n = 1;
+    char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+    for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out.push_back(cp);
+    i += n;
+  }
+  return out;
+}
+
+std::string encode(std::u32string_view s) {
+  std::string out;
+  for (char32_t cp : s) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  }
+  return out;
+}
+
+bool isPredicateTag(const std::string& t) {
+  return t == "VV" || t == "VA" || t == "VX" || t == "XSV" || t == "XSA" || t == "VCN";
+}
+
+bool allHangulSyllables(const std::string& s) {
+  auto u = decode(s);
+  if (u.empty()) return false;
+  for (char32_t c : u)
+    if (c < 0xAC00 || c > 0xD7A3) return false;
+  return true;
+}
+
+// Replaces the first syllable of `lemma` when it is one of `from` by `to`.
+bool replaceFirst(std::string& lemma, std::initializer_list<std::string_view> from,
+                  std::string_view to) {
+  for (auto f : from) {
+    if (lemma.compare(0, f.size(), f) == 0) {
+      lemma = std::string(to) + lemma.substr(f.size());
+      return true;
+    }
+  }
+  return false;
+}
+
+const std::map<std::pair<std::string, std::string>, std::string>& senseTable() {
+  static const std::map<std::pair<std::string, std::string>, std::string> t = [] {
+    std::map<std::pair<std::string, std::string>, std::string> m;
+    auto add = [&](const char* lemma, std::initializer_list<const char*> tags, const char* n) {
+      for (const char* tag : tags) m[{lemma, tag}] = n;
+    };
+    add("하", {"VV", "VX"}, "01");
+    add("되", {"VV", "VX"}, "01");
+    add("있", {"VV", "VA", "VX"}, "01");
+    add("보", {"VV", "VX"}, "01");
+    add("오", {"VV", "VX"}, "01");
+    add("것", {"NNB"}, "01");
+    add("수", {"NNB"}, "02");
+    add("등", {"NNB"}, "05");
+    add("데", {"NNB"}, "01");
+    add("후", {"NNG"}, "08");
+    add("전", {"NNG"}, "08");
+    add("더", {"MAG"}, "01");
+    add("오래", {"MAG"}, "02");
+    add("때", {"NNG"}, "01");
+    add("들", {"XSN"}, "09");
+    add("안", {"NNG"}, "01");
+    add("조", {"NNB"}, "13");
+    // Auxiliaries the coarse tag set names with their numbers.
+    add("빠지", {"VX"}, "02");
+    add("뻔하", {"VX"}, "01");
+    add("성하", {"VX"}, "02");
+    add("양하", {"VX"}, "01");
+    add("죽", {"VX"}, "01");
+    add("직하", {"VX"}, "03");
+    add("짚", {"VX"}, "02");
+    add("푸", {"VX"}, "04");
+    // Numeral words (as numerals and as determiners).
+    static const std::pair<const char*, const char*> numerals[] = {
+        {"간", "12"},   {"경", "05"},   {"공", "11"},   {"구", "19"},   {"극", "04"},
+        {"기만", "02"}, {"기백", "02"}, {"기천", "02"}, {"기십", "02"}, {"마근", "01"},
+        {"막", "04"},   {"만", "06"},   {"메", "12"},   {"모", "11"},   {"모호", "01"},
+        {"묘", "05"},   {"무량수", "02"}, {"미", "15"}, {"백", "05"},   {"분", "08"},
+        {"사", "13"},   {"섬", "06"},   {"수백", "04"}, {"수유", "07"}, {"수조", "15"},
+        {"수천", "07"}, {"시채", "01"}, {"아근", "01"}, {"아호", "01"}, {"애", "08"},
+        {"야든", "01"}, {"야들", "02"}, {"얄", "02"},   {"양", "26"},   {"억", "04"},
+        {"여어", "02"}, {"여", "04"},   {"여순", "01"}, {"여남", "01"}, {"여람", "01"},
+        {"여신", "02"}, {"열", "03"},   {"온", "08"},   {"육덕", "02"}, {"이", "23"},
+        {"일천", "01"}, {"일백", "02"}, {"일고", "01"}, {"자", "19"},   {"재", "13"},
+        {"정", "12"},   {"조", "05"},   {"준순", "02"}, {"진", "22"},   {"천", "03"},
+        {"천만", "01"}, {"청", "04"},   {"청정", "04"}, {"탄지", "02"}, {"푼", "01"},
+        {"해", "10"},   {"허", "07"},   {"호", "10"},   {"홀", "03"}};
+    for (const auto& [lemma, n] : numerals) {
+      m[{lemma, "NR"}] = n;
+      m[{lemma, "MM"}] = n;
+    }
+    return m;
+  }();
+  return t;
+}
+
+}  // namespace
+
+std::string compatibilityJamo(const std::string& s) {
+  // Leading consonants U+1100.. and trailing consonants U+11A8.. to U+3131..
+  static const char32_t lead[19] = {0x3131, 0x3132, 0x3134, 0x3137, 0x3138, 0x3139, 0x3141,
+                                    0x3142, 0x3143, 0x3145, 0x3146, 0x3147, 0x3148, 0x3149,
+                                    0x314A, 0x314B, 0x314C, 0x314D, 0x314E};
+  static const char32_t tail[27] = {0x3131, 0x3132, 0x3133, 0x3134, 0x3135, 0x3136, 0x3137,
+                                    0x3139, 0x313A, 0x313B, 0x313C, 0x313D, 0x313E, 0x313F,
+                                    0x3140, 0x3141, 0x3142, 0x3144, 0x3145, 0x3146, 0x3147,
+                                    0x3148, 0x314A, 0x314B, 0x314C, 0x314D, 0x314E};
+  bool any = false;
+  for (unsigned char c : s)
+    if (c == 0xE1) any = true;
+  if (!any) return s;
+  auto u = decode(s);
+  for (auto& c : u) {
+    if (c >= 0x1100 && c < 0x1100 + 19) c = lead[c - 0x1100];
+    else if (c >= 0x11A8 && c < 0x11A8 + 27) c = tail[c - 0x11A8];
+  }
+  return encode(u);
+}
+
+std::string stripSense(const std::string& lemma) {
+  std::size_t p = lemma.rfind("__");
+  if (p == std::string::npos || p == 0 || p + 2 >= lemma.size()) return lemma;
+  for (std::size_t i = p + 2; i < lemma.size(); ++i)
+    if (lemma[i] < '0' || lemma[i] > '9') return lemma;
+  return lemma.substr(0, p);
+}
+
+std::string senseSuffix(const std::string& lemma, const std::string& tag) {
+  auto it = senseTable().find({lemma, tag});
+  return it == senseTable().end() ? std::string() : it->second;
+}
+
+void normaliseMorphemes(std::vector<CorpusMorpheme>& ms, const NormaliseOptions& opt,
+                        HadaMap* hada) {
+  for (auto& m : ms) {
+    m.lemma = compatibilityJamo(m.lemma);
+    m.lemma = stripSense(m.lemma);
+  }
+  // One stem for 하다-predicates.
+  if (opt.mergeHada) {
+    for (std::size_t i = 1; i < ms.size(); ++i) {
+      if (ms[i].lemma != "하" || (ms[i].tag != "XSV" && ms[i].tag != "XSA")) continue;
+      const auto& n = ms[i - 1];
+      if ((n.tag != "NNG" && n.tag != "XR") || !allHangulSyllables(n.lemma)) continue;
+      CorpusMorpheme merged{n.lemma + "하", ms[i].tag == "XSV" ? "VV" : "VA"};
+      if (hada) {
+        (*hada)[merged.lemma + "/" + merged.tag][n.lemma + "/" + n.tag + "+하/" + ms[i].tag] += 1;
+      }
+      ms[i - 1] = merged;
+      ms.erase(ms.begin() + static_cast<std::ptrdiff_t>(i));
+      --i;
+    }
+  }
+  for (std::size_t i = 0; i < ms.size(); ++i) {
+    auto& m = ms[i];
+    if (m.lemma == "있" && m.tag == "VA") m.tag = "VV";
+    // 하 stems take 였 and 여.
+    if (i + 1 < ms.size() && isPredicateTag(m.tag) && m.lemma.size() >= 3 &&
+        m.lemma.compare(m.lemma.size() - 3, 3, "하") == 0) {
+      auto& next = ms[i + 1];
+      if (next.tag == "EP") replaceFirst(next.lemma, {"았", "었"}, "였");
+      if (next.tag == "EC" || next.tag == "EF") replaceFirst(next.lemma, {"아", "어"}, "여");
+    }
+  }
+  if (opt.addSenses) {
+    for (auto& m : ms) {
+      std::string n = senseSuffix(m.lemma, m.tag);
+      if (!n.empty()) m.lemma += "__" + n;
+    }
+  }
+}
+
+std::string joinAnalysis(const std::vector<CorpusMorpheme>& ms) {
+  std::string out;
+  for (const auto& m : ms) {
+    if (!out.empty()) out += '+';
+    out += m.lemma;
+    out += '/';
+    out += m.tag;
+  }
+  return out;
+}
+
+bool splitAnalysisUtf8(const std::string& analysis, std::vector<CorpusMorpheme>& out) {
+  out.clear();
+  std::size_t i = 0;
+  while (i < analysis.size()) {
+    // A morpheme runs to the first '+' after at least one byte that follows its '/'.
+    std::size_t slash = analysis.find('/', i + 1);
+    if (slash == std::string::npos) return false;
+    std::size_t plus = analysis.find('+', slash + 1);
+    // "+/SW" lemma: a '+' directly after the slash+tag boundary cannot start a lemma '/'.
+    std::string piece = analysis.substr(i, plus == std::string::npos ? std::string::npos : plus - i);
+    std::size_t lastSlash = piece.rfind('/');
+    if (lastSlash == 0 || lastSlash + 1 >= piece.size()) return false;
+    out.push_back({piece.substr(0, lastSlash), piece.substr(lastSlash + 1)});
+    if (plus == std::string::npos) break;
+    i = plus + 1;
+  }
+  return !out.empty();
+}
+
+}  // namespace pramek::builder

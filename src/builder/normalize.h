@@ -1,0 +1,46 @@
+// One convention for every source (UTF-8 morphemes):
+//  - jamo endings are compatibility jamo (ㄴ ㄹ ㅂ ...), never conjoining jamo;
+//  - after a 하 stem the past ending is 였 and a leading 아/어 of an ending is 여
+//    (하+였, 하+여서; sources that write 하+았, 하+어, 위하+아 are rewritten);
+//  - 있다 is VV (the convention of the large lexicon frequencies); 없다 stays VA;
+//  - a 하다-predicate is one stem morpheme: 공부/NNG+하/XSV -> 공부하/VV,
+//    깨끗/XR+하/XSA -> 깨끗하/VA; the hadaVerb pair gives the root form back;
+//  - the morphemes the engine's rules name carry their sense numbers (하__01/VV,
+//    것__01/NNB, 수__02/NNB, the numeral words of the coarse tag set, ...).
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "builder/corpus.h"
+
+namespace pramek::builder {
+
+// Stem-form text ("공부하/VV") -> root-form analysis ("공부/NNG+하/XSV"), with counts.
+using HadaMap = std::map<std::string, std::map<std::string, int64_t>>;
+
+struct NormaliseOptions {
+  bool mergeHada = true;
+  bool addSenses = true;
+};
+
+// Rewrites the morphemes of one eojeol in place; merged 하다-predicates are recorded
+// in *hada when given.
+void normaliseMorphemes(std::vector<CorpusMorpheme>& ms, const NormaliseOptions& opt = {},
+                        HadaMap* hada = nullptr);
+
+// The sense number the convention gives (lemma, tag), or "" when none.
+std::string senseSuffix(const std::string& lemma, const std::string& tag);
+
+// Removes a trailing __NN sense suffix.
+std::string stripSense(const std::string& lemma);
+
+// Conjoining jamo (U+1100..U+11FF) in a UTF-8 string become compatibility jamo.
+std::string compatibilityJamo(const std::string& s);
+
+// "lemma/TAG+lemma/TAG" of UTF-8 morphemes.
+std::string joinAnalysis(const std::vector<CorpusMorpheme>& ms);
+// Parses "a/T+b/U" (a '+' or '/' lemma allowed); false when a piece has no tag.
+bool splitAnalysisUtf8(const std::string& analysis, std::vector<CorpusMorpheme>& out);
+
+}  // namespace pramek::builder
