@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "engine/fixture.h"
@@ -11,6 +10,12 @@
 
 namespace pramek {
 namespace {
+
+// "time " and decimal digits.
+bool isTimeText(const std::string& s) {
+  return s.size() > 5 && s.rfind("time ", 0) == 0 &&
+         s.find_first_not_of("0123456789", 5) == std::string::npos;
+}
 
 TEST(SplitEojeols, Table) {
   struct Case {
@@ -229,7 +234,6 @@ TEST_F(DriverTest, PostProcessingConvertsTags) {
 
 TEST_F(DriverTest, FileDrivers) {
   start();
-  const std::regex timeText("time [0-9]+");
   std::string in = fx_.path("in.txt");
   std::string out = fx_.path("in.txt.tag");
   std::ofstream(in, std::ios::binary) << utf8ToCp949("나는\n\n간다\n");
@@ -237,11 +241,11 @@ TEST_F(DriverTest, FileDrivers) {
   EXPECT_EQ(analyzeFileLines(*engine_, fx_.path("absent.txt"), out), "no file");
   std::ofstream(out) << "old";
   std::string result = analyzeFileLines(*engine_, in, out);
-  EXPECT_TRUE(std::regex_match(result, timeText)) << result;
+  EXPECT_TRUE(isTimeText(result)) << result;
   EXPECT_EQ(cp949ToUtf8(slurp(out)), "나/NP+는/JX\n가/VV+ㄴ다/EF\n");
 
   result = analyzeFile(*engine_, in, out);
-  EXPECT_TRUE(std::regex_match(result, timeText)) << result;
+  EXPECT_TRUE(isTimeText(result)) << result;
   EXPECT_EQ(cp949ToUtf8(slurp(out)), "나/NP+는/JX\n\n가/VV+ㄴ다/EF\n\n");
 
   // The read that meets the end is an empty line of its own, which shows when empty
@@ -263,6 +267,16 @@ TEST_F(DriverTest, FileDrivers) {
 
   EXPECT_EQ(analyzeFile(*engine_, fx_.path("absent.txt"), out), "no file");
   EXPECT_FALSE(std::ifstream(out).good());  // deleted before the input was tried
+}
+
+TEST_F(DriverTest, DependencyStyleWritesHeads) {
+  start("FILE_OUT_STYLE 4\n");
+  std::string in = fx_.path("dep.txt");
+  std::string out = fx_.path("dep.txt.tag");
+  std::ofstream(in, std::ios::binary) << utf8ToCp949("나는 간다\n");
+  analyzeFile(*engine_, in, out);
+  EXPECT_EQ(cp949ToUtf8(slurp(out)),
+            "나/NP+는/JX 가/VV+ㄴ다/EF\n 1  2\t나/NP+는/JX\n 2 \t가/VV+ㄴ다/EF\n\n");
 }
 
 TEST_F(DriverTest, FileDriversReadLongLinesInPieces) {
