@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(MemoryAndDisk, LexiconTest, ::testing::Values(false, tr
 TEST_F(LexiconTest, SimilarityCacheKeepsAHundredOldestOut) {
   build();
   analyser->cachedSimilarity(K("사과/NNG"), K("배/NNG"));
-  for (int i = 0; i < 99; ++i) analyser->cachedSimilarity("x" + std::to_string(i), "y");
+  for (int i = 0; i < 99; ++i) analyser->cachedSimilarity(std::to_string(i), "y");
   EXPECT_EQ(analyser->similarityCache.size(), 100u);
   EXPECT_TRUE(analyser->similarityCache.count(K("사과/NNG 배/NNG")));
   analyser->cachedSimilarity("new", "y");
