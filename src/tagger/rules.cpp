@@ -11,6 +11,26 @@
 namespace pramek {
 namespace {
 
+// The words the rules look for, spelt in CP949.
+constexpr std::string_view kIrago = "\xC0\xCC\xB6\xF3\xB0\xED/JKQ";  // 이라고/JKQ
+constexpr std::string_view kRago = "\xB6\xF3\xB0\xED/JKQ";             // 라고/JKQ
+constexpr const char* kCopulaEnding = "\xC0\xCC/VCP+\xB6\xF3\xB0\xED/EC";  // 이/VCP+라고/EC
+constexpr const char* kCopula = "\xC0\xCC/VCP";                        // 이/VCP
+constexpr const char* kRagoEnding = "\xB6\xF3\xB0\xED/EC";              // 라고/EC
+constexpr std::string_view kIss01 = "\xC0\xD6__01";                   // 있__01
+constexpr std::string_view kSip = "\xBD\xCD";                         // 싶
+constexpr std::string_view kWa = "\xBF\xCD";                          // 와
+constexpr std::string_view kGwa = "\xB0\xFA";                         // 과
+constexpr std::string_view kNa = "\xB3\xAA";                          // 나
+constexpr std::string_view kIna = "\xC0\xCC\xB3\xAA";                 // 이나
+constexpr std::string_view kNugu = "\xB4\xA9\xB1\xB8/NP";             // 누구/NP
+constexpr std::string_view kGeEnding = "\xB0\xD4/EC";                 // 게/EC
+constexpr std::string_view kDoe01 = "\xB5\xC7__01/VV";                // 되__01/VV
+constexpr std::string_view kAni = "\xBE\xC6\xB4\xCF/VCN";             // 아니/VCN
+constexpr std::string_view kGwallyeon = "\xB0\xFC\xB7\xC3/NNG";       // 관련/NNG
+constexpr std::string_view kJo05 = "\xC1\xB6__05/NR";                 // 조__05/NR
+constexpr const char* kJo13 = "\xC1\xB6__13/NNB";                     // 조__13/NNB
+
 MorphemeList& morphemes(Candidate& c) {
   if (!c.morphemes) c.morphemes = std::make_unique<MorphemeList>();
   return *c.morphemes;
@@ -46,21 +66,21 @@ void quotativeAsCopula(TaggedSentence& s) {
   for (std::size_t e = 0; e < s.size(); ++e) {
     MorphemeList& list = morphemes(s[e]);
     for (std::size_t j = 0; j < list.size(); ++j) {
-      if (list[j].text != "이라고/JKQ" && list[j].text != "라고/JKQ") continue;
+      if (list[j].text != kIrago && list[j].text != kRago) continue;
       if (j == 0) {
         if (e == 0) continue;
         const Morpheme* prev = lastOf(s[e - 1]);
         if (prev && starts(prev->tag, 'S')) continue;
-        s[e].analysis = "이/VCP+라고/EC";
+        s[e].analysis = kCopulaEnding;
         parseMorphemes(s[e]);
         break;
       }
       const std::string& before = list[j - 1].tag;
       if (!starts(before, 'M') && !starts(before, 'N') && !starts(before, 'X')) continue;
-      list[j].text = "이/VCP";
+      list[j].text = kCopula;
       parseMorpheme(list[j]);
       Morpheme ending;
-      ending.text = "라고/EC";
+      ending.text = kRagoEnding;
       parseMorpheme(ending);
       list.insert(list.begin() + static_cast<std::ptrdiff_t>(j) + 1, std::move(ending));
       rebuildAnalysis(s[e]);
@@ -84,7 +104,7 @@ void auxiliaryWithoutVerb(TaggedSentence& s) {
       for (const Morpheme& m : morphemes(s[e - 1])) verbInPrevious = verbInPrevious || isVerbal(m.tag);
       if (verbInPrevious) continue;
     }
-    retag(s[e], list[j], lemmaIs(list[j], {"있__01", "싶"}) ? "VA" : "VV");
+    retag(s[e], list[j], lemmaIs(list[j], {kIss01, kSip}) ? "VA" : "VV");
   }
 }
 
@@ -99,8 +119,8 @@ void conjunctiveParticle(TaggedSentence& s) {
     Morpheme& last = list.back();
     if (!(starts(before.tag, 'N') || before.tag == "MM")) continue;
     if (last.tag != "JKB" && last.tag != "JX") continue;
-    if (before.text == "누구/NP") return;
-    if (lemmaIs(last, {"와", "과", "나", "이나"})) retag(s[e], last, "JC");
+    if (before.text == kNugu) return;
+    if (lemmaIs(last, {kWa, kGwa, kNa, kIna})) retag(s[e], last, "JC");
   }
 }
 
@@ -113,11 +133,11 @@ void conjunctiveAgainstNext(TaggedSentence& s, const std::set<std::string>& wagw
     const Morpheme* f = firstOf(s[e + 1]);
     const Morpheme* g = lastOf(s[e + 1]);
     if (!f || !g) continue;
-    if (lemmaIs(last, {"와", "과"})) {
+    if (lemmaIs(last, {kWa, kGwa})) {
       const bool listed =
           (f->tag == "NNG" || f->tag == "VV" || f->tag == "VA") && wagwa.count(f->text) > 0;
-      if (g->text == "게/EC" || f->tag == "MAG" || listed) retag(s[e], last, "JKB");
-    } else if (lemmaIs(last, {"나", "이나"})) {
+      if (g->text == kGeEnding || f->tag == "MAG" || listed) retag(s[e], last, "JKB");
+    } else if (lemmaIs(last, {kNa, kIna})) {
       if (f->tag == "VV") retag(s[e], last, "JX");
     }
   }
@@ -131,7 +151,7 @@ void complementParticle(TaggedSentence& s) {
     for (std::size_t k = e + 1; k < s.size(); ++k) {
       const Morpheme* f = firstOf(s[k]);
       if (f && f->tag == "MAG") continue;
-      if (f && (f->text == "되__01/VV" || f->text == "아니/VCN")) retag(s[e], list.back(), "JKC");
+      if (f && (f->text == kDoe01 || f->text == kAni)) retag(s[e], list.back(), "JKC");
       break;
     }
   }
@@ -159,9 +179,9 @@ void beforeGwallyeon(TaggedSentence& s) {
     MorphemeList& list = morphemes(s[e]);
     if (list.empty()) continue;
     Morpheme& last = list.back();
-    if (!starts(last.tag, 'J') || last.tag == "JKB" || !lemmaIs(last, {"와", "과"})) continue;
+    if (!starts(last.tag, 'J') || last.tag == "JKB" || !lemmaIs(last, {kWa, kGwa})) continue;
     const Morpheme* f = firstOf(s[e + 1]);
-    if (f && f->text == "관련/NNG") retag(s[e], last, "JKB");
+    if (f && f->text == kGwallyeon) retag(s[e], last, "JKB");
   }
 }
 
@@ -171,12 +191,12 @@ void numeralAfterPrefix(TaggedSentence& s) {
     MorphemeList& list = morphemes(c);
     std::size_t j = list.size();
     while (j-- > 1)
-      if (list[j].text == "조__05/NR") break;
+      if (list[j].text == kJo05) break;
     if (j == 0 || j >= list.size()) continue;
     bool prefix = false;
     for (std::size_t k = 0; k < j; ++k) prefix = prefix || list[k].tag == "XPN";
     if (!prefix) continue;
-    list[j].text = "조__13/NNB";
+    list[j].text = kJo13;
     parseMorpheme(list[j]);
     rebuildAnalysis(c);
   }

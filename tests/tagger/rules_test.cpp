@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tagger/tagging_driver.h"
+#include "tagger_fixture.h"
+
+namespace pramek::test {
+namespace {
+
+using Analyses = std::vector<std::string>;
+
+TaggedSentence taggedFrom(const Analyses& utf8) {
+  TaggedSentence t;
+  for (const std::string& a : utf8) t.emplace_back(K(a), 1.0);
+  return t;
+}
+
+class TaggingRules : public TaggerTest {};
+
+TEST_F(TaggingRules, EachRuleOnItsCases) {
+  use(Config{});  // wagwaWords: 싸우/VV, 결혼/NNG
+  struct Case {
+    const char* rule;
+    Analyses in, out;
+  };
+  const Case cases[] = {
+      // 1. quotative particle as copula
+      {"1", {"책/NNG+이라고/JKQ"}, {"책/NNG+이/VCP+라고/EC"}},
+      {"1", {"학교/NNG+라고/JKQ"}, {"학교/NNG+이/VCP+라고/EC"}},
+      {"1", {"가/VV+라고/JKQ"}, {"가/VV+라고/JKQ"}},
+      {"1", {"책/NNG", "이라고/JKQ+는/JX"}, {"책/NNG", "이/VCP+라고/EC"}},
+      {"1", {"“/SS+책/NNG+”/SS", "이라고/JKQ"}, {"“/SS+책/NNG+”/SS", "이라고/JKQ"}},
+      {"1", {"이라고/JKQ"}, {"이라고/JKQ"}},
+      // 2. auxiliary without a verb before it
+      {"2", {"있__01/VX+다/EF"}, {"있__01/VA+다/EF"}},
+      {"2", {"싶/VX+다/EF"}, {"싶/VA+다/EF"}},
+      {"2", {"보__01/VX+았/EP+다/EF"}, {"보__01/VV+았/EP+다/EF"}},
+      {"2", {"먹__02/VV+어/EC", "보__01/VX+았/EP+다/EF"}, {"먹__02/VV+어/EC", "보__01/VX+았/EP+다/EF"}},
+      {"2", {"먹/VV+어/EC+보/VX+다/EF"}, {"먹/VV+어/EC+보/VX+다/EF"}},
+      {"2", {"공부/NNG+하/XSV+어/EC", "있__01/VX+다/EF"}, {"공부/NNG+하/XSV+어/EC", "있__01/VX+다/EF"}},
+      // 3. conjunctive particle between nominals; 누구 stops the rule for the sentence
+      {"3", {"사과/NNG+와/JKB", "배/NNG"}, {"사과/NNG+와/JC", "배/NNG"}},
+      {"3", {"사과/NNG+나/JX", "이__05/MM+배/NNG"}, {"사과/NNG+나/JC", "이__05/MM+배/NNG"}},
+      {"3", {"철수/NNP+와/JKB", "사과/NNG+와/JKB", "배/NNG"}, {"철수/NNP+와/JC", "사과/NNG+와/JC", "배/NNG"}},
+      {"3", {"누구/NP+와/JKB", "사과/NNG+와/JKB", "배/NNG"}, {"누구/NP+와/JKB", "사과/NNG+와/JKB", "배/NNG"}},
+      {"3", {"사과/NNG+와/JKB", "먹/VV+다/EF"}, {"사과/NNG+와/JKB", "먹/VV+다/EF"}},
+      {"3", {"와/JKB", "배/NNG"}, {"와/JKB", "배/NNG"}},
+      // 4. conjunctive particle against what follows (rule 3's result is seen here)
+      {"4", {"사과/NNG+와/JC", "함께/MAG"}, {"사과/NNG+와/JKB", "함께/MAG"}},
+      {"4", {"친구/NNG+와/JC", "싸우/VV+었/EP+다/EF"}, {"친구/NNG+와/JKB", "싸우/VV+었/EP+다/EF"}},
+      {"4", {"친구/NNG+와/JC", "같/VA+게/EC"}, {"친구/NNG+와/JKB", "같/VA+게/EC"}},
+      {"4", {"친구/NNG+와/JC", "놀/VV+다/EF"}, {"친구/NNG+와/JC", "놀/VV+다/EF"}},
+      {"4", {"사과/NNG+나/JC", "먹/VV+자/EF"}, {"사과/NNG+나/JX", "먹/VV+자/EF"}},
+      {"4", {"철수/NNP+와/JKB", "결혼/NNG+하/XSV+았/EP+다/EF"}, {"철수/NNP+와/JKB", "결혼/NNG+하/XSV+았/EP+다/EF"}},
+      {"4", {"철수/NNP+와/JKB", "공부/NNG+하/XSV+았/EP+다/EF"}, {"철수/NNP+와/JC", "공부/NNG+하/XSV+았/EP+다/EF"}},
+      // 5. subject particle before 되다 / 아니다, adverbs between allowed
+      {"5", {"친구/NNG+가/JKS", "되__01/VV+었/EP+다/EF"}, {"친구/NNG+가/JKC", "되__01/VV+었/EP+다/EF"}},
+      {"5", {"친구/NNG+가/JKS", "빨리/MAG", "또/MAG", "되__01/VV+었/EP+다/EF"},
+       {"친구/NNG+가/JKC", "빨리/MAG", "또/MAG", "되__01/VV+었/EP+다/EF"}},
+      {"5", {"친구/NNG+가/JKS", "아니/VCN+다/EF"}, {"친구/NNG+가/JKC", "아니/VCN+다/EF"}},
+      {"5", {"친구/NNG+가/JKS", "오/VV+았/EP+다/EF"}, {"친구/NNG+가/JKS", "오/VV+았/EP+다/EF"}},
+      {"5", {"친구/NNG+가/JKS", "빨리/MAG"}, {"친구/NNG+가/JKS", "빨리/MAG"}},
+      // 6. connective versus final ending
+      {"6", {"가/VV+다/EF", "오/VV+다/EF"}, {"가/VV+다/EC", "오/VV+다/EF"}},
+      {"6", {"가/VV+고/EC+./SF"}, {"가/VV+고/EF+./SF"}},
+      {"6", {"가/VV+고/EC+”/SS"}, {"가/VV+고/EF+”/SS"}},
+      {"6", {"하/VV+다/EF+고/JKQ"}, {"하/VV+다/EC+고/JKQ"}},
+      {"6", {"가/VV+다/EF+./SF", "오/VV+다/EF"}, {"가/VV+다/EF+./SF", "오/VV+다/EF"}},
+      // 7. 와/과 before 관련
+      {"7", {"환경/NNG+과/JC", "관련/NNG+되/XSV+ㄴ/ETM"}, {"환경/NNG+과/JKB", "관련/NNG+되/XSV+ㄴ/ETM"}},
+      {"7", {"환경/NNG+과/JX", "관련/NNG"}, {"환경/NNG+과/JKB", "관련/NNG"}},
+      {"7", {"환경/NNG+과/JC", "관계/NNG"}, {"환경/NNG+과/JC", "관계/NNG"}},
+      // 8. numeral 조 after a prefix; only the last occurrence
+      {"8", {"수/XPN+조__05/NR+원/NNB"}, {"수/XPN+조__13/NNB+원/NNB"}},
+      {"8", {"수/XPN+조__05/NR+조__05/NR"}, {"수/XPN+조__05/NR+조__13/NNB"}},
+      {"8", {"조__05/NR"}, {"조__05/NR"}},
+      {"8", {"삼/NR+조__05/NR"}, {"삼/NR+조__05/NR"}},
+      // An analysis that cannot be cut is seen only as far as it can be cut.
+      {"-", {"a/N+책/NNG+이라고/JKQ"}, {"a/N+책/NNG+이라고/JKQ"}},
+  };
+  for (const Case& c : cases) {
+    TaggedSentence t = taggedFrom(c.in);
+    applyTaggingRules(t);
+    EXPECT_EQ(analyses(t), c.out) << "rule " << c.rule << ": " << c.in[0];
+    for (const Candidate& cand : t) EXPECT_EQ(cand.morphemes, nullptr);
+  }
+}
+
+TEST_F(TaggingRules, WithoutWordListOnlyOtherConditionsApply) {
+  use(Config{});
+  uninstallModel(model);  // no dictionary set: no wagwa words
+  TaggedSentence t = taggedFrom({"친구/NNG+와/JC", "싸우/VV+었/EP+다/EF"});
+  applyTaggingRules(t);
+  EXPECT_EQ(analyses(t), (Analyses{"친구/NNG+와/JC", "싸우/VV+었/EP+다/EF"}));
+  TaggedSentence m = taggedFrom({"사과/NNG+와/JC", "함께/MAG"});
+  applyTaggingRules(m);
+  EXPECT_EQ(analyses(m), (Analyses{"사과/NNG+와/JKB", "함께/MAG"}));
+}
+
+TEST_F(TaggingRules, ScoresAreLeftAlone) {
+  use(Config{});
+  TaggedSentence t;
+  t.emplace_back(K("책/NNG+이라고/JKQ"), 0.25, true);
+  applyTaggingRules(t);
+  EXPECT_EQ(t[0].score, 0.25);
+  EXPECT_TRUE(t[0].userEntry);
+}
+
+}  // namespace
+}  // namespace pramek::test
