@@ -198,6 +198,17 @@ TEST_F(StartEngineTest, ConfigurationFailures) {
   ::testing::internal::GetCapturedStdout();
 }
 
+TEST_F(StartEngineTest, DebugMsgSwitchesLoadingMessages) {
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(start("debug_msg 1\n"), 0);
+  std::string printed = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find("loadIndex( " + fx_.path("ckma.idx")), std::string::npos) << printed;
+  shutdownEngine();
+  ::testing::internal::CaptureStdout();
+  ASSERT_EQ(start("debug_msg 0\n"), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
 TEST_F(StartEngineTest, RebuildWithoutPathUsesNewBudget) {
   ASSERT_EQ(start("MEMORY 0\n"), 0);
   EXPECT_EQ(dictionarySet().ckma.bodyData, nullptr);
