@@ -147,15 +147,15 @@ void ParseState::resolveMarkers() {
   const bool endsInLoneComma = size(n - 1) == 1 && tagAt(n - 1, 0) == "SP";
   auto resolve = [&](int32_t i) {
     if (i != n - 2 && endsInLoneComma) {
-      head(i) = n - 2;
+      setHead(i, n - 2);
     } else if (i == root) {
-      head(i) = n - 1;
+      setHead(i, n - 1);
     } else {
       const int32_t c = parser.crossingHead(i, root);
       if (c != -1) {
         set(i, c, 22);
       } else {
-        head(i) = root;
+        setHead(i, root);
       }
     }
   };

@@ -82,9 +82,19 @@ const std::string& ParseState::token(int32_t k) const {
   return static_cast<std::size_t>(k) < parser.tokens_.size() ? parser.tokens_[k] : kEmpty;
 }
 
-void ParseState::set(int32_t i, int32_t h, int32_t code) {
+void ParseState::setHead(int32_t i, int32_t h) {
+  if (chainIndex >= 0 && (i != chainIndex || parser.heads[i] != h)) chainTouched = true;
   parser.heads[i] = h;
+}
+
+void ParseState::setRelation(int32_t i, int32_t code) {
+  if (chainIndex >= 0 && (i != chainIndex || parser.relations[i] != code)) chainTouched = true;
   parser.relations[i] = code;
+}
+
+void ParseState::set(int32_t i, int32_t h, int32_t code) {
+  setHead(i, h);
+  setRelation(i, code);
 }
 
 const std::vector<std::string>* ParseState::hadaFormsOf(int32_t k) const {
@@ -97,6 +107,7 @@ const std::vector<std::string>* ParseState::hadaFormsOf(int32_t k) const {
 void ParseState::reparse(int32_t k, const std::string& analysis) {
   sentence[k].analysis = analysis;
   parseMorphemes(sentence[k]);
+  ++morphVersion;
 }
 
 }  // namespace dep

@@ -49,6 +49,9 @@ class DependencyParser {
   std::vector<int32_t> heads;         // 0-based; the last eojeol heads itself
   std::vector<int32_t> relations;     // relation codes 1-18, 21, 22
   std::map<std::string, std::vector<std::string>> hadaForms;
+  // Skips re-running the rule chain where the rerun provably changes nothing (see
+  // parser/rules.h). Results are the same either way; off only to cross-check that.
+  bool reuseNoOpRuns = true;
 
  private:
   friend struct dep::ParseState;

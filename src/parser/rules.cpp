@@ -21,7 +21,7 @@ bool hasS(std::string_view tag) { return tag.find('S') != std::string_view::npos
 
 void ParseState::attachInRange(int32_t start, int32_t end) {
   for (int32_t i = start; i <= end - 2; ++i) {
-    if (head(i) < 0) runChain(i, end, false);
+    if (head(i) < 0) runChainOnce(i, end, false);
   }
   const int32_t before = end - 1;
   if (before >= 0 && head(before) == kHeadUnattached) rangeDefault(before, end);
@@ -29,7 +29,7 @@ void ParseState::attachInRange(int32_t start, int32_t end) {
 
 void ParseState::attachRemaining(int32_t end) {
   for (int32_t i = 0; i <= end - 2; ++i) {
-    if (head(i) < 0) runChain(i, end, true);
+    if (head(i) < 0) runChainOnce(i, end, true);
   }
   const int32_t before = end - 1;
   if (before >= 0 && head(before) == kHeadUnattached) set(before, end, 17);
@@ -52,6 +52,22 @@ void ParseState::rangeDefault(int32_t i, int32_t end) {
     if (!isVerbTag(m.tag)) continue;
     if (parser.lemmaInPattern(m.text, argument->lemma)) set(i, end, 1);
   }
+}
+
+void ParseState::runChainOnce(int32_t i, int32_t end, bool remaining) {
+  NoOpRun& memo = noOpRuns[i];
+  if (parser.reuseNoOpRuns && memo.valid && memo.end == end && memo.remaining == remaining &&
+      memo.head == head(i) && memo.morphVersion == morphVersion) {
+    return;
+  }
+  const int32_t before = head(i);
+  chainIndex = i;
+  chainTouched = false;
+  runChain(i, end, remaining);
+  chainIndex = -1;
+  // Rules 2 and 11 look at other eojeol's heads; their runs are never reused.
+  const bool readsOtherHeads = (size(i) == 1 && tagAt(i, 0) == "MAG") || lastTag(i) == "EC";
+  memo = NoOpRun{end, before, morphVersion, remaining, !chainTouched && !readsOtherHeads};
 }
 
 void ParseState::runChain(int32_t i, int32_t end, bool remaining) {
@@ -110,7 +126,7 @@ void ParseState::runChain(int32_t i, int32_t end, bool remaining) {
                            "\xB6\xA7__01"}) ||                 // 때__01
         l->text == "\xB5\xA5__01/NNB") {                       // 데__01/NNB
       // Sentence adverbials in noun form: left for the root.
-      parser.relations[i] = 5;
+      setRelation(i, 5);
       return;
     }
     if (isNominalTag(n0Tag) || n0Text == "\xB9\xD7/MAG" ||  // 및/MAG
@@ -257,7 +273,7 @@ void ParseState::runChain(int32_t i, int32_t end, bool remaining) {
       for (int32_t l = i + 1; l <= n - 2; ++l) {
         if (lastTag(l) == "SS") {
           set(i, l, 13);
-          head(l) = kHeadClosingQuote;
+          setHead(l, kHeadClosingQuote);
           break;
         }
       }

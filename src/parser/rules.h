@@ -27,8 +27,26 @@ struct ParseState {
   std::vector<int32_t> commaClauseHeads;
   int32_t root = 0;
 
+  // Re-running the chain for an eojeol from the same inputs repeats what it did. A run
+  // that changed nothing and wrote nowhere else is remembered so that an identical rerun
+  // can be skipped; this keeps long sentences from cubic work. The inputs are the
+  // eojeol's own head, the range end and mode, and the morphemes (versioned: only noun
+  // predicate trials change them); eojeol whose rules read other heads through
+  // crossingHead are always re-run.
+  struct NoOpRun {
+    int32_t end = 0;
+    int32_t head = 0;
+    uint32_t morphVersion = 0;
+    bool remaining = false;
+    bool valid = false;
+  };
+  std::vector<NoOpRun> noOpRuns;
+  uint32_t morphVersion = 0;
+  int32_t chainIndex = -1;   // eojeol whose chain is running, -1 outside the chain
+  bool chainTouched = false;  // the running chain changed something or wrote elsewhere
+
   ParseState(DependencyParser& p, TaggedSentence& s)
-      : parser(p), sentence(s), n(static_cast<int32_t>(s.size())) {}
+      : parser(p), sentence(s), n(static_cast<int32_t>(s.size())), noOpRuns(s.size()) {}
 
   // Driver (parse_driver.cpp).
   void run();
@@ -47,6 +65,7 @@ struct ParseState {
   // Rule chain (rules.cpp).
   void attachInRange(int32_t start, int32_t end);
   void attachRemaining(int32_t end);
+  void runChainOnce(int32_t i, int32_t end, bool remaining);
   void runChain(int32_t i, int32_t end, bool remaining);
   void rangeDefault(int32_t i, int32_t end);
 
@@ -64,7 +83,9 @@ struct ParseState {
   const std::string& token(int32_t k) const;
   const std::vector<std::string>* hadaFormsOf(int32_t k) const;
   void set(int32_t i, int32_t h, int32_t code);
-  int32_t& head(int32_t i) { return parser.heads[i]; }
+  void setHead(int32_t i, int32_t h);
+  void setRelation(int32_t i, int32_t code);
+  int32_t head(int32_t i) const { return parser.heads[i]; }
   void reparse(int32_t k, const std::string& analysis);
 };
 

@@ -369,8 +369,15 @@ TEST_F(ParserRobustness, OddSentences) {
       if (sp == std::string::npos) break;
       from = sp + 1;
     }
+    TaggedSentence copy = s;
+    parser_->reuseNoOpRuns = false;
+    parser_->parseDependencies(copy, tc.raw);
+    const std::vector<int32_t> heads = parser_->heads, relations = parser_->relations;
+    parser_->reuseNoOpRuns = true;
     parser_->parseDependencies(s, tc.raw);
     expectWellFormed(s.size(), tc.name);
+    EXPECT_EQ(parser_->heads, heads) << tc.name;
+    EXPECT_EQ(parser_->relations, relations) << tc.name;
   }
 }
 
@@ -388,13 +395,25 @@ TEST_F(ParserRobustness, RandomSentences) {
       ",/SP",        "./SF",          "\"/SS",        "*/SW",         "(/SO",
       "3/SN",        "abc/SL",        "x",            "",
   };
+  // Whole eojeol with the tokens that the biAD and pattern fixtures know, so that the
+  // lexical attachments and the noun-predicate trials run too.
+  const std::vector<std::pair<std::string, std::string>> known = {
+      {K("책/NNG+을/JKO"), K("책을")},       {K("읽/VV+었/EP+다/EF"), K("읽었다")},
+      {K("영어/NNG+를/JKO"), K("영어를")},   {K("수학/NNG+을/JKO"), K("수학을")},
+      {K("공부/NNG"), K("공부")},            {K("공부/NNG+를/JKO"), K("공부를")},
+  };
   std::mt19937 rng(20240611);
   for (int round = 0; round < 3000; ++round) {
     const int n = 1 + static_cast<int>(rng() % 40);
     TaggedSentence s;
-    std::string raw;
-    const int tokens = static_cast<int>(rng() % (n + 2));
+    std::vector<std::string> tokens;
     for (int k = 0; k < n; ++k) {
+      if (rng() % 4 == 0) {
+        const auto& [analysis, token] = known[rng() % known.size()];
+        s.emplace_back(analysis, 1.0);
+        tokens.push_back(token);
+        continue;
+      }
       std::string a;
       const int parts = 1 + static_cast<int>(rng() % 4);
       for (int p = 0; p < parts; ++p) {
@@ -402,10 +421,23 @@ TEST_F(ParserRobustness, RandomSentences) {
         a += morphemes[rng() % morphemes.size()];
       }
       s.emplace_back(a, 1.0);
-      if (k < tokens) raw += (rng() % 8 == 0 ? K("책을") : std::string("w")) + " ";
+      tokens.push_back("w");
     }
+    // Sometimes fewer tokens than eojeol.
+    tokens.resize(rng() % 3 == 0 ? rng() % (n + 1) : n);
+    std::string raw;
+    for (const std::string& t : tokens) raw += t + " ";
+
+    const std::string what = "round " + std::to_string(round);
+    TaggedSentence copy = s;
+    parser_->reuseNoOpRuns = false;
+    parser_->parseDependencies(copy, raw);
+    const std::vector<int32_t> heads = parser_->heads, relations = parser_->relations;
+    parser_->reuseNoOpRuns = true;
     parser_->parseDependencies(s, raw);
-    expectWellFormed(s.size(), "round " + std::to_string(round));
+    expectWellFormed(s.size(), what);
+    EXPECT_EQ(parser_->heads, heads) << what;
+    EXPECT_EQ(parser_->relations, relations) << what;
     if (HasFailure()) break;
   }
 }
