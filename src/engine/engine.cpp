@@ -1,5 +1,6 @@
 #include "engine/engine.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -22,11 +23,17 @@ bool isWordSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
+// MEMORY megabytes in bytes. A budget of 4 GiB or more saturates instead of wrapping
+// around to a small number.
+uint32_t budgetBytes(uint32_t megabytes) {
+  return megabytes >= 4096 ? UINT32_MAX : megabytes << 20;
+}
+
 // Loads the pairs of the dictionary set in their fixed order within the memory budget.
 class SetLoader {
  public:
   SetLoader(DictionarySet& set, const Config& c, std::string& errors)
-      : set_(set), c_(c), dir_(c.VEK_DIR), budget_(c.MEMORY << 20), errors_(errors) {}
+      : set_(set), c_(c), dir_(c.VEK_DIR), budget_(budgetBytes(c.MEMORY)), errors_(errors) {}
 
   void run() {
     index(set_.ckma, "ckma");

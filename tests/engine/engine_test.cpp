@@ -152,12 +152,16 @@ TEST_F(StartEngineTest, MemoryZeroKeepsPairsOnDiskAndLookupsWork) {
 }
 
 TEST_F(StartEngineTest, BudgetHoldsSmallPairsInMemory) {
-  ASSERT_EQ(start("MEMORY 1\ntagging 0\n"), 0);
-  EXPECT_NE(dictionarySet().ckma.indexData, nullptr);
-  EXPECT_NE(dictionarySet().ckma.bodyData, nullptr);
-  // semantic_ctg (CATE 0) and firstA (tagging 0) stay on disk whatever the budget.
-  EXPECT_EQ(dictionarySet().semantic_ctg.indexData, nullptr);
-  EXPECT_EQ(dictionarySet().firstA.indexData, nullptr);
+  // 4096 MB and more would wrap to nothing in 32 bits; the budget saturates instead.
+  for (const char* memory : {"MEMORY 1\n", "MEMORY 4096\n", "MEMORY 9000\n"}) {
+    ASSERT_EQ(start(std::string(memory) + "tagging 0\n"), 0);
+    EXPECT_NE(dictionarySet().ckma.indexData, nullptr) << memory;
+    EXPECT_NE(dictionarySet().ckma.bodyData, nullptr) << memory;
+    // semantic_ctg (CATE 0) and firstA (tagging 0) stay on disk whatever the budget.
+    EXPECT_EQ(dictionarySet().semantic_ctg.indexData, nullptr);
+    EXPECT_EQ(dictionarySet().firstA.indexData, nullptr);
+    shutdownEngine();
+  }
 }
 
 TEST_F(StartEngineTest, BudgetIsWhatEarlierPairsLeft) {
