@@ -14,5 +14,7 @@ struct CommandContext {
 
 // Adds every subcommand to `app`; their callbacks set ctx.ran and ctx.status.
 void registerCommands(CLI::App& app, CommandContext& ctx);
+// pramek eval (scoring against gold corpora).
+void registerEvalCommand(CLI::App& app, CommandContext& ctx);
 
 }  // namespace pramek::cli

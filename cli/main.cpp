@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
 
   CommandContext ctx{engineOpt};
   registerCommands(app, ctx);
+  registerEvalCommand(app, ctx);
   app.require_subcommand(0, 1);
 
   try {

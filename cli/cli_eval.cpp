@@ -1,0 +1,124 @@
+// pramek eval: scores the tagger against hand-tagged text.
+#include <iostream>
+#include <sstream>
+
+#include "builder/gold_eval.h"
+#include "cli_commands.h"
+#include "engine/config.h"
+#include "engine/driver.h"
+#include "engine/records.h"
+#include "text/charclass.h"
+#include "text/codepage.h"
+
+namespace pramek::cli {
+namespace {
+
+struct EvalOptions {
+  std::vector<std::string> gold;
+  std::string format = "auto";
+  std::string textFile;
+  std::size_t limit = 0;
+  std::size_t confusions = 30;
+};
+
+builder::GoldFormat guessFormat(const std::string& path, const std::string& format) {
+  if (format == "kaist") return builder::GoldFormat::Kaist;
+  if (format == "conllu") return builder::GoldFormat::Conllu;
+  // KAIST treebank files keep KAIST tags in the last column.
+  return path.find("kaist") != std::string::npos ? builder::GoldFormat::Kaist
+                                                 : builder::GoldFormat::Conllu;
+}
+
+// Analyses one sentence with the engine and returns one entry per eojeol.
+std::vector<builder::SystemEojeol> analyseWith(Engine& engine, const std::string& utf8) {
+  std::string input = utf8ToCp949(utf8);
+  std::string out;
+  AnalysisExtras extras;
+  analyzeToText(engine, input, &extras, out);
+  std::vector<builder::SystemEojeol> result;
+  std::vector<std::string> analyses = splitOnBlanks(out);
+  result.reserve(analyses.size());
+  for (std::size_t i = 0; i < analyses.size(); ++i) {
+    builder::SystemEojeol e;
+    e.analysis = cp949ToUtf8(analyses[i]);
+    if (i < extras.statusLabels.size()) {
+      const std::string& label = extras.statusLabels[i];
+      if (label.find("FWD") != std::string::npos) e.status = Found;
+      else if (label.find("Guess") != std::string::npos) e.status = Guessed;
+      else if (label.find("uk") != std::string::npos) e.status = Unknown;
+      else e.status = NoHangul;
+      e.hasSymbol = label.find("_sy") != std::string::npos;
+    }
+    result.push_back(std::move(e));
+  }
+  return result;
+}
+
+int runEval(CommandContext& ctx, const EvalOptions& opt) {
+  std::vector<builder::GoldSentence> gold;
+  for (const std::string& path : opt.gold) {
+    builder::ReadStats stats;
+    std::string error;
+    bool ok;
+    if (!opt.textFile.empty()) {
+      ok = builder::readGoldTagged(opt.textFile, path, gold, stats, &error);
+    } else {
+      ok = builder::readGoldConllu(path, guessFormat(path, opt.format), gold, stats, &error);
+    }
+    if (!ok) {
+      std::cerr << "pramek eval: " << path << ": " << error << "\n";
+      return 1;
+    }
+    for (const auto& [reason, n] : stats.skipped)
+      std::cerr << "pramek eval: " << path << ": skipped " << n << " (" << reason << ")\n";
+  }
+  if (opt.limit && gold.size() > opt.limit) gold.resize(opt.limit);
+  if (gold.empty()) {
+    std::cerr << "pramek eval: no gold sentences to score\n";
+    return 1;
+  }
+  EngineOptions eo = ctx.engine;
+  // Scoring reads one analysis per eojeol from the plain tagged line.
+  eo.overrides.push_back("FILE_OUT_STYLE=0");
+  eo.overrides.push_back("preserve_spliter=0");
+  eo.overrides.push_back("hangul_to_hanja=0");
+  eo.overrides.push_back("TAG_STYLE=0");
+  auto engine = startFromOptions(eo, "pramek eval");
+  if (!engine) return 1;
+  Engine& e = *engine;
+  builder::EvalReport report = builder::evaluate(
+      gold, [&e](const std::string& text) { return analyseWith(e, text); }, opt.confusions);
+  std::cout << builder::formatReport(report);
+  destroyEngine(engine);
+  shutdownEngine();
+  return report.outOfStep > 0 && report.sentences == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+void registerEvalCommand(CLI::App& app, CommandContext& ctx) {
+  auto opt = std::make_shared<EvalOptions>();
+  std::string help =
+      "Score the tagger against gold files: CoNLL-U (GSD, KSL: LEMMA and XPOS), the KAIST\n"
+      "treebank (column 10, KAIST tags converted to Sejong tags), or with --text a plain\n"
+      "text file and its answer file of one tagged line per sentence.\n\n"
+      "Normalisation applied to gold and system alike:\n" +
+      builder::normalisationDescription();
+  CLI::App* cmd = app.add_subcommand("eval", help);
+  cmd->add_option("gold", opt->gold, "gold files (CoNLL-U), or the answer file with --text")
+      ->required();
+  cmd->add_option("--format", opt->format, "gold format")
+      ->check(CLI::IsMember({"auto", "conllu", "kaist"}));
+  cmd->add_option("--text", opt->textFile, "plain text file whose answer file is given");
+  cmd->add_option("--limit", opt->limit, "score only the first N sentences");
+  cmd->add_option("--confusions", opt->confusions, "number of confusions listed");
+  cmd->add_option("--set", ctx.engine.overrides, "override a configuration key, KEY=VALUE")
+      ->allow_extra_args(false);
+  cmd->add_option("--config", ctx.engine.configPath, "configuration file");
+  cmd->callback([&ctx, opt] {
+    ctx.ran = true;
+    ctx.status = runEval(ctx, *opt);
+  });
+}
+
+}  // namespace pramek::cli
