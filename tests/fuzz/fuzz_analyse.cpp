@@ -1,0 +1,81 @@
+// Arbitrary bytes as an eojeol for the analyser over the fixture lexicon, or as a
+// user-dictionary pair (word, newline, analysis) that is added and then analysed.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "engine/config.h"
+#include "lexicon/dict_slot.h"
+#include "morph/analyser.h"
+#include "morph/fixture_pairs.h"
+
+namespace {
+
+using namespace pramek;
+
+struct World {
+  std::string dir;
+  DictSlot ckma, attributes;
+  std::unique_ptr<MorphAnalyser> analyser;
+  World() {
+    Config cfg;
+    cfg.Noun_Attribute = 1;
+    installConfig(cfg);
+    dir = testing::makeTempDir();
+    std::string error;
+    if (dir.empty() || !testing::writeFixturePairs(dir, &error)) std::abort();
+    uint32_t used = 0;
+    loadIndex(ckma, dir + "ckma.idx", 1u << 24, used, error);
+    loadDic(ckma, dir + "ckma.dic", 1u << 24, used, error);
+    loadIndex(attributes, dir + "nounAttributeM.idx", 1u << 24, used, error);
+    loadDic(attributes, dir + "nounAttributeM.dic", 1u << 24, used, error);
+    analyser = std::make_unique<MorphAnalyser>(dir, nullptr, ckma, attributes);
+  }
+};
+
+World& world() {
+  static World w;
+  return w;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  World& w = world();
+  if (size == 0) return 0;
+  const uint8_t mode = data[0];
+  std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  Config cfg;
+  cfg.light = mode % 3;
+  cfg.cache = (mode & 0x04) ? 8 : 0;
+  cfg.recursive = (mode & 0x08) ? 1 : 0;
+  cfg.Noun_Attribute = 1;
+  cfg.analyzeMore = 4;
+  cfg.analyzeMoreNNG = 1;
+  cfg.hanja_to_hangul = (mode & 0x10) ? 1 : 0;
+  cfg.setKey("conN_N", "1");
+  cfg.setKey("conN_J", "1");
+  installConfig(cfg);
+  w.analyser->clearCaches();
+  w.analyser->newWordMode = (mode & 0x20) ? 1 : 0;
+
+  std::string eojeol = text;
+  if (mode & 0x40) {
+    auto nl = text.find('\n');
+    std::string word = text.substr(0, nl);
+    std::string analysis = nl == std::string::npos ? std::string() : text.substr(nl + 1);
+    addUserEntry(*w.analyser, word, analysis);
+    eojeol = word;
+  }
+  EojeolRecord out;
+  analyseEojeol(*w.analyser, eojeol, out);
+  if (out.candidates.empty()) std::abort();
+  for (auto& c : out.candidates) splitCompoundNouns(*w.analyser, c);
+
+  w.analyser->userDictionary.clear();
+  w.analyser->newWords.clear();
+  w.analyser->newWordMode = 0;
+  return 0;
+}
