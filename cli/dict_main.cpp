@@ -5,6 +5,61 @@
 #include <iostream>
 
 #include "builder/builder.h"
+#include "builder/gold_eval.h"
+#include "engine/driver.h"
+#include "engine/engine.h"
+#include "morph/analyser.h"
+#include "tagger/model.h"
+#include "tagger/tagging_driver.h"
+#include "text/codepage.h"
+
+namespace {
+
+// Analyses gold sentences with the engine the configuration names and scores them.
+int runEval(const std::string& config, const std::string& goldPath, const std::string& format,
+            int64_t limit, std::size_t confusions) {
+  std::vector<pramek::builder::GoldSentence> gold;
+  pramek::builder::ReadStats stats;
+  std::string error;
+  auto f = format == "kaist" ? pramek::builder::GoldFormat::Kaist : pramek::builder::GoldFormat::Conllu;
+  if (!pramek::builder::readGoldConllu(goldPath, f, gold, stats, &error)) {
+    std::cerr << "pramek-dict: " << error << "\n";
+    return 1;
+  }
+  if (limit > 0 && static_cast<int64_t>(gold.size()) > limit) gold.resize(static_cast<std::size_t>(limit));
+  for (const auto& [k, v] : stats.skipped) std::cerr << "gold skipped " << k << ": " << v << "\n";
+  std::string errors;
+  if (pramek::startEngine(&config, errors) == 1) {
+    std::cerr << errors;
+    return 1;
+  }
+  auto engine = pramek::createEngine(errors);
+  if (!engine) {
+    std::cerr << "pramek-dict: no engine\n" << errors;
+    return 1;
+  }
+  auto analyse = [&](const std::string& text) {
+    std::vector<pramek::builder::SystemEojeol> out;
+    pramek::EojeolList records;
+    pramek::splitEojeols(*engine->analyser, pramek::utf8ToCp949(text), records, nullptr);
+    std::vector<pramek::Sentence> sentences;
+    pramek::splitSentences(records, sentences);
+    for (const auto& s : sentences) {
+      pramek::TaggedSentence tagged;
+      pramek::tagSentence(*engine->model, s, tagged, nullptr);
+      for (std::size_t i = 0; i < s.size() && i < tagged.size(); ++i)
+        out.push_back({pramek::cp949ToUtf8(tagged[i].analysis), s[i]->status, s[i]->hasSymbol});
+    }
+    return out;
+  };
+  auto report = pramek::builder::evaluate(gold, analyse, confusions);
+  std::cout << pramek::builder::formatReport(report);
+  pramek::destroyEngine(engine);
+  pramek::shutdownEngine();
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"pramek-dict: builds the Pramek dictionary directory"};
@@ -21,7 +76,19 @@ int main(int argc, char** argv) {
   bool noLexicons = false;
   build->add_flag("--no-lexicons", noLexicons, "train from the corpora only");
 
+  std::string config, goldPath, format = "conllu";
+  int64_t limit = 0;
+  std::size_t confusions = 30;
+  auto* eval = app.add_subcommand("eval", "score the engine against a gold file");
+  eval->add_option("--config", config, "configuration file of the engine")->required();
+  eval->add_option("--gold", goldPath, "gold CoNLL-U file")->required();
+  eval->add_option("--format", format, "conllu (GSD, KSL) or kaist");
+  eval->add_option("--limit", limit, "score only the first N sentences");
+  eval->add_option("--confusions", confusions, "length of the error list");
+  eval->footer(pramek::builder::normalisationDescription());
+
   CLI11_PARSE(app, argc, argv);
+  if (eval->parsed()) return runEval(config, goldPath, format, limit, confusions);
 
   if (build->parsed()) {
     opt.useLexicons = !noLexicons;
