@@ -76,15 +76,18 @@ TEST(ModelValues, CountListPairsInOrderOddTokenIgnored) {
 TEST(ModelValues, TwoByteCharactersAreNeverSplit) {
   std::vector<CountEntry> out;
   // 0xB0 0x20 is a (corrupt) two-byte character whose second byte is a blank.
-  parseCountList(std::string("a\xB0 b 4"), out);
+  const std::string corrupt("a\xB0 b 4");
+  parseCountList(corrupt, out);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(out[0].analysis, "a\xB0 b");
   EXPECT_EQ(out[0].count, 4);
   // A lead byte at the very end of the value.
-  parseCountList(std::string("a 1 \xB0"), out);
+  const std::string cut("a 1 \xB0");
+  parseCountList(cut, out);
   ASSERT_EQ(out.size(), 1u);
   std::vector<WeightedEntry> left, right;
-  parseWeightedList(std::string("1 x \xB0"), left, right);
+  const std::string cutWeighted("1 x \xB0");
+  parseWeightedList(cutWeighted, left, right);
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0].text, "x");
   EXPECT_EQ(left[0].weight, 0.0);
