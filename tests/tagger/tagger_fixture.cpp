@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -48,11 +49,20 @@ std::string K(const std::string& utf8) { return utf8ToCp949(utf8); }
 std::string U(const std::string& cp949) { return cp949ToUtf8(cp949); }
 
 const std::string& fixturePairDirectory() {
-  static const std::string dir = buildPairs();
-  return dir;
+  // Removed when the test process ends.
+  static const struct PairDirectory {
+    std::string path = buildPairs();
+    ~PairDirectory() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } dir;
+  return dir.path;
 }
 
 std::unique_ptr<TaggingModel> installModel(const Config& cfg, uint32_t budget) {
+  // Private memory: test processes run side by side and must not share regions.
+  setDictSharing(false);
   installConfig(cfg);
   auto set = std::make_unique<DictionarySet>();
   const std::string& dir = fixturePairDirectory();
