@@ -82,6 +82,7 @@ class ParserFiles {
 // Installs a configuration and a dictionary set with the pattern pair loaded and, when
 // `withAD` is set, the biAD pair (as start-up does when useAD is on).
 void installDictionaries(const ParserFiles& files, bool withAD) {
+  setDictSharing(false);
   Config c;
   c.useAD = withAD ? 1 : 0;
   c.tagging = 1;
@@ -316,6 +317,46 @@ TEST(DependencyParserFiles, HadaFormsKeepOrderAndDropATrailingKey) {
   EXPECT_EQ(parser.hadaForms.size(), 2u);
   EXPECT_EQ(parser.hadaForms["a/NNG"], (std::vector<std::string>{"f1", "f2"}));
   EXPECT_EQ(parser.hadaForms["b/NNG"], (std::vector<std::string>{"g1"}));
+}
+
+// Damaged pattern and hadaNNG2 files: construction and parsing go on without reading
+// past any buffer, in memory and from disk.
+TEST(DependencyParserFiles, DamagedFiles) {
+  setDictSharing(false);
+  for (const uint32_t budget : {0u, 1u << 24}) {
+    ParserFiles files;
+    for (const char* name : {"predicate_patterns.dic", "predicate_patterns.idx"}) {
+      const std::string path = files.path(name);
+      fs::resize_file(path, fs::file_size(path) / 2 + 1);
+    }
+    {
+      std::ofstream hada(files.path("hadaNNG2.txt"), std::ios::binary | std::ios::trunc);
+      hada << K("공부/NNG") << std::string_view(" \xB0\xA1\x00\xFF\t", 6)
+           << K("공부하/VV+다/EF") << " \xB0";
+    }
+    Config c;
+    installConfig(c);
+    auto set = std::make_unique<DictionarySet>();
+    std::string loadErrors;
+    uint32_t used = 0;
+    loadIndex(set->predicate_patterns, files.path("predicate_patterns.idx"), budget, used,
+              loadErrors);
+    loadDic(set->predicate_patterns, files.path("predicate_patterns.dic"), budget, used,
+            loadErrors);
+    installDictionarySet(std::move(set));
+
+    std::string errors;
+    DependencyParser parser(files.directory(), errors);
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(parser.hadaForms[K("공부/NNG")].size(), 1u);
+    for (const char* tagged : {"책/NNG+을/JKO 읽/VV+었/EP+다/EF", "영어/NNG+를/JKO 공부/NNG",
+                               "책/NNG+을/JKO 공부하/VV+ㄴ다/EF"}) {
+      parser.parseDependencies(K(tagged), "");
+      ASSERT_EQ(parser.heads.size(), 2u) << tagged;
+      EXPECT_EQ(parser.heads, (std::vector<int32_t>{1, 1})) << tagged;
+    }
+    installDictionarySet(nullptr);
+  }
 }
 
 // Every sentence the tagger can hand over must parse to heads inside the sentence.
