@@ -28,11 +28,11 @@ struct ParseState {
   int32_t root = 0;
 
   // Re-running the chain for an eojeol from the same inputs repeats what it did. A run
-  // that changed nothing and wrote nowhere else is remembered so that an identical rerun
-  // can be skipped; this keeps long sentences from cubic work. The inputs are the
-  // eojeol's own head, the range end and mode, and the morphemes (versioned: only noun
-  // predicate trials change them); eojeol whose rules read other heads through
-  // crossingHead are always re-run.
+  // that changed nothing and wrote nowhere else is remembered so that an identical
+  // rerun can be skipped, which saves most of the chain work on long sentences. The
+  // inputs are the eojeol's own head, the range end and mode, and the morphemes
+  // (versioned: only noun predicate trials change them); eojeol whose rules read other
+  // heads through crossingHead are always re-run.
   struct NoOpRun {
     int32_t end = 0;
     int32_t head = 0;

@@ -398,6 +398,8 @@ TEST_F(ParserRobustness, OddSentences) {
       {"empty and malformed analyses", std::string(" ") + K("a/N ,/SP") + "  x", "a b"},
       {"nested quotes and pairs", K("\"/SS \"/SS */SW \"/SS */SW \"/SS ./SF"), ""},
       {"hundreds of eojeol", longTagged, longRaw},
+      {"등 right after a conjunctive particle makes it head itself",
+       K("사과/NNG+와/JC 등__05/NNB 먹/VV+었/EP+다/EF"), K("사과와 등 먹었다")},
       {"수 constructions", K("수__02/NNB 수__02/NNB 하__01/VV+ㄹ/ETM 수__02/NNB+가/JKS 있/VA+다/EF"), ""},
   };
   for (const Case& tc : cases) {
