@@ -141,6 +141,7 @@ struct SentenceBuilder {
   std::vector<CorpusMorpheme> pendingMorphemes;
   std::vector<std::pair<int, int>> pendingTokens;
   bool lastSpaceAfter = true;
+  bool lastCloser = false;  // Kaist: the previous token was a closing or final mark
   // Token id -> eojeol index, and (eojeol index, head token id) per token in order.
   std::map<int, int> tokenEojeol;
   std::vector<std::pair<int, int>> tokenHeads;
@@ -209,9 +210,18 @@ bool convertKaist(const std::vector<CorpusMorpheme>& kaist, std::vector<CorpusMo
     }
     std::string tag = it->second;
     if ((m.tag == "nnc" || m.tag == "nno") && !hasHangul(m.lemma)) tag = "SN";
-    if (m.tag == "nnc" && numeralDeterminers.count(m.lemma) && i + 1 < kaist.size() &&
-        kaist[i + 1].tag.rfind("nb", 0) == 0)
+    // 한, 두 ... standing alone before a counter are determiners.
+    if (m.tag == "nnc" && numeralDeterminers.count(m.lemma) &&
+        (kaist.size() == 1 || (i + 1 < kaist.size() && kaist[i + 1].tag.rfind("nb", 0) == 0)))
       tag = "MM";
+    if (m.lemma == "아니" && (m.tag == "paa" || m.tag == "pvg")) tag = "VCN";
+    // A quotative 고 right after an ending belongs to it: 한다+고 -> 한다고/EC.
+    if (m.tag == "jcr" && (m.lemma == "고" || m.lemma == "라고") && !out.empty() &&
+        (out.back().tag == "EF" || out.back().tag == "EC")) {
+      out.back().lemma += m.lemma;
+      out.back().tag = "EC";
+      continue;
+    }
     if (m.tag == "f" && hasHangul(m.lemma)) tag = "NNG";
     if (m.tag == "su" && hasHangul(m.lemma)) tag = "NNB";
     // The adverb suffix: 깨끗/ncps+히/xsa is the one adverb 깨끗히 in the Sejong set.
@@ -319,7 +329,17 @@ std::vector<CorpusSentence> readConllu(std::istream& in, CorpusFormat format, Re
         if (!isKaistSymbolTag(m.tag)) allSymbols = false;
       }
       if (allSymbols) opening = raw.back().tag == "sl";
-      if (allSymbols && opening) {
+      // A particle or ending after a closing mark continues that eojeol ('로만'이라고).
+      const std::string& t0 = raw.front().tag;
+      bool continues = !allSymbols && b.lastCloser && b.pendingSurface.empty() &&
+                       !b.s.eojeol.empty() &&
+                       (t0[0] == 'j' || t0[0] == 'e' || t0.rfind("xs", 0) == 0);
+      b.lastCloser = allSymbols && !opening;
+      if (continues) {
+        b.s.eojeol.back().surface += form;
+        for (auto& m : ms) b.s.eojeol.back().morphemes.push_back(std::move(m));
+        b.noteToken(tokenId, headId, static_cast<int>(b.s.eojeol.size()) - 1);
+      } else if (allSymbols && opening) {
         b.pendingTokens.push_back({tokenId, headId});
         b.pendingSurface += form;
         for (auto& m : ms) b.pendingMorphemes.push_back(std::move(m));

@@ -125,6 +125,20 @@ const std::map<std::pair<std::string, std::string>, std::string>& senseTable() {
   return t;
 }
 
+// Vowel index (0..20) and final index (0..27) of the last syllable of a UTF-8 text;
+// -1 when it does not end in a Hangul syllable.
+std::pair<int, int> lastSyllableParts(const std::string& s) {
+  auto u = decode(s);
+  if (u.empty() || u.back() < 0xAC00 || u.back() > 0xD7A3) return {-1, -1};
+  int v = static_cast<int>(u.back() - 0xAC00);
+  return {(v / 28) % 21, v % 28};
+}
+
+bool isStemTag(const std::string& t) {
+  return t == "VV" || t == "VA" || t == "VX" || t == "XSV" || t == "XSA" || t == "VCN" ||
+         t == "VCP";
+}
+
 }  // namespace
 
 std::string compatibilityJamo(const std::string& s) {
@@ -185,6 +199,24 @@ void normaliseMorphemes(std::vector<CorpusMorpheme>& ms, const NormaliseOptions&
   for (std::size_t i = 0; i < ms.size(); ++i) {
     auto& m = ms[i];
     if (m.lemma == "있" && m.tag == "VA") m.tag = "VV";
+    if (i > 0 && isStemTag(ms[i - 1].tag) && !m.tag.empty() && m.tag[0] == 'E') {
+      auto [vowel, final] = lastSyllableParts(ms[i - 1].lemma);
+      // A jamo ending after a consonant takes its vowel: 같+ㄴ -> 같+은, 먹+ㅂ니다 ->
+      // 먹+습니다. ㄹ stems drop their ㄹ and ㅂ stems turn it into 우, so they keep the jamo.
+      if (final > 0 && final != 8 && final != 17) {
+        if (m.tag != "EP") {
+          replaceFirst(m.lemma, {"ㄴ"}, "은") || replaceFirst(m.lemma, {"ㄹ"}, "을") ||
+              replaceFirst(m.lemma, {"ㅁ"}, "음") || replaceFirst(m.lemma, {"ㅂ"}, "습");
+        }
+      }
+      // A bare ㅆ past ending is written with its vowel.
+      if (m.tag == "EP" && m.lemma.rfind("ㅆ", 0) == 0 && vowel >= 0) {
+        const std::string& stem = ms[i - 1].lemma;
+        bool ha = stem.size() >= 3 && stem.compare(stem.size() - 3, 3, "하") == 0;
+        const char* v = ha ? "였" : (vowel == 0 || vowel == 8) ? "았" : "었";
+        m.lemma = v + m.lemma.substr(3);
+      }
+    }
     // 하 stems take 였 and 여.
     if (i + 1 < ms.size() && isPredicateTag(m.tag) && m.lemma.size() >= 3 &&
         m.lemma.compare(m.lemma.size() - 3, 3, "하") == 0) {

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "builder/normalize.h"
+
+namespace pramek::builder {
+namespace {
+
+std::string normalised(const std::string& analysis, HadaMap* hada = nullptr) {
+  std::vector<CorpusMorpheme> ms;
+  EXPECT_TRUE(splitAnalysisUtf8(analysis, ms)) << analysis;
+  normaliseMorphemes(ms, {}, hada);
+  return joinAnalysis(ms);
+}
+
+TEST(Normalise, OneConvention) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      // 하 stems take 였 and 여, whatever the source wrote.
+      {"하/VV+았/EP+다/EF", "하__01/VV+였/EP+다/EF"},
+      {"하/VV+었/EP+다/EF", "하__01/VV+였/EP+다/EF"},
+      {"위하/VV+아/EC", "위하/VV+여/EC"},
+      {"하/VX+어서/EC", "하__01/VX+여서/EC"},
+      {"먹/VV+었/EP+다/EF", "먹/VV+었/EP+다/EF"},
+      // 하다-predicates become one stem.
+      {"공부/NNG+하/XSV+았/EP+다/EF", "공부하/VV+였/EP+다/EF"},
+      {"깨끗/XR+하/XSA+다/EF", "깨끗하/VA+다/EF"},
+      {"행복/NNG+하/XSA+ㄴ/ETM", "행복하/VA+ㄴ/ETM"},
+      {"설계/NNG+되/XSV+었/EP+다/EF", "설계/NNG+되/XSV+었/EP+다/EF"},
+      {"서울/NNP+하/XSV+다/EF", "서울/NNP+하/XSV+다/EF"},
+      // 있다 is VV; the rule names carry their sense numbers.
+      {"있/VA+다/EF", "있__01/VV+다/EF"},
+      {"먹/VV+을/ETM+것/NNB+이/VCP+다/EF", "먹/VV+을/ETM+것__01/NNB+이/VCP+다/EF"},
+      {"갈/VV+ㄹ/ETM+수/NNB+있/VV+다/EF", "갈/VV+ㄹ/ETM+수__02/NNB+있__01/VV+다/EF"},
+      {"조/NR+원/NNB", "조__05/NR+원/NNB"},
+      {"사람/NNG+들/XSN", "사람/NNG+들__09/XSN"},
+      {"하__01/VV+다/EF", "하__01/VV+다/EF"},
+      // Jamo endings take their vowel after a consonant, not after ㄹ or ㅂ stems.
+      {"같/VA+ㄴ/ETM", "같/VA+은/ETM"},
+      {"먹/VV+ㅂ니다/EF", "먹/VV+습니다/EF"},
+      {"만들/VV+ㄴ/ETM", "만들/VV+ㄴ/ETM"},
+      {"가깝/VA+ㄴ/ETM", "가깝/VA+ㄴ/ETM"},
+      {"가/VV+ㄴ/ETM", "가/VV+ㄴ/ETM"},
+      // A bare ㅆ past ending gets its vowel.
+      {"가/VV+ㅆ/EP+다/EF", "가/VV+았/EP+다/EF"},
+      {"내/VX+ㅆ/EP+다/EF", "내/VX+었/EP+다/EF"},
+      {"하/VV+ㅆ/EP+다/EF", "하__01/VV+였/EP+다/EF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(normalised(c.in), c.out) << c.in;
+}
+
+TEST(Normalise, ConjoiningJamoBecomeCompatibilityJamo) {
+  // U+11AB (trailing ㄴ) and U+1105 (leading ㄹ).
+  EXPECT_EQ(normalised("가/VV+\xE1\x86\xAB/ETM"), "가/VV+ㄴ/ETM");
+  EXPECT_EQ(compatibilityJamo("\xE1\x84\x85"), "ㄹ");
+}
+
+TEST(Normalise, RecordsTheRootOfMergedStems) {
+  HadaMap hada;
+  normalised("공부/NNG+하/XSV+다/EF", &hada);
+  normalised("공부/NNG+하/XSV+고/EC", &hada);
+  normalised("깨끗/XR+하/XSA+다/EF", &hada);
+  ASSERT_EQ(hada.size(), 2u);
+  EXPECT_EQ(hada["공부하/VV"]["공부/NNG+하/XSV"], 2);
+  EXPECT_EQ(hada["깨끗하/VA"]["깨끗/XR+하/XSA"], 1);
+}
+
+TEST(Normalise, AnalysisStringsWithSymbolLemmas) {
+  std::vector<CorpusMorpheme> ms;
+  ASSERT_TRUE(splitAnalysisUtf8("1/SN++/SW+2/SN", ms));
+  ASSERT_EQ(ms.size(), 3u);
+  EXPECT_EQ(ms[1].lemma, "+");
+  ASSERT_TRUE(splitAnalysisUtf8("//SP", ms));
+  EXPECT_EQ(ms[0].lemma, "/");
+  EXPECT_FALSE(splitAnalysisUtf8("사과", ms));
+  EXPECT_FALSE(splitAnalysisUtf8("사과/", ms));
+  EXPECT_EQ(stripSense("하__01"), "하");
+  EXPECT_EQ(stripSense("__"), "__");
+  EXPECT_EQ(stripSense("a__b"), "a__b");
+}
+
+}  // namespace
+}  // namespace pramek::builder
