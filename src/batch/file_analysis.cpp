@@ -1,0 +1,265 @@
+#include "batch/file_analysis.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "engine/config.h"
+#include "engine/driver.h"
+#include "output/styles.h"
+#include "parser/parser.h"
+#include "text/codepage.h"
+
+namespace pramek {
+
+const char* const kFolderLogHeader = "//////////////파일 목록////////////////\r\n\r\n";
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string elapsedText(std::chrono::steady_clock::time_point start) {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start)
+                .count();
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "time %d", static_cast<int>(ms));
+  return buf;
+}
+
+DriverOutcome noFile(const std::string& outPath, const std::string& why) {
+  // The engine's drivers delete the old result before they find the input unreadable.
+  std::remove(outPath.c_str());
+  return {"no file", why};
+}
+
+// UTF-16LE bytes (byte-order mark consumed) as CP949 lines, each ended by LF. Lines end
+// at LF; a CR before it goes with it, as text-mode reading does. An odd last byte is
+// kept as an escaped raw byte.
+std::string utf16FileToCp949Lines(std::string_view bytes) {
+  std::size_t i = 0;
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+      static_cast<unsigned char>(bytes[1]) == 0xFE)
+    i = 2;
+  std::u16string units;
+  units.reserve(bytes.size() / 2);
+  for (; i + 1 < bytes.size(); i += 2)
+    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                          (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+  if (i < bytes.size()) units.push_back(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(bytes[i])));
+  std::string out;
+  std::size_t start = 0;
+  while (start < units.size()) {
+    std::size_t lf = units.find(u'\n', start);
+    std::size_t end = lf == std::u16string::npos ? units.size() : lf;
+    std::size_t stop = end;
+    if (lf != std::u16string::npos && stop > start && units[stop - 1] == u'\r') --stop;
+    out += utf16ToCp949Escaped(std::u16string_view(units).substr(start, stop - start));
+    out += '\n';
+    if (lf == std::u16string::npos) break;
+    start = lf + 1;
+  }
+  return out;
+}
+
+bool writeTemp(PrivateTempFile& temp, std::string_view bytes, std::string& error) {
+  if (!temp.create(error)) return false;
+  std::FILE* f = std::fopen(temp.path().c_str(), "wb");
+  if (!f) {
+    error = temp.path() + ": " + systemError();
+    return false;
+  }
+  bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = std::fflush(f) == 0 && ok;
+  if (std::fclose(f) != 0) ok = false;
+  if (!ok) error = "cannot write the temporary copy " + temp.path() + ": " + systemError();
+  return ok;
+}
+
+bool endsWithTxt(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string tail = name.substr(name.size() - 4);
+  std::transform(tail.begin(), tail.end(), tail.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return tail == ".txt";
+}
+
+// The encoding used by the batch commands: the input's own bytes unless it is UTF-8.
+TextEncoding batchEncoding(const std::string& path) {
+  TextEncoding enc = TextEncoding::Cp949;
+  std::string ignored;
+  if (!detectTextEncoding(path, enc, ignored)) return TextEncoding::Cp949;
+  return enc == TextEncoding::Utf8 ? enc : TextEncoding::Cp949;
+}
+
+}  // namespace
+
+DriverOutcome runFileDriver(Engine& engine, const std::string& inPath, const std::string& outPath,
+                            DriverKind kind) {
+  const auto start = std::chrono::steady_clock::now();
+  std::error_code ec;
+  if (std::filesystem::is_directory(inPath, ec)) return noFile(outPath, "is a directory");
+  File in(std::fopen(inPath.c_str(), "r"));
+  if (!in) return noFile(outPath, systemError());
+  AtomicOutput out;
+  std::string error;
+  if (!out.open(outPath, error)) return {elapsedText(start), "cannot create " + outPath + ": " + error};
+  std::FILE* o = out.file();
+
+  const bool wide = kind == DriverKind::Full && config().ucs2le == 1;
+  if (wide) std::fwrite("\xFF\xFE", 1, 2, o);
+  DependencyPrinter dependencies = [&engine](TaggedSentence& tagged, const std::string& inputLine,
+                                             std::vector<DependencyLine>& lines) {
+    if (!engine.parser) return;
+    DependencyParser& p = *engine.parser;
+    p.parseDependencies(tagged, inputLine);
+    for (std::size_t i = 0; i < p.analyses.size() && i < p.heads.size(); ++i)
+      lines.push_back({p.analyses[i], p.heads[i] + 1});
+  };
+
+  std::string line;
+  // The end is tested before each read, so the read that meets it gives an empty line.
+  while (!std::feof(in.get())) {
+    readLinePiece(in.get(), line, kMaxLineBytes);
+    if (std::ferror(in.get())) return {elapsedText(start), "read error on " + inPath + ": " + systemError()};
+    if (kind == DriverKind::Lines) {
+      std::string result;
+      analyzeToText(engine, line, nullptr, result);
+      if (!result.empty()) {
+        std::fwrite(result.data(), 1, result.size(), o);
+        std::fputc('\n', o);
+      }
+    } else if (wide) {
+      AnalysisExtrasWide extras;
+      std::u16string result;
+      analyzeToWide(engine, line, &extras, result);
+      writeResultWide(o, line, result, &extras);
+    } else {
+      AnalysisExtras extras;
+      std::string result;
+      analyzeToText(engine, line, &extras, result);
+      writeResult(o, line, result, &extras, dependencies);
+    }
+    if (std::ferror(o)) break;
+  }
+  std::string text = elapsedText(start);
+  if (!out.commit(error)) return {text, "cannot write " + outPath + ": " + error};
+  return {text, ""};
+}
+
+DriverOutcome runFileDriverAs(Engine& engine, const std::string& inPath,
+                              const std::string& outPath, DriverKind kind,
+                              TextEncoding encoding) {
+  if (encoding == TextEncoding::Cp949) return runFileDriver(engine, inPath, outPath, kind);
+  std::string bytes, error;
+  if (!readWholeFile(inPath, bytes, error)) return noFile(outPath, error);
+  PrivateTempFile copy;
+  if (encoding == TextEncoding::Utf16le) {
+    if (!writeTemp(copy, utf16FileToCp949Lines(bytes), error)) return {"", error};
+    return runFileDriver(engine, copy.path(), outPath, kind);
+  }
+  const bool bom = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  std::string_view body(bytes);
+  if (bom) body.remove_prefix(3);
+  if (!writeTemp(copy, utf8ToCp949(body), error)) return {"", error};
+  PrivateTempFile result;
+  if (!result.create(error)) return {"", error};
+  DriverOutcome run = runFileDriver(engine, copy.path(), result.path(), kind);
+  if (!run.ok()) return run;
+  std::string produced;
+  if (!readWholeFile(result.path(), produced, error)) return {run.text, error};
+  std::string utf8 = bom ? "\xEF\xBB\xBF" : "";
+  if (kind == DriverKind::Full && config().ucs2le == 1) {
+    std::u16string units;
+    for (std::size_t i = 2; i + 1 < produced.size(); i += 2)
+      units.push_back(static_cast<char16_t>(static_cast<unsigned char>(produced[i]) |
+                                            (static_cast<unsigned char>(produced[i + 1]) << 8)));
+    utf8 += utf16ToUtf8(units);
+  } else {
+    utf8 += cp949ToUtf8(produced);
+  }
+  if (!writeWholeFile(outPath, utf8, error)) return {run.text, "cannot write " + outPath + ": " + error};
+  return run;
+}
+
+DriverOutcome analyzeChosenFile(Engine& engine, const std::string& path) {
+  if (isWordDocument(path)) return {"", path + ": word-processor documents are not supported"};
+  const std::string result = resultPath(path);
+  Utf16Test test = isUtf16File(path);
+  if (test != Utf16Test::No) {
+    DriverOutcome run = runFileDriverAs(engine, path, result, DriverKind::Full, TextEncoding::Utf16le);
+    // An unreadable input ends the command without a log text.
+    if (run.text == "no file") run.text.clear();
+    return run;
+  }
+  TextEncoding enc = TextEncoding::Cp949;
+  std::string error;
+  if (!detectTextEncoding(path, enc, error)) enc = TextEncoding::Cp949;
+  return runFileDriverAs(engine, path, result, DriverKind::Full, enc);
+}
+
+int analyzeFolder(Engine& engine, const std::string& folder, std::string& log, std::string& errors,
+                  const std::function<void(const std::string&)>& onFile) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> names;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec), end;
+  if (ec) {
+    errors += folder + ": " + ec.message() + "\n";
+    return -1;
+  }
+  for (; it != end; it.increment(ec)) {
+    if (ec) {
+      errors += folder + ": " + ec.message() + "\n";
+      return -1;
+    }
+    std::string name = it->path().filename().string();
+    std::error_code fileEc;
+    if (endsWithTxt(name) && it->is_regular_file(fileEc)) names.push_back(std::move(name));
+  }
+  std::sort(names.begin(), names.end());
+  log = kFolderLogHeader;
+  const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  int failed = 0;
+  for (const std::string& name : names) {
+    const std::string path = prefix + name;
+    if (onFile) onFile(path);
+    DriverOutcome run =
+        runFileDriverAs(engine, path, resultPath(path), DriverKind::Full, batchEncoding(path));
+    log += path + "\t" + run.text + "\r\n";
+    if (!run.ok()) {
+      ++failed;
+      errors += path + ": " + run.error + "\n";
+    }
+  }
+  return failed;
+}
+
+int analyzeDroppedFiles(Engine& engine, const std::vector<std::string>& paths, std::string& log,
+                        std::string& errors) {
+  log.clear();
+  int failed = 0;
+  for (const std::string& path : paths) {
+    if (isWordDocument(path)) {
+      ++failed;
+      errors += path + ": word-processor documents are not supported\n";
+      continue;
+    }
+    const std::string result = resultPath(path);
+    DriverOutcome run =
+        runFileDriverAs(engine, path, result, DriverKind::Lines, batchEncoding(path));
+    log += result + "\t분석 완료..\r\n" + run.text + "\r\n";
+    if (!run.ok()) {
+      ++failed;
+      errors += path + ": " + run.error + "\n";
+    }
+  }
+  return failed;
+}
+
+}  // namespace pramek

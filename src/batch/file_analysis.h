@@ -1,0 +1,58 @@
+// File, folder and multi-file analysis, independent of any window: the caller shows the
+// returned log text however it likes.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "batch/file_io.h"
+#include "engine/engine.h"
+
+namespace pramek {
+
+enum class DriverKind {
+  Full,   // the result writers with extras, honouring ucs2le and file_out_origin
+  Lines,  // plain ANSI, one line per non-empty result
+};
+
+struct DriverOutcome {
+  std::string text;   // "time %d" or "no file"
+  std::string error;  // why, when the run failed ("" on success)
+  bool ok() const { return error.empty(); }
+};
+
+// The file drivers of the engine with every write checked and the result file replaced
+// atomically. The bytes written are those of analyzeFile / analyzeFileLines, except that
+// an over-long line is cut into pieces between characters, never inside one.
+DriverOutcome runFileDriver(Engine& engine, const std::string& inPath, const std::string& outPath,
+                            DriverKind kind);
+
+// The same for an input in any encoding: a UTF-16LE input is copied to a private CP949
+// file first (the result stays in the engine's encoding, or UTF-16 with ucs2le); a UTF-8
+// input is copied the same way and its result converted back to UTF-8. Nothing is lost:
+// characters CP949 lacks travel as the lossless escapes of the UTF-8 bridge.
+DriverOutcome runFileDriverAs(Engine& engine, const std::string& inPath,
+                              const std::string& outPath, DriverKind kind,
+                              TextEncoding encoding);
+
+// "파일 분석" after the file is chosen: writes path + ".tag" and returns the log text.
+// A UTF-16 input that cannot be read ends silently (empty text, error set); so does a
+// word-processor document, which this build cannot open.
+DriverOutcome analyzeChosenFile(Engine& engine, const std::string& path);
+
+// "폴더 분석": every regular "*.txt" file of the folder (case-insensitive suffix, name
+// order). `log` is replaced by the header and grows by one "path\ttext\r\n" entry per
+// file; `onFile` (optional) is told each file before it runs. Returns the number of
+// files that failed (reasons appended to `errors`; the batch goes on), or -1 when the
+// folder cannot be listed.
+int analyzeFolder(Engine& engine, const std::string& folder, std::string& log, std::string& errors,
+                  const std::function<void(const std::string&)>& onFile = {});
+extern const char* const kFolderLogHeader;
+
+// Several dropped files: each through analyzeFileLines into path + ".tag"; `log` is
+// replaced and grows by "result path\t분석 완료..\r\n" + driver text + "\r\n" per file.
+// Returns the number of files that failed (their reasons are appended to `errors`).
+int analyzeDroppedFiles(Engine& engine, const std::vector<std::string>& paths, std::string& log,
+                        std::string& errors);
+
+}  // namespace pramek

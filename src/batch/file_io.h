@@ -1,0 +1,82 @@
+// Names of result and work files, the encoding test of input files, private temporary
+// files, atomically replaced output files and line reading that never cuts a character.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace pramek {
+
+enum class Utf16Test { No, Yes, CannotOpen };
+// UTF-16LE when the first byte is FF; an empty file is not.
+Utf16Test isUtf16File(const std::string& path);
+
+enum class TextEncoding { Cp949, Utf16le, Utf8 };
+// The encoding test extended for this platform's text: FF first means UTF-16LE; a UTF-8
+// byte-order mark, or valid UTF-8 holding a multi-byte sequence, means UTF-8; anything
+// else is CP949. False (with `error` set) when the file cannot be read.
+bool detectTextEncoding(const std::string& path, TextEncoding& encoding, std::string& error);
+const char* encodingName(TextEncoding encoding);
+
+// The last three characters are exactly "doc".
+bool isWordDocument(std::string_view path);
+// input + ".tag"
+std::string resultPath(const std::string& input);
+// The input without its last four characters + "ansi.txt", "ing.txt" or "end.txt".
+std::string ansiCopyPath(const std::string& input);
+std::string workInProgressPath(const std::string& input);
+std::string finishedWorkPath(const std::string& input);
+// The path up to and including its last '/', or "" when it has none.
+std::string folderOf(const std::string& path);
+
+// "strerror" text of errno for messages.
+std::string systemError();
+
+// A file created with O_EXCL in the system temporary folder (mode 0600), removed when
+// the object goes away, whatever happened in between.
+class PrivateTempFile {
+ public:
+  PrivateTempFile() = default;
+  ~PrivateTempFile();
+  PrivateTempFile(const PrivateTempFile&) = delete;
+  PrivateTempFile& operator=(const PrivateTempFile&) = delete;
+  // Creates the file; false with `error` set when that is impossible.
+  bool create(std::string& error);
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// An output file written under a temporary name beside its final one and renamed over
+// it by commit(), so that a failed run leaves any earlier file untouched. The temporary
+// is created with O_EXCL, so it never follows or replaces a link.
+class AtomicOutput {
+ public:
+  AtomicOutput() = default;
+  ~AtomicOutput();
+  AtomicOutput(const AtomicOutput&) = delete;
+  AtomicOutput& operator=(const AtomicOutput&) = delete;
+  bool open(const std::string& finalPath, std::string& error);
+  std::FILE* file() const { return file_; }
+  // Flushes, closes and renames, checking every step; false with `error` set.
+  bool commit(std::string& error);
+  // Drops the temporary (also done by the destructor when not committed).
+  void discard();
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string finalPath_, tempPath_;
+};
+
+// Reads up to `limit` bytes of a line, its LF included; a longer line comes in pieces,
+// each ending on a character boundary of CP949 (a lead byte is never left without its
+// trail byte). Empty at the end of the input.
+void readLinePiece(std::FILE* in, std::string& line, std::size_t limit);
+
+// Reads a whole file; false with `error` naming the reason.
+bool readWholeFile(const std::string& path, std::string& bytes, std::string& error);
+// Writes `bytes` through an AtomicOutput.
+bool writeWholeFile(const std::string& path, std::string_view bytes, std::string& error);
+
+}  // namespace pramek
