@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "builder/builder.h"
+#include "builder/keys.h"
+#include "text/codepage.h"
+
+namespace pramek::builder {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kData = PRAMEK_TEST_DATA "/builder/data";
+
+std::string cp(const std::string& utf8) {
+  std::string out;
+  EXPECT_TRUE(toCp949(utf8, out)) << utf8;
+  return out;
+}
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Records of a .dic body, read by its layout (lengths little-endian).
+std::map<std::string, std::string> readBody(const fs::path& dic) {
+  std::string b = readFile(dic);
+  std::map<std::string, std::string> out;
+  std::size_t p = 0;
+  auto len = [&](int32_t& n) {
+    if (p + 4 > b.size()) return false;
+    uint32_t u = 0;
+    for (int i = 0; i < 4; ++i) u |= uint32_t(static_cast<unsigned char>(b[p + i])) << (8 * i);
+    n = static_cast<int32_t>(u);
+    p += 4;
+    return n >= 0 && p + std::size_t(n) <= b.size();
+  };
+  while (p < b.size()) {
+    int32_t k = 0, v = 0;
+    if (!len(k)) break;
+    std::string key = b.substr(p, std::size_t(k));
+    p += std::size_t(k);
+    if (!len(v)) break;
+    out[key] = b.substr(p, std::size_t(v));
+    p += std::size_t(v);
+  }
+  return out;
+}
+
+double asDouble(const std::string& v) {
+  EXPECT_EQ(v.size(), 8u);
+  uint64_t bits = 0;
+  for (int i = 0; i < 8 && i < int(v.size()); ++i)
+    bits |= uint64_t(static_cast<unsigned char>(v[i])) << (8 * i);
+  double d;
+  std::memcpy(&d, &bits, 8);
+  return d;
+}
+
+class BuilderTest : public ::testing::Test {
+ protected:
+  fs::path root = fs::path(PRAMEK_BINARY_DIR) / "builder-test";
+  void SetUp() override {
+    fs::remove_all(root);
+    fs::create_directories(root);
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  BuildSummary build(const fs::path& out, int64_t limit = 0, bool lexicons = true) {
+    BuildOptions o;
+    o.dataDir = kData;
+    o.outDir = out.string();
+    o.limitSentences = limit;
+    o.useLexicons = lexicons;
+    BuildSummary s;
+    std::string error;
+    EXPECT_TRUE(buildDictionary(o, s, &error)) << error;
+    return s;
+  }
+};
+
+TEST_F(BuilderTest, WritesEveryFileTheEngineOpens) {
+  fs::path out = root / "dict";
+  BuildSummary s = build(out);
+  for (const char* name : {"ckma", "nounAttributeM", "separate_compound", "hadaVerb", "wsd_info",
+                           "wsd_info_UCS2LE", "semantic_ctg", "hanja_mapping",
+                           "hanja_mapping2_UCS2LE", "predicate_patterns", "firstA", "biAD",
+                           "biLD", "biAF", "biEF", "biFF"}) {
+    EXPECT_TRUE(fs::exists(out / (std::string(name) + ".dic"))) << name;
+    EXPECT_TRUE(fs::exists(out / (std::string(name) + ".idx"))) << name;
+  }
+  EXPECT_TRUE(fs::exists(out / "wagwa-des-noun-verb.txt"));
+  EXPECT_TRUE(fs::exists(out / "hadaNNG2.txt"));
+  EXPECT_FALSE(fs::exists(root / "dict.building"));
+  EXPECT_EQ(s.pairs.size(), 16u);
+  // GSD train 3 is also in dev; KAIST DOC_T is a test document.
+  EXPECT_EQ(s.excludedOverlap, 1);
+  EXPECT_EQ(s.trainingSentences, 3 + 2);
+  EXPECT_EQ(s.reading.skipped.at("sentence dropped"), 4);
+  EXPECT_EQ(s.lexiconEntries.at("komoran/dic.word"), 5);
+  EXPECT_EQ(s.skipped.at("komoran/dic.word: tag outside tag set"), 1);
+  EXPECT_EQ(s.skipped.at("komoran/dic.word: wrong column count"), 1);
+  EXPECT_NE(formatSummary(s).find("ckma"), std::string::npos);
+}
+
+TEST_F(BuilderTest, LexiconRecordsFromCorpusAndLexicon) {
+  fs::path out = root / "dict";
+  build(out);
+  auto ckma = readBody(out / "ckma.dic");
+  auto value = [&](const std::string& key) { return cp949ToUtf8(ckma[cp(key)]); };
+  // Whole words, endings, context keys: corpus occurrences weigh 10.
+  EXPECT_EQ(value("먹었다"), "1 먹/VV+었/EP+다/EF# 10");
+  EXPECT_EQ(value("를"), "2 를/JKO 10 를/JKO# 10");
+  EXPECT_EQ(value(") 를"), "1 를/JKO# 10");
+  EXPECT_EQ(value("1 개"), "1 개/NNB# 10");
+  EXPECT_EQ(value("공부했다"), "1 공부하/VV+였/EP+다/EF# 10");
+  EXPECT_EQ(value("  했다"), "1 였/EP+다/EF 10");
+  // The root-form ending lets an unseen noun + 하다 split at the suffix.
+  EXPECT_EQ(value("했다"), "1 하/XSV+였/EP+다/EF 10");
+  EXPECT_EQ(value("갔다"), "1 가/VV+았/EP+다/EF# 10");
+  // Lexicon entries count 1 to 9 by their frequency and never mark whole words.
+  // 사과/NNG: 10 from the corpus ending plus 3 from the lexicon.
+  EXPECT_EQ(value("사과"), "3 사과/NNG 13 사과/NNG# 10 사과/NNP 1");
+  EXPECT_EQ(value("가"), "2 가/JKS 4 가/VV 4");
+  // Held-out sentences and documents are not learnt.
+  EXPECT_EQ(ckma.count(cp("문장은")), 0u);
+  EXPECT_EQ(ckma.count(cp("문서이다")), 0u);
+  // Version: the lemma after its first four bytes is the version text.
+  std::string version = value("프라멕학습사전버전");
+  EXPECT_EQ(version.rfind("1 버전1.0-5/NNG# 1", 0), 0u) << version;
+}
+
+TEST_F(BuilderTest, ConnectionValuesAreObservedOverExpected) {
+  // One sentence, 사과를 먹었다. : seven joins of weight 10 (N = 70).
+  fs::path out = root / "dict";
+  build(out, 1, false);
+  auto ckma = readBody(out / "ckma.dic");
+  EXPECT_DOUBLE_EQ(asDouble(ckma[cp("먹/VV 었/EP")]), 7.0);
+  EXPECT_DOUBLE_EQ(asDouble(ckma[cp("FIR/FIR 사과/NNG")]), 3.5);
+  EXPECT_DOUBLE_EQ(asDouble(ckma["FIR NNG"]), 3.5);
+  EXPECT_DOUBLE_EQ(asDouble(ckma[cp("다/EF ./SF")]), 7.0);
+  EXPECT_DOUBLE_EQ(asDouble(ckma[cp("를/JKO FIN/FIN")]), 7.0);
+  EXPECT_DOUBLE_EQ(asDouble(ckma["EF SF"]), 7.0);
+  EXPECT_EQ(ckma.count(cp("공부했다")), 0u);  // beyond the limit
+}
+
+TEST_F(BuilderTest, ModelPairs) {
+  fs::path out = root / "dict";
+  build(out);
+  auto firstA = readBody(out / "firstA.dic");
+  auto biAD = readBody(out / "biAD.dic");
+  auto biLD = readBody(out / "biLD.dic");
+  auto hada = readBody(out / "hadaVerb.dic");
+  EXPECT_EQ(cp949ToUtf8(firstA[cp("사과를")]), "사과/NNG+를/JKO 1");
+  EXPECT_EQ(cp949ToUtf8(firstA[cp("3개(사과)를")]), "3/SN+개/NNB+(/SS+사과/NNG+)/SS+를/JKO 1");
+  EXPECT_EQ(cp949ToUtf8(biAD[cp("사과를 먹/VV")]), "사과/NNG+를/JKO 1");
+  EXPECT_EQ(biLD[cp("를/JKO 먹/VV")], "1");
+  EXPECT_EQ(biLD[cp(")/SS+를/JKO 사/VV")], "");  // the last morpheme is 를/JKO alone
+  EXPECT_EQ(biLD[cp("를/JKO 사/VV")], "1");
+  EXPECT_EQ(cp949ToUtf8(hada[cp("공부하/VV")]), "공부/NNG+하/XSV");
+  EXPECT_EQ(cp949ToUtf8(readFile(out / "hadaNNG2.txt")), "공부/NNG 공부하/VV\n");
+  // Pairs seen once are too thin for the pairwise tables (kept from two on).
+  EXPECT_TRUE(readBody(out / "biAF.dic").empty());
+}
+
+TEST_F(BuilderTest, SameSourcesSameBytes) {
+  build(root / "a");
+  build(root / "b");
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(root / "a")) {
+    ++files;
+    EXPECT_EQ(readFile(e.path()), readFile(root / "b" / e.path().filename()))
+        << e.path().filename();
+  }
+  EXPECT_EQ(files, 16u * 2 + 2);
+}
+
+TEST_F(BuilderTest, RebuildReplacesAndFailureKeepsThePrevious) {
+  fs::path out = root / "dict";
+  build(out, 1);
+  build(out);
+  EXPECT_NE(readBody(out / "ckma.dic").count(cp("공부했다")), 0u);
+  EXPECT_FALSE(fs::exists(root / "dict.old"));
+
+  BuildOptions o;
+  o.dataDir = (root / "no-such-data").string();
+  o.outDir = out.string();
+  BuildSummary s;
+  std::string error;
+  EXPECT_FALSE(buildDictionary(o, s, &error));
+  EXPECT_NE(error.find("no training sentences"), std::string::npos);
+  EXPECT_NE(readBody(out / "ckma.dic").count(cp("공부했다")), 0u);
+}
+
+}  // namespace
+}  // namespace pramek::builder
