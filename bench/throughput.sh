@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# End-to-end speed of the pramek command on one thread: characters per second over at
+# least 5 MB of Korean text, start-up time, and peak memory.
+#
+# Usage: bench/throughput.sh [PRAMEK] [CONFIG] [MEGABYTES]
+# The input is made from the sentences of the treebanks in ../shared/data (or
+# $PRAMEK_DATA), repeated until it reaches the size asked for; the analysis cache is
+# switched off so that repeated sentences cost as much as new ones.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+pramek=${1:-$root/build/cli/pramek}
+config=${2:-$root/build/dict/vekcfg.txt}
+megabytes=${3:-5}
+data=${PRAMEK_DATA:-$root/../shared/data}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+python3 - "$data" "$work/input.txt" "$megabytes" <<'PY'
+import glob, sys
+data, out, mb = sys.argv[1], sys.argv[2], float(sys.argv[3])
+lines = []
+for f in sorted(glob.glob(data + '/corpora/*/*.conllu')):
+    for l in open(f, encoding='utf-8'):
+        if l.startswith('# text = '):
+            lines.append(l[9:].rstrip('\n'))
+if not lines:
+    sys.exit('no sentences found under ' + data)
+target = int(mb * 1_000_000)
+with open(out, 'w', encoding='utf-8') as o:
+    n = 0
+    while n < target:
+        for l in lines:
+            o.write(l + '\n')
+            n += len(l.encode('utf-8')) + 1
+            if n >= target:
+                break
+PY
+chars=$(python3 -c "import sys; print(len(open(sys.argv[1], encoding='utf-8').read()))" "$work/input.txt")
+bytes=$(stat -c %s "$work/input.txt")
+
+run() {  # prints wall seconds and peak KiB of one run
+  /usr/bin/time -f '%e %M' -o "$work/time" "$pramek" --config "$config" --set cache=0 "$@" \
+    < "$work/in" > /dev/null
+  cat "$work/time"
+}
+: > "$work/empty"
+cp "$work/empty" "$work/in"
+read -r start_s start_kb < <(run)
+cp "$work/input.txt" "$work/in"
+read -r wall_s peak_kb < <(run)
+awk -v c="$chars" -v b="$bytes" -v w="$wall_s" -v s="$start_s" -v m="$peak_kb" 'BEGIN {
+  printf "input            %d characters (%d bytes)\n", c, b
+  printf "start-up         %.2f s (empty input)\n", s
+  printf "whole run        %.2f s\n", w
+  printf "throughput       %.0f characters/s (start-up excluded)\n", c / (w - s > 0 ? w - s : w)
+  printf "peak memory      %.1f MiB\n", m / 1024
+}'
