@@ -68,6 +68,10 @@ bool fillAnalysisBigram(TaggingModel& model, const EojeolRecord& left, const Eoj
   std::vector<CountEntry>& counts = model.scratch.counts;
   bool found = false;
   const std::size_t nRight = right.candidates.size();
+  std::vector<double>& rightPowers = model.scratch.rightPowers;
+  rightPowers.resize(nRight);
+  for (std::size_t b = 0; b < nRight; ++b)
+    rightPowers[b] = std::pow(right.candidates[b].score, w.rightExponent);
   for (std::size_t b = 0; b < nRight; ++b) {
     const std::string_view f = firstMorpheme(right.candidates[b].analysis);
     // A first morpheme is looked up once per call: the right candidates sharing it are
@@ -92,7 +96,7 @@ bool fillAnalysisBigram(TaggingModel& model, const EojeolRecord& left, const Eoj
       const double weight = std::pow(static_cast<double>(hit->count), w.adExponent);
       for (std::size_t q = b; q < nRight; ++q) {
         if (q != b && firstMorpheme(right.candidates[q].analysis) != f) continue;
-        column[a].row[q] = weight * std::pow(right.candidates[q].score, w.rightExponent);
+        column[a].row[q] = weight * rightPowers[q];
         found = true;
       }
     }
@@ -106,24 +110,30 @@ bool fillMorphemeBigram(TaggingModel& model, const EojeolRecord& left, const Eoj
   const std::size_t rows = usableRows(column, left, right);
   const ModelWeights& w = model.weights();
   auto& hits = model.scratch.ldHits;
+  std::vector<double>& hitPowers = model.scratch.leftPowers;  // count^ldExponent per hit
   std::size_t& used = model.scratch.ldUsed;
   used = 0;
   std::string& key = model.scratch.key;
   bool found = false;
+  const std::size_t nRight = right.candidates.size();
+  std::vector<double>& rightPowers = model.scratch.rightPowers;
+  rightPowers.resize(nRight);
+  for (std::size_t b = 0; b < nRight; ++b)
+    rightPowers[b] = std::pow(right.candidates[b].score, w.rightExponent);
+  const double missFactor = std::pow(w.pairScale, w.ldExponent);
   for (std::size_t a = 0; a < rows; ++a) {
     const Candidate& lc = left.candidates[a];
     const std::string_view l = lastMorpheme(lc.analysis);
     const double leftFactor = std::pow(lc.score, w.leftExponent);
-    for (std::size_t b = 0; b < right.candidates.size(); ++b) {
-      const Candidate& rc = right.candidates[b];
+    for (std::size_t b = 0; b < nRight; ++b) {
       key.assign(l);
       key += ' ';
-      key += firstMorpheme(rc.analysis);
-      double c = w.pairScale;
+      key += firstMorpheme(right.candidates[b].analysis);
+      double countFactor = missFactor;
       bool known = false;
       for (std::size_t h = 0; h < used && !known; ++h) {
         if (hits[h].first == key) {
-          c = hits[h].second;
+          countFactor = hitPowers[h];
           known = true;
         }
       }
@@ -133,11 +143,13 @@ bool fillMorphemeBigram(TaggingModel& model, const EojeolRecord& left, const Eoj
         if (used == hits.size()) hits.emplace_back();
         hits[used].first.assign(key);
         hits[used].second = count;
+        countFactor = std::pow(static_cast<double>(count), w.ldExponent);
+        if (hitPowers.size() <= used) hitPowers.resize(used + 1);
+        hitPowers[used] = countFactor;
         ++used;
-        c = count;
         found = true;
       }
-      column[a].row[b] = std::pow(rc.score, w.rightExponent) * leftFactor * std::pow(c, w.ldExponent);
+      column[a].row[b] = rightPowers[b] * leftFactor * countFactor;
     }
   }
   if (found) raiseSmallCells(column, w.ldExponent);
@@ -238,7 +250,18 @@ void tagByLattice(TaggingModel& model, const Sentence& sentence, TaggedSentence&
   for (std::size_t i = 0; i + 1 < n; ++i) {
     const EojeolRecord& left = *sentence[i];
     const EojeolRecord& right = *sentence[i + 1];
-    const double scale = highestScore(left) * highestScore(right);
+    const double cl = highestScore(left);
+    const double cr = highestScore(right);
+    // (sa sb / CL CR)^e as (sa / CL)^e (sb / CR)^e, one power per candidate; a negative
+    // score takes the product form so that its sign is not lost.
+    std::vector<double>& rightPowers = model.scratch.rightPowers;
+    rightPowers.resize(right.candidates.size());
+    bool negative = false;
+    for (std::size_t b = 0; b < rightPowers.size(); ++b) {
+      const double sb = right.candidates[b].score;
+      negative = negative || sb < 0.0;
+      rightPowers[b] = std::pow(sb / cr, w.pairExponent);
+    }
     LatticeColumn& column = lattice[i];
     column.resize(left.candidates.size());
     for (std::size_t a = 0; a < column.size(); ++a) {
@@ -248,9 +271,14 @@ void tagByLattice(TaggingModel& model, const Sentence& sentence, TaggedSentence&
       node.back = 0;
       node.pathScore = 0.0;
       node.row.resize(right.candidates.size());
-      for (std::size_t b = 0; b < node.row.size(); ++b)
-        node.row[b] =
-            w.pairScale * std::pow((lc.score * right.candidates[b].score) / scale, w.pairExponent);
+      if (negative || lc.score < 0.0) {
+        for (std::size_t b = 0; b < node.row.size(); ++b)
+          node.row[b] = w.pairScale * std::pow((lc.score * right.candidates[b].score) / (cl * cr),
+                                               w.pairExponent);
+      } else {
+        const double leftPower = w.pairScale * std::pow(lc.score / cl, w.pairExponent);
+        for (std::size_t b = 0; b < node.row.size(); ++b) node.row[b] = leftPower * rightPowers[b];
+      }
     }
     const char* label = "no";
     if (cfg.useAD && fillAnalysisBigram(model, left, right, column))

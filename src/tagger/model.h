@@ -107,6 +107,7 @@ class TaggingModel {
     // biLD keys found during one fillMorphemeBigram call; the first ldUsed are live.
     std::vector<std::pair<std::string, int32_t>> ldHits;
     std::size_t ldUsed = 0;
+    std::vector<double> rightPowers, leftPowers;
     Lattice lattice;
   };
   Scratch scratch;
