@@ -206,10 +206,14 @@ void SenseInventory::read(std::istream& in, EnrichCounts& counts) {
       for (const auto& s : *sit) {
         if (!s.is_object()) continue;
         auto d = s.find("definition");
-        if (d != s.end() && d->is_string() && !d->get<std::string>().empty()) {
-          definition = d->get<std::string>();
-          break;
-        }
+        if (definition.empty() && d != s.end() && d->is_string()) definition = d->get<std::string>();
+        auto ph = s.find("phrases");
+        if (ph == s.end() || !ph->is_array()) continue;
+        for (const auto& x : *ph)
+          if (x.is_string()) {
+            const std::string t = x.get<std::string>();
+            if (contains(t, "와 ") || contains(t, "과 ")) comitativePhrases.push_back(t);
+          }
       }
     } else if (sit != o.end() && !sit->is_null()) {
       counts.add("nikl: senses of the wrong type");
@@ -220,6 +224,7 @@ void SenseInventory::read(std::istream& in, EnrichCounts& counts) {
       counts.add("nikl: part of speech without a Sejong tag");
       continue;
     }
+    if (headword.find('^') != std::string::npos && tag[0] == 'N') spacedHeadwords.push_back({headword, tag});
     RawEntry r;
     r.entryLemma = lemma;
     r.tag = tag;
@@ -247,6 +252,12 @@ void SenseInventory::read(std::istream& in, EnrichCounts& counts) {
     raw.push_back(std::move(r));
   }
   counts.add("nikl: lines read", lineNo);
+  for (auto* v : {&comitativePhrases}) {
+    std::sort(v->begin(), v->end());
+    v->erase(std::unique(v->begin(), v->end()), v->end());
+  }
+  std::sort(spacedHeadwords.begin(), spacedHeadwords.end());
+  spacedHeadwords.erase(std::unique(spacedHeadwords.begin(), spacedHeadwords.end()), spacedHeadwords.end());
 
   // One numbering per dictionary lemma: the most authoritative source that has it.
   std::map<std::string, int> bestSource;

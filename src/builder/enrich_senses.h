@@ -81,6 +81,12 @@ class SenseInventory {
   const std::map<Key, std::vector<Homograph>>& entries() const { return entries_; }
   std::size_t homographCount() const;
 
+  // Kept while reading, for the compound and word-list builders: headwords written with
+  // spacing marks (국가^안전^보장^회의) with their tag, and example phrases holding
+  // "와 " or "과 " (친구와 싸우다.). Both sorted and unique after read().
+  std::vector<std::pair<std::string, std::string>> spacedHeadwords;
+  std::vector<std::string> comitativePhrases;
+
  private:
   std::map<Key, std::vector<Homograph>> entries_;
   // Headwords (without number) that came from the basic dictionary: their numbering
