@@ -38,35 +38,6 @@ DriverOutcome noFile(const std::string& outPath, const std::string& why) {
   return {"no file", why};
 }
 
-// UTF-16LE bytes (byte-order mark consumed) as CP949 lines, each ended by LF. Lines end
-// at LF; a CR before it goes with it, as text-mode reading does. An odd last byte is
-// kept as an escaped raw byte.
-std::string utf16FileToCp949Lines(std::string_view bytes) {
-  std::size_t i = 0;
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-      static_cast<unsigned char>(bytes[1]) == 0xFE)
-    i = 2;
-  std::u16string units;
-  units.reserve(bytes.size() / 2);
-  for (; i + 1 < bytes.size(); i += 2)
-    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                          (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-  if (i < bytes.size()) units.push_back(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(bytes[i])));
-  std::string out;
-  std::size_t start = 0;
-  while (start < units.size()) {
-    std::size_t lf = units.find(u'\n', start);
-    std::size_t end = lf == std::u16string::npos ? units.size() : lf;
-    std::size_t stop = end;
-    if (lf != std::u16string::npos && stop > start && units[stop - 1] == u'\r') --stop;
-    out += utf16ToCp949Escaped(std::u16string_view(units).substr(start, stop - start));
-    out += '\n';
-    if (lf == std::u16string::npos) break;
-    start = lf + 1;
-  }
-  return out;
-}
-
 bool writeTemp(PrivateTempFile& temp, std::string_view bytes, std::string& error) {
   if (!temp.create(error)) return false;
   std::FILE* f = std::fopen(temp.path().c_str(), "wb");
@@ -160,7 +131,7 @@ DriverOutcome runFileDriverAs(Engine& engine, const std::string& inPath,
   if (!readWholeFile(inPath, bytes, error)) return noFile(outPath, error);
   PrivateTempFile copy;
   if (encoding == TextEncoding::Utf16le) {
-    if (!writeTemp(copy, utf16FileToCp949Lines(bytes), error)) return {"", error};
+    if (!writeTemp(copy, utf16TextToCp949Lines(bytes), error)) return {"", error};
     return runFileDriver(engine, copy.path(), outPath, kind);
   }
   const bool bom = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;

@@ -233,6 +233,32 @@ void readLinePiece(std::FILE* in, std::string& line, std::size_t limit) {
   }
 }
 
+std::string utf16TextToCp949Lines(std::string_view bytes) {
+  std::size_t i = 0;
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+      static_cast<unsigned char>(bytes[1]) == 0xFE)
+    i = 2;
+  std::u16string units;
+  units.reserve(bytes.size() / 2);
+  for (; i + 1 < bytes.size(); i += 2)
+    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                          (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+  if (i < bytes.size()) units.push_back(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(bytes[i])));
+  std::string out;
+  std::size_t start = 0;
+  while (start < units.size()) {
+    std::size_t lf = units.find(u'\n', start);
+    std::size_t end = lf == std::u16string::npos ? units.size() : lf;
+    std::size_t stop = end;
+    if (lf != std::u16string::npos && stop > start && units[stop - 1] == u'\r') --stop;
+    out += utf16ToCp949Escaped(std::u16string_view(units).substr(start, stop - start));
+    out += '\n';
+    if (lf == std::u16string::npos) break;
+    start = lf + 1;
+  }
+  return out;
+}
+
 bool readWholeFile(const std::string& path, std::string& bytes, std::string& error) {
   bytes.clear();
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -74,6 +74,11 @@ class AtomicOutput {
 // trail byte). Empty at the end of the input.
 void readLinePiece(std::FILE* in, std::string& line, std::size_t limit);
 
+// UTF-16LE text (byte-order mark consumed) as CP949 lines, each ended by LF. Lines end
+// at LF, a CR before it going with it as text-mode reading does; characters CP949 lacks
+// become lossless escapes, and an odd last byte travels as an escaped raw byte.
+std::string utf16TextToCp949Lines(std::string_view bytes);
+
 // Reads a whole file; false with `error` naming the reason.
 bool readWholeFile(const std::string& path, std::string& bytes, std::string& error);
 // Writes `bytes` through an AtomicOutput.

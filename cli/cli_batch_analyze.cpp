@@ -1,0 +1,447 @@
+// pramek analyze: files, folders and standard input, in parallel for large inputs.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "batch/file_analysis.h"
+#include "batch/file_io.h"
+#include "cli_batch.h"
+#include "engine/config.h"
+#include "engine/driver.h"
+#include "morph/analyser.h"
+#include "output/styles.h"
+#include "parser/parser.h"
+#include "tagger/tagging_driver.h"
+#include "text/codepage.h"
+#include "tools/worker_pool.h"
+
+namespace pramek::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Longest piece of a line handed to the engine at once; only a line without line ends
+// this long (a binary file) is cut, between characters.
+constexpr std::size_t kCliLineBytes = 1 << 20;
+// Files smaller than this are analysed by one worker unless -j is given.
+constexpr std::uintmax_t kParallelFileBytes = 256 * 1024;
+
+std::string crlfToLf(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) out.push_back(s[i]);
+  return out;
+}
+
+std::string utf16leBytesOf(const std::u16string& units) {
+  std::string out;
+  out.reserve(units.size() * 2);
+  for (char16_t u : units) {
+    out.push_back(static_cast<char>(u & 0xFF));
+    out.push_back(static_cast<char>(u >> 8));
+  }
+  return out;
+}
+
+struct Formatter {
+  std::string format;
+  bool dependency = false;
+  TextEncoding input = TextEncoding::Cp949;   // of the lines read (never UTF-16 here)
+  TextEncoding output = TextEncoding::Utf8;
+
+  // One line as read to its output bytes in the output encoding.
+  std::string operator()(Engine& engine, const std::string& raw, std::size_t lineNumber) const {
+    const std::string line = input == TextEncoding::Utf8 ? utf8ToCp949(raw) : raw;
+    if (format == "json") return json(engine, line, lineNumber);
+    std::string text = format == "conllu" ? conllu(engine, line, lineNumber) : native(engine, line);
+    switch (output) {
+      case TextEncoding::Utf8: return cp949ToUtf8(text);
+      case TextEncoding::Utf16le: return utf16leBytesOf(cp949ToUtf16(text));
+      default: return text;
+    }
+  }
+
+  // The bytes the file driver writes for this line.
+  static std::string native(Engine& engine, const std::string& line) {
+    AnalysisExtras extras;
+    std::string result;
+    analyzeToText(engine, line, &extras, result);
+    DependencyPrinter dependencies = [&engine](TaggedSentence& tagged, const std::string& input,
+                                               std::vector<DependencyLine>& lines) {
+      if (!engine.parser) return;
+      DependencyParser& p = *engine.parser;
+      p.parseDependencies(tagged, input);
+      for (std::size_t i = 0; i < p.analyses.size() && i < p.heads.size(); ++i)
+        lines.push_back({p.analyses[i], p.heads[i] + 1});
+    };
+    char* buf = nullptr;
+    std::size_t len = 0;
+    std::FILE* m = ::open_memstream(&buf, &len);
+    if (!m) return {};
+    writeResult(m, line, result, &extras, dependencies);
+    std::fclose(m);
+    std::string out(buf, len);
+    std::free(buf);
+    return out;
+  }
+
+  struct Token {
+    std::string surface, analysis;
+    double score = 0;
+    int32_t status = 0;
+    bool symbol = false;
+    int head = -1, relation = 0;  // head counted from 1, 0 for the root; -1 without parse
+  };
+
+  // Each sentence of the line: its eojeol with the tagger's chosen analysis.
+  std::vector<std::vector<Token>> tag(Engine& engine, const std::string& line) const {
+    std::vector<std::vector<Token>> out;
+    if (!engine.analyser || !engine.model) return out;
+    EojeolList eojeols;
+    splitEojeols(*engine.analyser, line, eojeols, nullptr);
+    std::vector<Sentence> sentences;
+    splitSentences(eojeols, sentences);
+    for (const Sentence& s : sentences) {
+      TaggedSentence tagged;
+      tagSentence(*engine.model, s, tagged, nullptr);
+      std::vector<Token> tokens;
+      for (std::size_t i = 0; i < s.size(); ++i) {
+        Token t;
+        t.surface = s[i]->surface;
+        if (i < tagged.size()) {
+          t.analysis = tagged[i].analysis;
+          t.score = tagged[i].score;
+        }
+        t.status = s[i]->status;
+        t.symbol = s[i]->hasSymbol;
+        tokens.push_back(std::move(t));
+      }
+      if (dependency && engine.parser && !tagged.empty()) {
+        std::string raw;
+        for (std::size_t i = 0; i < s.size(); ++i) raw += (i ? " " : "") + s[i]->surface;
+        DependencyParser& p = *engine.parser;
+        p.parseDependencies(tagged, raw);
+        for (std::size_t i = 0; i < tokens.size() && i < p.heads.size(); ++i) {
+          const int h = p.heads[i];
+          tokens[i].head = h == static_cast<int>(i) ? 0 : h + 1;
+          if (i < p.relations.size()) tokens[i].relation = p.relations[i];
+        }
+      }
+      out.push_back(std::move(tokens));
+    }
+    return out;
+  }
+
+  static MorphemeList morphemesOf(const std::string& analysis) {
+    Candidate c(analysis, 0);
+    parseMorphemes(c);
+    return c.morphemes ? std::move(*c.morphemes) : MorphemeList();
+  }
+
+  // CoNLL-U: one token per eojeol, the morphemes' lemmas and tags '+'-joined in LEMMA and
+  // XPOS; the full analysis (sense numbers included) in MISC.
+  std::string conllu(Engine& engine, const std::string& line, std::size_t lineNumber) const {
+    std::string out;
+    auto sentences = tag(engine, line);
+    for (std::size_t si = 0; si < sentences.size(); ++si) {
+      const auto& tokens = sentences[si];
+      out += "# sent_id = " + std::to_string(lineNumber) + "-" + std::to_string(si + 1) + "\n";
+      out += "# text =";
+      for (const Token& t : tokens) out += " " + t.surface;
+      out += "\n";
+      for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const Token& t = tokens[i];
+        std::string lemma, xpos;
+        for (const Morpheme& m : morphemesOf(t.analysis)) {
+          if (!lemma.empty()) {
+            lemma += '+';
+            xpos += '+';
+          }
+          lemma += lemmaWithoutSense(m);
+          xpos += m.tag;
+        }
+        if (lemma.empty()) lemma = "_";
+        if (xpos.empty()) xpos = "_";
+        std::string head = "_", deprel = "_";
+        if (t.head >= 0) {
+          head = std::to_string(t.head);
+          deprel = t.head == 0 ? "root" : "dep";
+        }
+        std::string misc = "Analysis=" + (t.analysis.empty() ? std::string("_") : t.analysis) +
+                           "|Status=" + statusLabel(t.status);
+        if (t.head >= 0) misc += "|Relation=" + std::to_string(t.relation);
+        out += std::to_string(i + 1) + "\t" + t.surface + "\t" + lemma + "\t_\t" + xpos + "\t_\t" +
+               head + "\t" + deprel + "\t_\t" + misc + "\n";
+      }
+      out += "\n";
+    }
+    return out;
+  }
+
+  // JSON Lines: one object per input line.
+  std::string json(Engine& engine, const std::string& line, std::size_t lineNumber) const {
+    nlohmann::json sentences = nlohmann::json::array();
+    for (const auto& tokens : tag(engine, line)) {
+      nlohmann::json s = nlohmann::json::array();
+      for (const Token& t : tokens) {
+        nlohmann::json morphemes = nlohmann::json::array();
+        for (const Morpheme& m : morphemesOf(t.analysis)) {
+          nlohmann::json jm = {{"lemma", cp949ToUtf8(lemmaWithoutSense(m))}, {"tag", m.tag}};
+          if (m.sense >= 0) jm["sense"] = m.sense;
+          morphemes.push_back(std::move(jm));
+        }
+        nlohmann::json e = {{"eojeol", cp949ToUtf8(t.surface)},
+                            {"analysis", cp949ToUtf8(t.analysis)},
+                            {"morphemes", std::move(morphemes)},
+                            {"score", t.score},
+                            {"status", statusLabel(t.status)},
+                            {"symbol", t.symbol}};
+        if (t.head >= 0) {
+          e["head"] = t.head;
+          e["relation"] = t.relation;
+        }
+        s.push_back(std::move(e));
+      }
+      sentences.push_back(std::move(s));
+    }
+    nlohmann::json obj = {{"line", lineNumber}, {"sentences", std::move(sentences)}};
+    return obj.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  }
+};
+
+// A bar on standard error for runs longer than a second, when it is a terminal.
+class ProgressBar {
+ public:
+  ProgressBar(const std::string& mode, std::uintmax_t total, std::string label)
+      : total_(total), label_(std::move(label)), start_(std::chrono::steady_clock::now()) {
+    enabled_ = mode == "always" || (mode == "auto" && ::isatty(2));
+  }
+  ~ProgressBar() { finish(); }
+  void advance(std::uintmax_t bytes) {
+    done_ += bytes;
+    if (!enabled_) return;
+    auto now = std::chrono::steady_clock::now();
+    if (now - start_ < std::chrono::seconds(1) && done_ < total_) return;
+    if (drawn_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
+    lastDraw_ = now;
+    drawn_ = true;
+    const double fraction = total_ ? std::min(1.0, double(done_) / double(total_)) : 0.0;
+    const int width = 30, filled = static_cast<int>(fraction * width);
+    std::fprintf(stderr, "\r%s [%s%s] %3d%%", label_.c_str(), std::string(filled, '#').c_str(),
+                 std::string(width - filled, ' ').c_str(), static_cast<int>(fraction * 100));
+    std::fflush(stderr);
+  }
+  void finish() {
+    if (drawn_) std::fprintf(stderr, "\n");
+    drawn_ = false;
+  }
+
+ private:
+  bool enabled_ = false, drawn_ = false;
+  std::uintmax_t total_, done_ = 0;
+  std::string label_;
+  std::chrono::steady_clock::time_point start_, lastDraw_;
+};
+
+bool writeAll(std::FILE* f, const std::string& bytes) {
+  return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+}
+
+int fail(const std::string& what) {
+  std::cerr << "pramek: " << what << "\n";
+  return 1;
+}
+
+// Lines of `in` through the pool (or, for one worker on an interactive stream, line by
+// line with the main engine) into `out`.
+bool analyseStream(Engine& engine, std::FILE* in, std::FILE* out, const Formatter& formatter,
+                   int jobs, bool lineByLine, bool finalEmptyRead, ProgressBar& progress,
+                   std::string& error) {
+  std::size_t lineNumber = 0;
+  if (lineByLine) {
+    std::string line;
+    for (;;) {
+      readLinePiece(in, line, kCliLineBytes);
+      if (line.empty()) break;
+      progress.advance(line.size());
+      if (!writeAll(out, formatter(engine, line, ++lineNumber))) {
+        error = systemError();
+        return false;
+      }
+      std::fflush(out);
+    }
+    if (std::ferror(in)) {
+      error = "read error: " + systemError();
+      return false;
+    }
+  } else {
+    auto pool = createPool(jobs, nullptr);
+    std::size_t chunkBase = 0;
+    pool->process = [&formatter, &chunkBase, &pool](Engine& e, WorkItem& item) {
+      const std::size_t n = chunkBase + static_cast<std::size_t>(&item - pool->items.data()) + 1;
+      item.result = formatter(e, item.line, n);
+    };
+    bool ok = tagStreamParallel(
+        *pool, in,
+        [&](std::vector<WorkItem>& items) {
+          for (const WorkItem& item : items) {
+            progress.advance(item.line.size());
+            if (!writeAll(out, item.result)) {
+              error = systemError();
+              return false;
+            }
+          }
+          chunkBase += items.size();
+          lineNumber = chunkBase;
+          return true;
+        },
+        error, kCliLineBytes);
+    destroyPool(pool);
+    if (!ok) return false;
+  }
+  // The file driver also analyses the empty read that meets the end of the input.
+  if (finalEmptyRead && formatter.format == "native" &&
+      !writeAll(out, formatter(engine, std::string(), lineNumber + 1))) {
+    error = systemError();
+    return false;
+  }
+  return true;
+}
+
+int analyseOneFile(Engine& engine, const AnalyzeOptions& opt, const std::string& path, int jobs) {
+  TextEncoding enc;
+  std::string error;
+  if (!detectTextEncoding(path, enc, error)) return fail(path + ": " + error);
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(path, ec);
+
+  // UTF-16 input is analysed from a private CP949 copy.
+  PrivateTempFile copy;
+  std::string readPath = path;
+  Formatter formatter{opt.format, opt.dependency, enc, enc};
+  if (enc == TextEncoding::Utf16le) {
+    std::string bytes;
+    if (!readWholeFile(path, bytes, error)) return fail(path + ": " + error);
+    std::string lines = utf16TextToCp949Lines(bytes);
+    if (!copy.create(error) || !writeWholeFile(copy.path(), lines, error))
+      return fail(path + ": " + error);
+    readPath = copy.path();
+    formatter.input = TextEncoding::Cp949;
+  }
+  const bool toStdout = opt.output == "-";
+  if (toStdout) formatter.output = opt.encoding == "cp949" ? TextEncoding::Cp949 : TextEncoding::Utf8;
+  if (opt.format == "json") formatter.output = TextEncoding::Utf8;
+  const std::string outPath = toStdout ? std::string() : opt.output.empty() ? resultPath(path) : opt.output;
+  if (!toStdout && fs::exists(outPath, ec) && fs::equivalent(outPath, path, ec))
+    return fail(outPath + ": the result would replace its own input");
+
+  std::FILE* in = std::fopen(readPath.c_str(), "r");
+  if (!in) return fail(path + ": " + systemError());
+  AtomicOutput result;
+  std::FILE* out = stdout;
+  if (!toStdout) {
+    if (!result.open(outPath, error)) {
+      std::fclose(in);
+      return fail("cannot create " + outPath + ": " + error);
+    }
+    out = result.file();
+  }
+  if (formatter.output == TextEncoding::Utf16le) writeAll(out, "\xFF\xFE");
+  if (formatter.output == TextEncoding::Utf8 && enc == TextEncoding::Utf8 && !toStdout) {
+    // A byte-order mark of the input is kept for its result.
+    std::FILE* probe = std::fopen(path.c_str(), "rb");
+    char bom[3] = {};
+    if (probe && std::fread(bom, 1, 3, probe) == 3 && std::string(bom, 3) == "\xEF\xBB\xBF") {
+      writeAll(out, "\xEF\xBB\xBF");
+      std::fseek(in, 3, SEEK_SET);
+    }
+    if (probe) std::fclose(probe);
+  }
+  if (!opt.jobsGiven && size < kParallelFileBytes) jobs = 1;
+  ProgressBar progress(opt.progress, enc == TextEncoding::Utf16le ? size / 2 : size, path);
+  bool ok = analyseStream(engine, in, out, formatter, jobs, false, true, progress, error);
+  std::fclose(in);
+  progress.finish();
+  if (!ok) return fail((error.rfind("read error", 0) == 0 ? path : outPath.empty() ? "standard output" : outPath) +
+                       ": " + error);
+  if (toStdout) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return fail("standard output: " + systemError());
+  } else if (!result.commit(error)) {
+    return fail("cannot write " + outPath + ": " + error);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int defaultJobs() {
+  unsigned n = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp(n == 0 ? 1u : n, 1u, static_cast<unsigned>(kPoolWorkers)));
+}
+
+int runAnalyze(const EngineOptions& engineOptions, const AnalyzeOptions& opt) {
+  std::error_code ec;
+  const bool folder = opt.paths.size() == 1 && fs::is_directory(opt.paths[0], ec);
+  if (!opt.output.empty() && (opt.paths.size() > 1 || folder))
+    return fail("-o needs a single input file");
+  if (opt.paths.size() == 1 && !folder && !fs::exists(opt.paths[0], ec))
+    return fail(opt.paths[0] + ": " + (ec ? ec.message() : std::string("No such file or directory")));
+
+  EngineOptions eo = engineOptions;
+  if (opt.dependency && opt.format == "native") eo.style = 4;
+  auto engine = startFromOptions(eo, "pramek");
+  if (!engine) return 1;
+  const int jobs = opt.jobs > 0 ? opt.jobs : defaultJobs();
+  int status = 0;
+
+  if (opt.paths.empty()) {
+    Formatter formatter{opt.format, opt.dependency,
+                        opt.encoding == "cp949" ? TextEncoding::Cp949 : TextEncoding::Utf8,
+                        opt.encoding == "cp949" ? TextEncoding::Cp949 : TextEncoding::Utf8};
+    if (opt.format == "json") formatter.output = TextEncoding::Utf8;
+    ProgressBar progress("never", 0, "");
+    std::string error;
+    // Standard input goes line by line, so that a pipeline sees each result at once,
+    // unless more than one worker is asked for.
+    const bool lineByLine = !(opt.jobsGiven && jobs > 1);
+    if (!analyseStream(*engine, stdin, stdout, formatter, jobs, lineByLine, false, progress, error))
+      status = fail("standard input: " + error);
+    else if (std::fflush(stdout) != 0 || std::ferror(stdout))
+      status = fail("standard output: " + systemError());
+  } else if (folder) {
+    std::string log, errors;
+    std::size_t seen = 0;
+    const bool tty = opt.progress == "always" || (opt.progress == "auto" && ::isatty(2));
+    int failed = analyzeFolder(*engine, opt.paths[0], log, errors, [&](const std::string& p) {
+      if (tty) std::fprintf(stderr, "\r[%zu] %s\033[K", ++seen, p.c_str());
+    });
+    if (tty && seen) std::fprintf(stderr, "\n");
+    std::fputs(crlfToLf(log).c_str(), stdout);
+    if (!errors.empty()) std::cerr << errors;
+    if (failed != 0) status = 1;
+  } else if (opt.paths.size() == 1) {
+    status = analyseOneFile(*engine, opt, opt.paths[0], jobs);
+  } else {
+    std::string log, errors;
+    int failed = analyzeDroppedFiles(*engine, opt.paths, log, errors);
+    std::fputs(crlfToLf(log).c_str(), stdout);
+    if (!errors.empty()) std::cerr << errors;
+    if (failed != 0) status = 1;
+  }
+  std::fflush(stdout);
+  destroyEngine(engine);
+  shutdownEngine();
+  return status;
+}
+
+}  // namespace pramek::cli
