@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <chrono>
+#include <fstream>
 #include <iostream>
 
 #include "builder/builder.h"
@@ -17,7 +18,7 @@ namespace {
 
 // Analyses gold sentences with the engine the configuration names and scores them.
 int runEval(const std::string& config, const std::string& goldPath, const std::string& format,
-            int64_t limit, std::size_t confusions) {
+            int64_t limit, std::size_t confusions, const std::string& errorsPath) {
   std::vector<pramek::builder::GoldSentence> gold;
   pramek::builder::ReadStats stats;
   std::string error;
@@ -52,7 +53,13 @@ int runEval(const std::string& config, const std::string& goldPath, const std::s
     }
     return out;
   };
-  auto report = pramek::builder::evaluate(gold, analyse, confusions);
+  std::vector<std::string> errorLines;
+  auto report = pramek::builder::evaluate(gold, analyse, confusions,
+                                          errorsPath.empty() ? nullptr : &errorLines);
+  if (!errorsPath.empty()) {
+    std::ofstream e(errorsPath, std::ios::binary);
+    for (const auto& l : errorLines) e << l << "\n";
+  }
   std::cout << pramek::builder::formatReport(report);
   pramek::destroyEngine(engine);
   pramek::shutdownEngine();
@@ -85,10 +92,12 @@ int main(int argc, char** argv) {
   eval->add_option("--format", format, "conllu (GSD, KSL) or kaist");
   eval->add_option("--limit", limit, "score only the first N sentences");
   eval->add_option("--confusions", confusions, "length of the error list");
+  std::string errorsPath;
+  eval->add_option("--errors", errorsPath, "write every wrong eojeol to this file");
   eval->footer(pramek::builder::normalisationDescription());
 
   CLI11_PARSE(app, argc, argv);
-  if (eval->parsed()) return runEval(config, goldPath, format, limit, confusions);
+  if (eval->parsed()) return runEval(config, goldPath, format, limit, confusions, errorsPath);
 
   if (build->parsed()) {
     opt.useLexicons = !noLexicons;

@@ -215,6 +215,14 @@ bool convertKaist(const std::vector<CorpusMorpheme>& kaist, std::vector<CorpusMo
         (kaist.size() == 1 || (i + 1 < kaist.size() && kaist[i + 1].tag.rfind("nb", 0) == 0)))
       tag = "MM";
     if (m.lemma == "아니" && (m.tag == "paa" || m.tag == "pvg")) tag = "VCN";
+    // 되다 after -게 is a main verb in the Sejong set.
+    if (m.lemma == "되" && m.tag == "px") tag = "VV";
+    // Adverbs made with 이 from an adjective: 같/paa+이/ecs -> 같이/MAG.
+    if (m.lemma == "이" && m.tag == "ecs" && i > 0 && kaist[i - 1].tag == "paa" && !out.empty()) {
+      out.back().lemma += m.lemma;
+      out.back().tag = "MAG";
+      continue;
+    }
     // A quotative 고 right after an ending belongs to it: 한다+고 -> 한다고/EC.
     if (m.tag == "jcr" && (m.lemma == "고" || m.lemma == "라고") && !out.empty() &&
         (out.back().tag == "EF" || out.back().tag == "EC")) {

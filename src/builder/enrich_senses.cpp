@@ -108,23 +108,43 @@ std::string sejongTagOf(const std::string& rawPos, const std::string& headword,
     // -시- : dashes on both sides mark an ending inside the word.
     if (headword.size() > 2 && headword.front() == '-' && headword.back() == '-') return "EP";
     if (contains(definition, "선어말 어미")) return "EP";
+    if (contains(definition, "명사의 기능") || contains(definition, "명사형")) return "ETN";
+    if (contains(definition, "관형어의 기능") || contains(definition, "관형사형")) return "ETM";
     if (contains(definition, "종결 어미")) return "EF";
-    if (contains(definition, "연결 어미")) return "EC";
-    if (contains(definition, "관형사형") || contains(definition, "관형어")) return "ETM";
-    if (contains(definition, "명사형")) return "ETN";
     return "EC";
   }
   if (pos == "조사") {
+    // Conjunctive uses are defined as joining equals (앞말과 뒷말을 같은 자격으로 이어 주는).
+    if (contains(definition, "같은 자격으로") || contains(definition, "이어 주는")) return "JC";
+    std::string lemma;
+    for (char c : headword)
+      if (c != '-') lemma += c;
+    static const std::map<std::string, std::string> core = [] {
+      std::map<std::string, std::string> m;
+      auto put = [&](const char* tag, std::initializer_list<const char*> ls) {
+        for (const char* l : ls) m[l] = tag;
+      };
+      put("JKS", {"이", "가", "께서", "서"});
+      put("JKG", {"의"});
+      put("JKO", {"을", "를", "ㄹ"});
+      put("JKV", {"아", "야", "여", "이여", "시여", "이시여"});
+      put("JKQ", {"라고", "이라고", "고", "라", "이라"});
+      put("JKB", {"에", "에서", "에게", "한테", "께", "로", "으로", "와", "과", "보다", "처럼", "같이",
+                  "만큼", "만치", "하고", "랑", "이랑", "더러", "보고", "에게서", "한테서", "로서", "으로서",
+                  "로써", "으로써", "로부터", "으로부터", "에다", "에다가", "마냥", "에게로", "에로"});
+      put("JX", {"은", "는", "ㄴ", "도", "만", "까지", "부터", "마저", "조차", "밖에", "나", "이나", "야말로",
+                 "이야말로", "이야", "든지", "이든지", "든가", "이든가", "라도", "이라도", "마다", "요", "대로",
+                 "뿐", "커녕", "는커녕", "은커녕", "ㄴ커녕", "나마", "이나마", "들", "깨나", "치고", "따라"});
+      return m;
+    }();
+    if (auto it = core.find(lemma); it != core.end()) return it->second;
     if (contains(definition, "주어")) return "JKS";
     if (contains(definition, "목적어")) return "JKO";
-    if (contains(definition, "보어")) return "JKC";
-    if (contains(definition, "관형어")) return "JKG";
     if (contains(definition, "부르")) return "JKV";
     if (contains(definition, "인용")) return "JKQ";
-    if (contains(definition, "이어 주는") || contains(definition, "같은 자격으로")) return "JC";
     if (contains(definition, "장소") || contains(definition, "방향") || contains(definition, "도구") ||
         contains(definition, "비교") || contains(definition, "함께") || contains(definition, "원인") ||
-        contains(definition, "대상") || contains(definition, "자격") || contains(definition, "시간"))
+        contains(definition, "자격") || contains(definition, "시간"))
       return "JKB";
     return "JX";
   }

@@ -205,7 +205,7 @@ EvalCounts scoreEojeol(const std::string& surface, const std::string& gold,
 }
 
 EvalReport evaluate(const std::vector<GoldSentence>& gold, const AnalyseSentence& analyse,
-                    std::size_t confusionLimit) {
+                    std::size_t confusionLimit, std::vector<std::string>* errorLines) {
   static const char* labels[] = {"noHan", "FWD", "Guess", "uk"};
   EvalReport r;
   std::map<std::string, int64_t> confusions;
@@ -227,8 +227,13 @@ EvalReport evaluate(const std::vector<GoldSentence>& gold, const AnalyseSentence
       r.byStatus[st >= 0 && st <= 3 ? labels[st] : "other"].add(c);
       (sys[i].hasSymbol ? r.withSymbol : r.withoutSymbol).add(c);
       if (!c.exact) {
-        confusions[normaliseForScoring(g.eojeol[i].surface, g.eojeol[i].analysis) + " => " +
-                   normaliseForScoring(g.eojeol[i].surface, sys[i].analysis)]++;
+        std::string ng = normaliseForScoring(g.eojeol[i].surface, g.eojeol[i].analysis);
+        std::string ns = normaliseForScoring(g.eojeol[i].surface, sys[i].analysis);
+        confusions[ng + " => " + ns]++;
+        if (errorLines) {
+          errorLines->push_back(g.id + "\t" + g.eojeol[i].surface + "\t" +
+                                (st >= 0 && st <= 3 ? labels[st] : "other") + "\t" + ng + "\t" + ns);
+        }
       }
     }
   }

@@ -81,8 +81,11 @@ std::string normalisationDescription();
 EvalCounts scoreEojeol(const std::string& surface, const std::string& gold,
                        const std::string& system);
 
+// With errorLines, every wrong eojeol is listed as
+// "sentence id TAB surface TAB status TAB gold TAB system" (normalised strings).
 EvalReport evaluate(const std::vector<GoldSentence>& gold, const AnalyseSentence& analyse,
-                    std::size_t confusionLimit = 30);
+                    std::size_t confusionLimit = 30,
+                    std::vector<std::string>* errorLines = nullptr);
 std::string formatReport(const EvalReport& report);
 
 }  // namespace pramek::builder

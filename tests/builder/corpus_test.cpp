@@ -103,6 +103,9 @@ TEST(KaistConversion, Table) {
       {{{"이", "jp"}, {"라", "ef"}, {"고", "jcr"}}, "이/VCP+라고/EC"},
       {{{"친구", "ncn"}, {"와", "jct"}}, "친구/NNG+와/JKB"},
       {{{"%", "su"}}, "%/SW"},
+      {{{"없", "paa"}, {"이", "ecs"}}, "없이/MAG"},
+      {{{"먹", "pvg"}, {"이", "ecs"}}, "먹/VV+이/EC"},
+      {{{"되", "px"}, {"었", "ep"}}, "되/VV+었/EP"},
   };
   for (const auto& c : cases) {
     std::vector<CorpusMorpheme> out;
