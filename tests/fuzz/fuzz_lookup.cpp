@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -66,8 +67,30 @@ std::string observe(Loaded& p, const std::vector<std::string>& keys) {
 
 }  // namespace
 
+namespace {
+
+const std::string& indexPath() {
+  static const std::string path = tempPath("p.idx");
+  return path;
+}
+
+const std::string& bodyPath() {
+  static const std::string path = tempPath("p.dic");
+  return path;
+}
+
+void removeTemporaries() {
+  std::remove(indexPath().c_str());
+  std::remove(bodyPath().c_str());
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   pramek::setDictSharing(false);  // no regions left behind by a fuzzing run
+  indexPath();
+  bodyPath();
+  std::atexit(removeTemporaries);
   return 0;
 }
 
@@ -79,8 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* rest = data + 3 + keyLength;
   const size_t restSize = size - 3 - keyLength;
   indexLength = std::min(indexLength, restSize);
-  static const std::string idx = tempPath("p.idx");
-  static const std::string dic = tempPath("p.dic");
+  const std::string& idx = indexPath();
+  const std::string& dic = bodyPath();
   if (!writeFile(idx, rest, indexLength) || !writeFile(dic, rest + indexLength, restSize - indexLength)) return 0;
 
   Loaded memory(idx, dic, UINT32_MAX, UINT32_MAX);
