@@ -119,3 +119,26 @@ TEST_F(TaggingDriver, RulesOnlyWithTaggingRuleOneAndSejongTags) {
 
 }  // namespace
 }  // namespace pramek::test
+
+namespace pramek::test {
+namespace {
+
+TEST_F(TaggingDriver, EojeolWithoutCandidatesStillGetsAnEntry) {
+  for (int tagging : {0, 1, 2}) {
+    use(driverConfig(tagging, 1));
+    SentenceBuilder s;
+    s.add("친구가", {{"친구/NNG+가/JKS", 1.0}});
+    s.add("", {});
+    s.add("되었다", {{"되__01/VV+었/EP+다/EF", 1.0}});
+    TaggedSentence tagged;
+    Strings labels;
+    tagSentence(*model, s.sentence, tagged, &labels);
+    ASSERT_EQ(tagged.size(), 3u) << "tagging " << tagging;
+    EXPECT_EQ(tagged[1].analysis, "");
+    EXPECT_EQ(U(tagged[2].analysis), "되__01/VV+었/EP+다/EF");
+    EXPECT_EQ(labels.size(), 3u);
+  }
+}
+
+}  // namespace
+}  // namespace pramek::test
