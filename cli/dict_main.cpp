@@ -82,6 +82,9 @@ int main(int argc, char** argv) {
   build->add_option("--threads", opt.threads, "writer threads (0: all cores)");
   bool noLexicons = false;
   build->add_flag("--no-lexicons", noLexicons, "train from the corpora only");
+  bool noEnrichment = false;
+  build->add_flag("--no-enrichment", noEnrichment,
+                  "leave the sense, semantic, Hanja and compound pairs empty");
 
   std::string config, goldPath, format = "conllu";
   int64_t limit = 0;
@@ -101,6 +104,7 @@ int main(int argc, char** argv) {
 
   if (build->parsed()) {
     opt.useLexicons = !noLexicons;
+    opt.enrich = !noEnrichment;
     pramek::builder::BuildSummary summary;
     std::string error;
     auto start = std::chrono::steady_clock::now();

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "builder/enrich_pairs.h"
 #include "builder/keys.h"
 #include "builder/normalize.h"
 #include "lexicon/pair_writer.h"
@@ -816,6 +817,29 @@ bool buildDictionary(const BuildOptions& opt, BuildSummary& summary, std::string
       if (error) *error = "cannot write the word lists in " + tmp.string();
       fs::remove_all(tmp, ec);
       return false;
+    }
+  }
+  // Sense descriptions, semantic categories, Hanja forms, compound splits and the
+  // dictionary-informed word lists replace the placeholders above where their sources
+  // are present.
+  if (opt.enrich) {
+    EnrichOptions eo;
+    eo.dataDir = opt.dataDir;
+    eo.outDir = tmp.string();
+    eo.progress = log;
+    eo.corpus = &corpus;
+    EnrichSummary es;
+    std::string enrichError;
+    if (buildEnrichmentPairs(eo, es, enrichError)) {
+      for (const auto& p : es.pairs) {
+        auto it = std::find_if(summary.pairs.begin(), summary.pairs.end(),
+                               [&](const PairSummary& x) { return x.name == p.name; });
+        PairSummary ps{p.name, p.records, p.bodyBytes, p.indexBytes};
+        if (it != summary.pairs.end()) *it = ps;
+        else summary.pairs.push_back(ps);
+      }
+    } else {
+      summary.skipped["enrichment pairs not built (" + enrichError + ")"]++;
     }
   }
   fs::path old = out;

@@ -17,6 +17,7 @@ struct BuildOptions {
   int64_t limitSentences = 0;  // 0: every training sentence
   bool useLexicons = true;
   int threads = 0;  // 0: hardware concurrency
+  bool enrich = true;  // sense, semantic, Hanja and compound pairs from the dictionary data
 };
 
 struct PairSummary {
