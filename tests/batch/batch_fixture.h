@@ -15,6 +15,14 @@
 
 namespace pramek::testing {
 
+inline std::string slurpFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+inline bool fileExists(const std::string& path) { return std::ifstream(path).good(); }
+
 class EngineFixture : public ::testing::Test {
  protected:
   EngineFixture() : fx_(std::string("batch_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
@@ -40,13 +48,8 @@ class EngineFixture : public ::testing::Test {
   void putCp949(const std::string& name, const std::string& utf8) const {
     put(name, utf8ToCp949(utf8));
   }
-  static std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-  static bool exists(const std::string& path) { return std::ifstream(path).good(); }
+  static std::string slurp(const std::string& path) { return slurpFile(path); }
+  static bool exists(const std::string& path) { return fileExists(path); }
 
   FixtureDir fx_;
   std::unique_ptr<Engine> engine_;
