@@ -90,10 +90,11 @@ void progress(const EnrichOptions& opt, const std::string& line) {
 
 // ---- sense descriptions -------------------------------------------------------
 
-std::string senseLabel(const Homograph& h) {
+std::string senseLabel(const Homograph& h, const std::string& lemma) {
+  const std::u16string reading = utf8ToUtf16(lemma);
   for (const auto& o : h.origins) {
     std::string cp;
-    if (o.find(':') == std::string::npos && toCp949(o, cp)) return o;
+    if (formMatchesReading(utf8ToUtf16(o), reading) && toCp949(o, cp)) return o;
   }
   // The first two words of the definition, after any leading "(...)" usage notes.
   std::string d = h.definition;
@@ -120,7 +121,7 @@ std::vector<PairRecord> wsdInfoRecords(const SenseInventory& senses, EnrichCount
       continue;
     }
     for (const auto& h : list) {
-      std::string label = senseLabel(h);
+      std::string label = senseLabel(h, lemma);
       if (label.empty() && h.definition.empty()) {
         counts.add("wsd_info: no definition");
         continue;

@@ -48,9 +48,9 @@ struct EnrichSummary {
 
 // --- record builders -------------------------------------------------------------
 
-// Label of a sense: its first Hanja spelling that CP949 holds, else the first words of
-// its definition; never contains ':'.
-std::string senseLabel(const Homograph& h);
+// Label of a sense of `lemma`: its first Hanja spelling that matches the reading and
+// that CP949 holds, else the first words of its definition; never contains ':'.
+std::string senseLabel(const Homograph& h, const std::string& lemma);
 
 // wsd_info: "lemma__NN/TAG" -> "label:definition".
 std::vector<PairRecord> wsdInfoRecords(const SenseInventory& senses, EnrichCounts& counts);

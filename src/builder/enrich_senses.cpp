@@ -114,6 +114,8 @@ std::string sejongTagOf(const std::string& rawPos, const std::string& headword,
     return "EC";
   }
   if (pos == "조사") {
+    // The copula is listed among the particles (서술격 조사); Sejong tags it VCP.
+    if (headword == "이다" && contains(definition, "서술")) return "VCP";
     // Conjunctive uses are defined as joining equals (앞말과 뒷말을 같은 자격으로 이어 주는).
     if (contains(definition, "같은 자격으로") || contains(definition, "이어 주는")) return "JC";
     std::string lemma;
@@ -155,7 +157,8 @@ std::string lexiconLemmaOf(const std::string& entryLemma, const std::string& tag
   std::string s;
   for (char c : entryLemma)
     if (c != '-' && c != '^') s += c;
-  bool predicate = tag == "VV" || tag == "VA" || tag == "VX" || tag == "XSV" || tag == "XSA";
+  bool predicate = tag == "VV" || tag == "VA" || tag == "VX" || tag == "XSV" || tag == "XSA" ||
+                   tag == "VCP";
   if (predicate) {
     if (!endsWith(s, "다")) return {};
     s.resize(s.size() - std::string("다").size());
