@@ -67,7 +67,9 @@ double asDouble(const std::string& v) {
 
 class BuilderTest : public ::testing::Test {
  protected:
-  fs::path root = fs::path(PRAMEK_BINARY_DIR) / "builder-test";
+  // ctest runs each test in its own process, several at once: one folder per test.
+  fs::path root = fs::path(PRAMEK_BINARY_DIR) / "builder-test" /
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
   void SetUp() override {
     fs::remove_all(root);
     fs::create_directories(root);
