@@ -715,11 +715,52 @@ bool buildCorpusLists(const EnrichOptions& opt, EnrichSummary& summary, std::str
   return standalone(opt, summary, error, corpusFrom);
 }
 
+namespace {
+
+// The first of `paths` that cannot be read, or "".
+std::string unreadable(const std::vector<std::string>& paths) {
+  for (const auto& p : paths) {
+    std::error_code ec;
+    if (fs::is_directory(p, ec)) continue;
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return p;
+  }
+  return {};
+}
+
+}  // namespace
+
 bool buildEnrichmentPairs(const EnrichOptions& opt, EnrichSummary& summary, std::string& error) {
+  using Step = bool (*)(const EnrichOptions&, const SenseInventory&, EnrichSummary&, std::string&);
+  const fs::path data(opt.dataDir);
+  struct Group {
+    const char* name;
+    std::vector<std::string> sources;
+    Step step;
+  };
+  std::vector<std::string> corpusSources;
+  if (!opt.corpus) corpusSources = {(data / "corpora").string()};
+  const Group groups[] = {
+      {"wsd_info", {}, wsdFrom},
+      {"semantic_ctg", {(data / "semantic" / "wn-wikt-kor.tab").string(), opt.wordnetNouns}, semanticFrom},
+      {"hanja_mapping", {opt.hanjaWordList, opt.unihanMappings}, hanjaFrom},
+      {"separate_compound", {(data / "lexicons" / "mecab-ko-dic-seed").string()}, compoundFrom},
+      {"corpus lists", corpusSources, corpusFrom},
+  };
+  // A group whose sources are absent is left out (its pairs stay as they were) and
+  // noted; only the entries themselves and write failures stop the whole step.
   return standalone(opt, summary, error,
-                    [](const EnrichOptions& o, const SenseInventory& inv, EnrichSummary& s, std::string& e) {
-                      return wsdFrom(o, inv, s, e) && semanticFrom(o, inv, s, e) && hanjaFrom(o, inv, s, e) &&
-                             compoundFrom(o, inv, s, e) && corpusFrom(o, inv, s, e);
+                    [&groups](const EnrichOptions& o, const SenseInventory& inv, EnrichSummary& s, std::string& e) {
+                      for (const auto& g : groups) {
+                        std::string missing = unreadable(g.sources);
+                        if (!missing.empty()) {
+                          s.counts.add(std::string("enrich: ") + g.name + " not built, cannot read " + missing);
+                          progress(o, std::string(g.name) + " skipped: cannot read " + missing);
+                          continue;
+                        }
+                        if (!g.step(o, inv, s, e)) return false;
+                      }
+                      return true;
                     });
 }
 

@@ -119,11 +119,14 @@ bool writeWordList(const std::string& outDir, const std::string& name,
                    std::vector<std::string> lines, EnrichPairSummary* summary, std::string& error);
 
 // Every pair above from the sources under opt.dataDir and the Debian data files, into
-// opt.outDir. Progress lines go to opt.progress. False with `error` when a source
-// cannot be read or a file cannot be written.
+// opt.outDir. Progress lines go to opt.progress. A group of pairs whose sources are
+// absent is skipped and noted in summary.counts ("enrich: ... not built, cannot read
+// ..."). False with `error` when the entries cannot be read, a source is unreadable
+// half-way, or a file cannot be written.
 bool buildEnrichmentPairs(const EnrichOptions& opt, EnrichSummary& summary, std::string& error);
 
-// Standalone entry points, one per pair (each reads only the sources it needs).
+// Standalone entry points, one per pair group (each reads only the sources it needs
+// and fails when one of them cannot be read).
 bool buildWsdInfoPairs(const EnrichOptions& opt, EnrichSummary& summary, std::string& error);
 bool buildSemanticPair(const EnrichOptions& opt, EnrichSummary& summary, std::string& error);
 bool buildHanjaPairs(const EnrichOptions& opt, EnrichSummary& summary, std::string& error);

@@ -366,12 +366,26 @@ TEST(EnrichBuild, WritesEveryPairAndListDeterministically) {
   EXPECT_EQ(asMap(wideRs), asMap(wideTwin(narrow)));
   EXPECT_EQ(fileBytes(base / "a" / "wagwa-des-noun-verb.txt"), cp("닮/VV") + "\n" + cp("싸우/VV") + "\n");
 
-  // A missing source is an error, not an empty pair.
+  // A missing source leaves its pair out and says so; the others are still built. The
+  // standalone entry point for that pair fails.
   opt.outDir = (base / "c").string();
   opt.wordnetNouns = kFixtures + "missing-data.noun";
-  EnrichSummary summary;
-  EXPECT_FALSE(buildEnrichmentPairs(opt, summary, error));
+  EnrichSummary partial;
+  ASSERT_TRUE(buildEnrichmentPairs(opt, partial, error)) << error;
+  EXPECT_EQ(partial.pairs.size(), 8u);
+  EXPECT_FALSE(fs::exists(base / "c" / "semantic_ctg.dic"));
+  EXPECT_TRUE(fs::exists(base / "c" / "hanja_mapping.dic"));
+  EXPECT_EQ(partial.counts.get("enrich: semantic_ctg not built, cannot read " + opt.wordnetNouns), 1);
+  EnrichSummary one;
+  EXPECT_FALSE(buildSemanticPair(opt, one, error));
   EXPECT_NE(error.find("missing-data.noun"), std::string::npos);
+  // Without the entries nothing is built.
+  opt.dataDir = kFixtures + "no-data";
+  opt.outDir = (base / "d").string();
+  EnrichSummary none;
+  EXPECT_FALSE(buildEnrichmentPairs(opt, none, error));
+  EXPECT_NE(error.find("nikl-entries.jsonl"), std::string::npos);
+  EXPECT_TRUE(none.pairs.empty());
   fs::remove_all(base);
 }
 
