@@ -18,14 +18,14 @@ constexpr int kPieceSize = 999;  // bytes of one read; a longer line is read in 
 
 enum class Kind { Unsigned, Text, Digit, Integer, Doubled, Levels };
 
-struct KeySpec {
+struct KeyRule {
   const char* name;
   Kind kind;
   int Config::*field;  // null for MEMORY, VEK_DIR and hanjaLevel
 };
 
 // Compared in this order; the first equal key takes the value.
-const KeySpec kKeys[] = {
+const KeyRule kKeys[] = {
     {"MEMORY", Kind::Unsigned, nullptr},
     {"VEK_DIR", Kind::Text, nullptr},
     {"TAG_STYLE", Kind::Digit, &Config::TAG_STYLE},
@@ -106,9 +106,9 @@ std::string folderOf(const std::string& path) {
 
 void applyKey(Config& c, const std::string& key, const std::string& value,
               const std::string* baseFolder) {
-  for (const KeySpec& spec : kKeys) {
-    if (key != spec.name) continue;
-    switch (spec.kind) {
+  for (const KeyRule& rule : kKeys) {
+    if (key != rule.name) continue;
+    switch (rule.kind) {
       case Kind::Unsigned:
         c.MEMORY = parseUnsigned(value);
         break;
@@ -121,14 +121,14 @@ void applyKey(Config& c, const std::string& key, const std::string& value,
         c.vekDirResolved = c.VEK_DIR;
         break;
       case Kind::Digit:
-        c.*spec.field = parseDigit(value);
+        c.*rule.field = parseDigit(value);
         break;
       case Kind::Integer:
-        c.*spec.field = parseInt(value);
+        c.*rule.field = parseInt(value);
         break;
       case Kind::Doubled: {
         long long v = static_cast<long long>(parseInt(value)) * 2;
-        c.*spec.field = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
+        c.*rule.field = v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
         break;
       }
       case Kind::Levels:
