@@ -86,10 +86,10 @@ std::string sejongTagOf(const std::string& rawPos, const std::string& headword,
   if (pos == "대명사") return "NP";
   if (pos == "감탄사") return "IC";
   if (pos == "부사") {
-    // Conjunctive adverbs are defined by what they join: 그리고 "앞의 내용과 뒤의 내용을
-    // 이어 ... 쓰는 말".
-    if (contains(definition, "앞의 내용") && contains(definition, "뒤의 내용") &&
-        contains(definition, "쓰는 말"))
+    // Conjunctive adverbs are defined by what they join: 그리고 "앞의 내용에 이어 뒤의
+    // 내용을 ...", 그런데 "앞의 내용과 관련시키면서 다른 방향으로 ...", or named so.
+    if (contains(definition, "접속 부사") ||
+        (contains(definition, "앞의 내용") && (contains(definition, "뒤의 내용") || contains(definition, "다른 방향"))))
       return "MAJ";
     return "MAG";
   }
