@@ -95,10 +95,6 @@ int main(int argc, char** argv) {
                "Analyses the TEXT given, or standard input line by line, and writes the\n"
                "result in the configured output style (UTF-8 by default).",
                "pramek"};
-  app.set_version_flag("--version", [] {
-    std::string v = std::string("pramek engine ") + engineVersion();
-    return v;
-  });
   EngineOptions engineOpt;
   TextOptions textOpt;
   app.add_option("--config", engineOpt.configPath,
@@ -115,9 +111,9 @@ int main(int argc, char** argv) {
   app.add_option("--encoding", textOpt.encoding, "input and output encoding")
       ->check(CLI::IsMember({"utf8", "cp949"}));
   app.add_option("text", textOpt.texts, "text to analyse (default: standard input)");
-  bool showDictVersion = false;
-  app.add_flag("--dictionary-version", showDictVersion,
-               "print the learned-dictionary version and exit");
+  bool showVersion = false;
+  app.add_flag("--version", showVersion,
+               "print the engine and learned-dictionary versions and exit");
 
   CommandContext ctx{engineOpt};
   registerCommands(app, ctx);
@@ -130,12 +126,12 @@ int main(int argc, char** argv) {
     return app.exit(e);
   }
   if (ctx.ran) return ctx.status;
-  if (showDictVersion) {
+  if (showVersion) {
+    std::cout << "pramek engine " << engineVersion() << "\n";
     auto engine = startFromOptions(engineOpt, "pramek");
     if (!engine) return 1;
-    std::cout << "engine " << engineVersion() << "\n"
-              << "dictionary " << fromEngine(learnedDictionaryVersion(engine.get()), Encoding::Utf8)
-              << "\n";
+    std::cout << "learned dictionary "
+              << fromEngine(learnedDictionaryVersion(engine.get()), Encoding::Utf8) << "\n";
     destroyEngine(engine);
     shutdownEngine();
     return 0;
