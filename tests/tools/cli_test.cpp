@@ -1,0 +1,117 @@
+// The pramek subcommands as a user runs them.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "batch/batch_fixture.h"
+
+namespace pramek {
+namespace {
+
+class CliTest : public testing::EngineFixture {
+ protected:
+  void SetUp() override {
+    binary_ = std::string(PRAMEK_BINARY_DIR) + "/cli/pramek";
+    if (!std::filesystem::exists(binary_)) GTEST_SKIP() << "pramek not built";
+    config_ = fx_.config();
+  }
+  void TearDown() override {}
+  // Runs pramek with `args` (shell words); returns the exit status, output in out/err.
+  int run(const std::string& args, std::string* out = nullptr, std::string* err = nullptr) {
+    const std::string o = path("stdout"), e = path("stderr");
+    std::string cmd = "cd '" + fx_.dir() + "' && '" + binary_ + "' --config '" + config_ + "' " + args +
+                      " > '" + o + "' 2> '" + e + "'";
+    int status = std::system(cmd.c_str());
+    if (out) *out = slurp(o);
+    if (err) *err = slurp(e);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string binary_, config_;
+};
+
+TEST_F(CliTest, AnalyseFilesFoldersAndStandardInput) {
+  put("a.txt", "나는 간다\n너도 와\n");
+  std::string out, err;
+  ASSERT_EQ(run("analyze a.txt", &out, &err), 0) << err;
+  EXPECT_EQ(slurp(path("a.txt.tag")), "나/NP+는/JX 가/VV+ㄴ다/EF\n\n너/NP+도/JX 오/VV+아/EF\n\n");
+
+  // Several workers give the same bytes as one.
+  std::string big;
+  for (int i = 0; i < 3000; ++i) big += i % 3 ? "나는 간다\n" : "너도 와 학교\n";
+  put("big.txt", big);
+  std::string one, eight;
+  ASSERT_EQ(run("analyze -j 1 -o - big.txt", &one), 0);
+  ASSERT_EQ(run("analyze -j 8 -o - big.txt", &eight), 0);
+  EXPECT_EQ(one, eight);
+  EXPECT_GT(one.size(), big.size());
+
+  ASSERT_EQ(run("analyze -o out.tag -- -dash.txt", nullptr, &err), 1);
+  EXPECT_NE(err.find("-dash.txt"), std::string::npos) << err;
+  put("-dash.txt", "나는\n");
+  ASSERT_EQ(run("analyze -o out.tag -- -dash.txt", nullptr, &err), 0) << err;
+  EXPECT_EQ(slurp(path("out.tag")), "나/NP+는/JX\n\n");
+
+  // Standard input to standard output, and JSON lines.
+  ASSERT_EQ(run("analyze < a.txt", &out), 0);
+  EXPECT_EQ(out, "나/NP+는/JX 가/VV+ㄴ다/EF\n\n너/NP+도/JX 오/VV+아/EF\n\n");
+  ASSERT_EQ(run("analyze --format json < a.txt", &out), 0);
+  auto first = nlohmann::json::parse(out.substr(0, out.find('\n')));
+  EXPECT_EQ(first["line"], 1);
+  EXPECT_EQ(first["sentences"][0][1]["eojeol"], "간다");
+  EXPECT_EQ(first["sentences"][0][1]["morphemes"][1]["tag"], "EF");
+  EXPECT_EQ(first["sentences"][0][1]["status"], "FWD");
+  ASSERT_EQ(run("analyze --format conllu --dependency -o - a.txt", &out), 0);
+  EXPECT_NE(out.find("1\t나는\t나+는\t_\tNP+JX\t_\t2\tdep\t"), std::string::npos) << out;
+  EXPECT_NE(out.find("2\t간다\t가+ㄴ다\t_\tVV+EF\t_\t0\troot\t"), std::string::npos) << out;
+
+  // A folder: one log line per text file.
+  std::filesystem::create_directories(path("docs"));
+  put("docs/x.txt", "나는\n");
+  ASSERT_EQ(run("analyze docs", &out), 0);
+  EXPECT_EQ(out.substr(out.find('\n')), "\n\ndocs/x.txt\t" +
+                                            out.substr(out.find("\ttime ") + 1));
+  EXPECT_TRUE(exists(path("docs/x.txt.tag")));
+}
+
+TEST_F(CliTest, FailuresNameTheFileAndExitNonZero) {
+  std::string err;
+  struct Case {
+    std::string args, mention;
+  };
+  put("a.txt", "나는\n");
+  std::filesystem::create_directories(path("dir"));
+  const Case cases[] = {
+      {"analyze absent.txt", "absent.txt"},
+      {"analyze -o no/such/dir/out.tag a.txt", "no/such/dir/out.tag"},
+      {"analyze -o a.txt a.txt", "a.txt"},
+      {"analyze a.txt absent.txt", "absent.txt"},
+      {"evaluate absent.txt", "absent.txt"},
+      {"evaluate dir", "is a directory"},
+      {"new-words absent.txt", "absent.txt"},
+      {"keywords dir", "is a directory"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(run(c.args, nullptr, &err), 0) << c.args;
+    EXPECT_NE(err.find(c.mention), std::string::npos) << c.args << ": " << err;
+  }
+  EXPECT_EQ(slurp(path("a.txt")), "나는\n");  // the input survives -o onto itself
+}
+
+TEST_F(CliTest, CorpusTools) {
+  put("test_sentence_01.txt", utf8ToCp949("나는 간다\n"));
+  put("answer_01.txt", utf8ToCp949("나/NP+는/JX 가/VV+ㄴ다/EF\n"));
+  std::string out, err;
+  ASSERT_EQ(run("evaluate -j 2 test_sentence_01.txt", &out, &err), 0) << err;
+  EXPECT_EQ(out.rfind("총 어절 수 : 2\n정답과 일치한 어절 수 : 2\n", 0), 0u) << out;
+  EXPECT_TRUE(exists(path("result_01.txt")));
+  put("words.txt", utf8ToCp949("먹방 나는\n"));
+  ASSERT_EQ(run("new-words words.txt", &out, &err), 0) << err;
+  EXPECT_EQ(cp949ToUtf8(slurp(path("new_word.txt"))), "먹방\n먹방/NNG\n\n");
+  ASSERT_EQ(run("keywords words.txt", &out, &err), 0) << err;
+  EXPECT_EQ(cp949ToUtf8(slurp(path("keyword_n.txt"))), "먹방/NNG 1.000000 1\n\t먹방 먹방/NNG 1.000000\n");
+}
+
+}  // namespace
+}  // namespace pramek
