@@ -18,6 +18,10 @@ bool endsWith(const std::string& s, const std::string& t) {
 }
 bool contains(const std::string& s, const char* t) { return s.find(t) != std::string::npos; }
 
+bool isPredicateTag(const std::string& tag) {
+  return tag == "VV" || tag == "VA" || tag == "VX" || tag == "XSV" || tag == "XSA" || tag == "VCP";
+}
+
 int sourceRank(const std::string& source) {
   if (source == "한국어기초사전") return 0;
   if (source == "표준국어대사전") return 1;
@@ -157,9 +161,7 @@ std::string lexiconLemmaOf(const std::string& entryLemma, const std::string& tag
   std::string s;
   for (char c : entryLemma)
     if (c != '-' && c != '^') s += c;
-  bool predicate = tag == "VV" || tag == "VA" || tag == "VX" || tag == "XSV" || tag == "XSA" ||
-                   tag == "VCP";
-  if (predicate) {
+  if (isPredicateTag(tag)) {
     if (!endsWith(s, "다")) return {};
     s.resize(s.size() - std::string("다").size());
   }
@@ -267,6 +269,8 @@ void SenseInventory::read(std::istream& in, EnrichCounts& counts) {
       while (start <= origin.size()) {
         std::size_t slash = origin.find('/', start);
         std::string part = origin.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        // A predicate's origin spells the headword (工夫하다); the lemma is the stem.
+        if (isPredicateTag(tag) && endsWith(part, "다")) part.resize(part.size() - std::string("다").size());
         if (!part.empty()) r.h.origins.push_back(part);
         if (slash == std::string::npos) break;
         start = slash + 1;

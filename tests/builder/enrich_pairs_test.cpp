@@ -97,6 +97,7 @@ TEST_F(EnrichFixture, WsdInfoKeysCarrySenseAndTagValuesLabelThenDefinition) {
       {"그리고/MAJ", "앞의 내용에:앞의 내용에 이어 뒤의 내용을 단순히 나열할 때 쓰는 말."},
       {"고__01/EC", "두 가지:두 가지 이상의 사실을 나열하는 연결 어미."},
       {"와__01/JC", "앞말과 뒷말을:앞말과 뒷말을 같은 자격으로 이어 주는 조사."},
+      {"공부하/VV", "工夫하:학문이나 기술을 배우고 익히다."},  // origin 工夫하다 spells the headword
       {"스럽/XSA", "‘그러한 성질이:‘그러한 성질이 있음’의 뜻을 더하고 형용사로 만드는 접미사."},
   };
   for (const auto& c : cases) {
