@@ -372,7 +372,7 @@ TEST(EnrichBuild, WritesEveryPairAndListDeterministically) {
   opt.outDir = (base / "c").string();
   opt.wordnetNouns = kFixtures + "missing-data.noun";
   EnrichSummary partial;
-  ASSERT_TRUE(buildEnrichmentPairs(opt, partial, error)) << error;
+  ASSERT_TRUE(buildEnrichmentPairs(opt, partial, error)) << error << "\n" << log.str();
   EXPECT_EQ(partial.pairs.size(), 8u);
   EXPECT_FALSE(fs::exists(base / "c" / "semantic_ctg.dic"));
   EXPECT_TRUE(fs::exists(base / "c" / "hanja_mapping.dic"));
