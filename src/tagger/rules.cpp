@@ -4,6 +4,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/dictionary_set.h"
 #include "tagger/tagging_driver.h"
@@ -49,10 +51,47 @@ const Morpheme* lastOf(Candidate& c) {
   return m.empty() ? nullptr : &m.back();
 }
 
-void retag(Candidate& c, Morpheme& m, const char* tag) {
+// What parseMorphemes could not cut (from the '+' after the malformed piece on) of
+// each chosen candidate whose cut failed. The rules see only the cut morphemes, but a
+// rebuilt analysis must keep the rest, or its text would be lost.
+class UncutTails {
+ public:
+  void cut(Candidate& c) {
+    drop(c);
+    if (parseMorphemes(c) || c.morphemes->empty()) return;
+    // The malformed piece is the last one kept, so the uncut part begins where it ends.
+    const std::size_t end = pieceEnd(c.analysis, c.morphemes->size());
+    if (end < c.analysis.size()) tails_.emplace_back(&c, c.analysis.substr(end));
+  }
+  void rebuild(Candidate& c) const {
+    if (!c.morphemes || c.morphemes->empty()) return;
+    rebuildAnalysis(c);
+    for (const auto& [owner, tail] : tails_)
+      if (owner == &c) c.analysis += tail;
+  }
+
+ private:
+  void drop(const Candidate& c) {
+    for (std::size_t i = 0; i < tails_.size();)
+      if (tails_[i].first == &c)
+        tails_.erase(tails_.begin() + static_cast<std::ptrdiff_t>(i));
+      else
+        ++i;
+  }
+  // Where the pieces-th piece of the analysis ends.
+  static std::size_t pieceEnd(const std::string& analysis, std::size_t pieces) {
+    const std::vector<std::string_view> all = splitAnalysis(analysis);
+    if (pieces == 0 || pieces > all.size()) return analysis.size();
+    const std::string_view p = all[pieces - 1];
+    return static_cast<std::size_t>(p.data() - analysis.data()) + p.size();
+  }
+  std::vector<std::pair<const Candidate*, std::string>> tails_;
+};
+
+void retag(const UncutTails& tails, Candidate& c, Morpheme& m, const char* tag) {
   m.tag = tag;
   rebuildText(m);
-  rebuildAnalysis(c);
+  tails.rebuild(c);
 }
 
 bool lemmaIs(const Morpheme& m, std::initializer_list<std::string_view> lemmas) {
@@ -62,7 +101,7 @@ bool lemmaIs(const Morpheme& m, std::initializer_list<std::string_view> lemmas) 
 }
 
 // 1. 이라고/JKQ or 라고/JKQ after a noun-like morpheme is the copula with an ending.
-void quotativeAsCopula(TaggedSentence& s) {
+void quotativeAsCopula(TaggedSentence& s, UncutTails& tails) {
   for (std::size_t e = 0; e < s.size(); ++e) {
     MorphemeList& list = morphemes(s[e]);
     for (std::size_t j = 0; j < list.size(); ++j) {
@@ -71,8 +110,8 @@ void quotativeAsCopula(TaggedSentence& s) {
         if (e == 0) continue;
         const Morpheme* prev = lastOf(s[e - 1]);
         if (prev && starts(prev->tag, 'S')) continue;
-        s[e].analysis = kCopulaEnding;
-        parseMorphemes(s[e]);
+        s[e].analysis = kCopulaEnding;  // the whole analysis, tail included, is replaced
+        tails.cut(s[e]);
         break;
       }
       const std::string& before = list[j - 1].tag;
@@ -83,14 +122,14 @@ void quotativeAsCopula(TaggedSentence& s) {
       ending.text = kRagoEnding;
       parseMorpheme(ending);
       list.insert(list.begin() + static_cast<std::ptrdiff_t>(j) + 1, std::move(ending));
-      rebuildAnalysis(s[e]);
+      tails.rebuild(s[e]);
     }
   }
 }
 
 // 2. An auxiliary with no verb before it (in its eojeol or the one before) is a main verb
 //    or adjective.
-void auxiliaryWithoutVerb(TaggedSentence& s) {
+void auxiliaryWithoutVerb(TaggedSentence& s, UncutTails& tails) {
   for (std::size_t e = 0; e < s.size(); ++e) {
     MorphemeList& list = morphemes(s[e]);
     std::size_t j = 0;
@@ -104,12 +143,12 @@ void auxiliaryWithoutVerb(TaggedSentence& s) {
       for (const Morpheme& m : morphemes(s[e - 1])) verbInPrevious = verbInPrevious || isVerbal(m.tag);
       if (verbInPrevious) continue;
     }
-    retag(s[e], list[j], lemmaIs(list[j], {kIss01, kSip}) ? "VA" : "VV");
+    retag(tails, s[e], list[j], lemmaIs(list[j], {kIss01, kSip}) ? "VA" : "VV");
   }
 }
 
 // 3. A comitative particle between two nominals is conjunctive.
-void conjunctiveParticle(TaggedSentence& s) {
+void conjunctiveParticle(TaggedSentence& s, UncutTails& tails) {
   for (std::size_t e = 0; e + 1 < s.size(); ++e) {
     const Morpheme* next = firstOf(s[e + 1]);
     if (!next || !(starts(next->tag, 'N') || next->tag == "MM")) continue;
@@ -120,12 +159,13 @@ void conjunctiveParticle(TaggedSentence& s) {
     if (!(starts(before.tag, 'N') || before.tag == "MM")) continue;
     if (last.tag != "JKB" && last.tag != "JX") continue;
     if (before.text == kNugu) return;
-    if (lemmaIs(last, {kWa, kGwa, kNa, kIna})) retag(s[e], last, "JC");
+    if (lemmaIs(last, {kWa, kGwa, kNa, kIna})) retag(tails, s[e], last, "JC");
   }
 }
 
 // 4. A conjunctive particle that what follows shows to be comitative or auxiliary.
-void conjunctiveAgainstNext(TaggedSentence& s, const std::set<std::string>& wagwa) {
+void conjunctiveAgainstNext(TaggedSentence& s, const std::set<std::string>& wagwa,
+                            UncutTails& tails) {
   for (std::size_t e = 0; e + 1 < s.size(); ++e) {
     MorphemeList& list = morphemes(s[e]);
     if (list.empty() || list.back().tag != "JC") continue;
@@ -136,57 +176,57 @@ void conjunctiveAgainstNext(TaggedSentence& s, const std::set<std::string>& wagw
     if (lemmaIs(last, {kWa, kGwa})) {
       const bool listed =
           (f->tag == "NNG" || f->tag == "VV" || f->tag == "VA") && wagwa.count(f->text) > 0;
-      if (g->text == kGeEnding || f->tag == "MAG" || listed) retag(s[e], last, "JKB");
+      if (g->text == kGeEnding || f->tag == "MAG" || listed) retag(tails, s[e], last, "JKB");
     } else if (lemmaIs(last, {kNa, kIna})) {
-      if (f->tag == "VV") retag(s[e], last, "JX");
+      if (f->tag == "VV") retag(tails, s[e], last, "JX");
     }
   }
 }
 
 // 5. 이/가 before 되다 or 아니다 (adverbs may stand between) is a complement particle.
-void complementParticle(TaggedSentence& s) {
+void complementParticle(TaggedSentence& s, UncutTails& tails) {
   for (std::size_t e = 0; e + 1 < s.size(); ++e) {
     MorphemeList& list = morphemes(s[e]);
     if (list.empty() || list.back().tag != "JKS") continue;
     for (std::size_t k = e + 1; k < s.size(); ++k) {
       const Morpheme* f = firstOf(s[k]);
       if (f && f->tag == "MAG") continue;
-      if (f && (f->text == kDoe01 || f->text == kAni)) retag(s[e], list.back(), "JKC");
+      if (f && (f->text == kDoe01 || f->text == kAni)) retag(tails, s[e], list.back(), "JKC");
       break;
     }
   }
 }
 
 // 6. An ending before sentence punctuation is final, elsewhere connective.
-void connectiveOrFinal(TaggedSentence& s) {
+void connectiveOrFinal(TaggedSentence& s, UncutTails& tails) {
   for (std::size_t e = 0; e < s.size(); ++e) {
     MorphemeList& list = morphemes(s[e]);
     for (std::size_t j = 0; j + 1 < list.size(); ++j) {
       const std::string& t = list[j + 1].tag;
       const bool punctuation = t == "SF" || t == "SS";
       if (list[j].tag == "EC" && punctuation)
-        retag(s[e], list[j], "EF");
+        retag(tails, s[e], list[j], "EF");
       else if (list[j].tag == "EF" && !punctuation)
-        retag(s[e], list[j], "EC");
+        retag(tails, s[e], list[j], "EC");
     }
-    if (e + 1 < s.size() && !list.empty() && list.back().tag == "EF") retag(s[e], list.back(), "EC");
+    if (e + 1 < s.size() && !list.empty() && list.back().tag == "EF") retag(tails, s[e], list.back(), "EC");
   }
 }
 
 // 7. 와/과 before 관련 is adverbial.
-void beforeGwallyeon(TaggedSentence& s) {
+void beforeGwallyeon(TaggedSentence& s, UncutTails& tails) {
   for (std::size_t e = 0; e + 1 < s.size(); ++e) {
     MorphemeList& list = morphemes(s[e]);
     if (list.empty()) continue;
     Morpheme& last = list.back();
     if (!starts(last.tag, 'J') || last.tag == "JKB" || !lemmaIs(last, {kWa, kGwa})) continue;
     const Morpheme* f = firstOf(s[e + 1]);
-    if (f && f->text == kGwallyeon) retag(s[e], last, "JKB");
+    if (f && f->text == kGwallyeon) retag(tails, s[e], last, "JKB");
   }
 }
 
 // 8. The numeral 조 after a prefix is the counter noun.
-void numeralAfterPrefix(TaggedSentence& s) {
+void numeralAfterPrefix(TaggedSentence& s, UncutTails& tails) {
   for (Candidate& c : s) {
     MorphemeList& list = morphemes(c);
     std::size_t j = list.size();
@@ -198,7 +238,7 @@ void numeralAfterPrefix(TaggedSentence& s) {
     if (!prefix) continue;
     list[j].text = kJo13;
     parseMorpheme(list[j]);
-    rebuildAnalysis(c);
+    tails.rebuild(c);
   }
 }
 
@@ -209,15 +249,16 @@ void applyTaggingRules(TaggedSentence& tagged) {
   const DictionarySet* set = dictionarySetOrNull();
   const std::set<std::string>& wagwa = set ? set->wagwaWords : noWords;
 
-  for (Candidate& c : tagged) parseMorphemes(c);
-  quotativeAsCopula(tagged);
-  auxiliaryWithoutVerb(tagged);
-  conjunctiveParticle(tagged);
-  conjunctiveAgainstNext(tagged, wagwa);
-  complementParticle(tagged);
-  connectiveOrFinal(tagged);
-  beforeGwallyeon(tagged);
-  numeralAfterPrefix(tagged);
+  UncutTails tails;
+  for (Candidate& c : tagged) tails.cut(c);
+  quotativeAsCopula(tagged, tails);
+  auxiliaryWithoutVerb(tagged, tails);
+  conjunctiveParticle(tagged, tails);
+  conjunctiveAgainstNext(tagged, wagwa, tails);
+  complementParticle(tagged, tails);
+  connectiveOrFinal(tagged, tails);
+  beforeGwallyeon(tagged, tails);
+  numeralAfterPrefix(tagged, tails);
   for (Candidate& c : tagged) releaseMorphemes(c);
 }
 

@@ -88,6 +88,37 @@ TEST_F(TaggingRules, EachRuleOnItsCases) {
   }
 }
 
+// A rule that changes a morpheme of a candidate whose cut stopped at a malformed piece
+// rebuilds the analysis without losing what was not cut.
+TEST_F(TaggingRules, RebuildKeepsTheUncutRest) {
+  use(Config{});
+  struct Case {
+    const char* rule;
+    Analyses in, out;
+  };
+  const Case cases[] = {
+      {"1", {"책/NNG+이라고/JKQ+ab+요/JX"}, {"책/NNG+이/VCP+라고/EC+ab+요/JX"}},
+      {"2", {"있__01/VX+a/N+다/EF"}, {"있__01/VA+a/N+다/EF"}},
+      {"2", {"보__01/VX+았/EP+x+다/EF+./SF"}, {"보__01/VV+았/EP+x+다/EF+./SF"}},
+      {"6", {"가/VV+다/EF+q+./SF"}, {"가/VV+다/EC+q+./SF"}},
+      {"6", {"먹/VV+다/EF", "가/VV+고/EC+./SF+b+c/SF"}, {"먹/VV+다/EC", "가/VV+고/EF+./SF+b+c/SF"}},
+      {"8", {"수/XPN+조__05/NR+zz+원/NNB"}, {"수/XPN+조__13/NNB+zz+원/NNB"}},
+      // Nothing after the malformed piece, or an empty last piece: nothing to keep.
+      {"2", {"있__01/VX+ab"}, {"있__01/VA+ab"}},
+      {"2", {"있__01/VX+"}, {"있__01/VA+"}},
+      // Rule 1 at the start of an eojeol replaces the whole analysis on purpose.
+      {"1", {"책/NNG", "이라고/JKQ+a+는/JX"}, {"책/NNG", "이/VCP+라고/EC"}},
+      // A malformed last morpheme hides the particle from rules 3, 5 and 7.
+      {"3", {"사과/NNG+와/JKB+w", "배/NNG"}, {"사과/NNG+와/JKB+w", "배/NNG"}},
+  };
+  for (const Case& c : cases) {
+    TaggedSentence t = taggedFrom(c.in);
+    applyTaggingRules(t);
+    EXPECT_EQ(analyses(t), c.out) << "rule " << c.rule << ": " << c.in.back();
+    for (const Candidate& cand : t) EXPECT_EQ(cand.morphemes, nullptr);
+  }
+}
+
 TEST_F(TaggingRules, WithoutWordListOnlyOtherConditionsApply) {
   use(Config{});
   uninstallModel(model);  // no dictionary set: no wagwa words
