@@ -216,3 +216,43 @@ TEST(InventoryRobustness, EveryPrefixOfTheEntriesReadsWithoutHarm) {
 
 }  // namespace
 }  // namespace pramek::builder
+
+namespace pramek::builder {
+namespace {
+
+// On the shared entries (when present beside the project): every number the engine's
+// rules name is the first candidate of its morpheme and is backed by an entry.
+TEST(InventoryOnSharedData, EveryRuleNumberHasItsEntry) {
+  const std::string path = std::string(PRAMEK_SOURCE_DIR) + "/../shared/data/dictionary/nikl-entries.jsonl";
+  std::ifstream probe(path);
+  if (!probe) GTEST_SKIP() << "no shared data at " << path;
+  SenseInventory inv;
+  EnrichCounts counts;
+  std::string error;
+  ASSERT_TRUE(inv.readFile(path, counts, &error)) << error;
+  struct Case {
+    const char* lemma;
+    const char* tag;
+    const char* first;
+  } cases[] = {
+      {"하", "VV", "하__01"},     {"것", "NNB", "것__01"}, {"수", "NNB", "수__02"},   {"되", "VV", "되__01"},
+      {"있", "VV", "있__01"},     {"있", "VA", "있__01"},  {"보", "VX", "보__01"},   {"오", "VX", "오__01"},
+      {"등", "NNB", "등__05"},    {"후", "NNG", "후__08"}, {"전", "NNG", "전__08"},  {"더", "MAG", "더__01"},
+      {"오래", "MAG", "오래__02"}, {"데", "NNB", "데__01"}, {"때", "NNG", "때__01"},  {"들", "XSN", "들__09"},
+      {"안", "NNG", "안__01"},    {"조", "NR", "조__05"},  {"조", "NNB", "조__13"},
+  };
+  for (const auto& c : cases) {
+    const auto* list = inv.find(c.lemma, c.tag);
+    ASSERT_NE(list, nullptr) << c.lemma << "/" << c.tag;
+    auto cands = inv.attach(c.lemma, c.tag);
+    ASSERT_FALSE(cands.empty());
+    EXPECT_EQ(cands[0].lemma, c.first) << c.tag;
+    int fixed = 0;
+    for (const auto& h : *list) fixed += h.fixedNumber ? 1 : 0;
+    EXPECT_EQ(fixed, 1) << c.lemma << "/" << c.tag;
+  }
+  EXPECT_GT(inv.homographCount(), 50000u);
+}
+
+}  // namespace
+}  // namespace pramek::builder
