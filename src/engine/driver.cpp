@@ -88,6 +88,16 @@ void readLinePiece(std::FILE* in, std::string& line) {
     line.push_back(static_cast<char>(ch));
     if (ch == '\n') break;
   }
+  // A piece cut at the size limit must not end inside a two-byte character: the lead
+  // byte goes back to the stream and starts the next piece.
+  if (line.size() == kMaxLineBytes && line.back() != '\n') {
+    std::size_t i = 0;
+    while (i < line.size()) i += static_cast<unsigned char>(line[i]) >= 0x80 ? 2 : 1;
+    if (i > line.size()) {
+      std::ungetc(static_cast<unsigned char>(line.back()), in);
+      line.pop_back();
+    }
+  }
 }
 
 struct FileCloser {

@@ -290,5 +290,24 @@ TEST_F(DriverTest, FileDriversReadLongLinesInPieces) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
 }
 
+TEST_F(DriverTest, LongLinePiecesEndBetweenCharacters) {
+  start();
+  std::string in = fx_.path("longko.txt");
+  std::string out = fx_.path("longko.txt.tag");
+  // 60,000 bytes of the two-byte syllable 가: a cut after 49,999 bytes would leave a
+  // lone lead byte and pair every later byte with the wrong partner.
+  std::string syllable = utf8ToCp949("가");
+  std::string line;
+  for (int i = 0; i < 30000; ++i) line += syllable;
+  std::ofstream(in, std::ios::binary) << line << "\n";
+  EXPECT_NE(analyzeFileLines(*engine_, in, out), "no file");
+  std::string text = slurp(out);
+  std::size_t second = text.find('\n');
+  ASSERT_NE(second, std::string::npos);
+  ASSERT_GE(text.size(), second + 3);
+  EXPECT_EQ(text.substr(0, 2), syllable);
+  EXPECT_EQ(text.substr(second + 1, 2), syllable);
+}
+
 }  // namespace
 }  // namespace pramek
