@@ -5,8 +5,14 @@
 #include <filesystem>
 #include <iostream>
 
+#include <stdlib.h>
+
+#include <functional>
+
+#include "batch/file_io.h"
 #include "cli_batch.h"
 #include "engine/engine.h"
+#include "text/codepage.h"
 #include "tools/evaluation.h"
 #include "tools/keywords.h"
 #include "tools/new_words.h"
@@ -49,6 +55,49 @@ bool checkInput(const std::string& path, std::string& why) {
   return true;
 }
 
+// The corpus tools read and write CP949. A UTF-8 input is converted into a private
+// folder, the tool runs on that copy, and each file it leaves there is converted back to
+// UTF-8 and written beside the input under the same name.
+bool runOnCp949(const std::string& file, const std::vector<std::string>& outputs,
+                const std::function<std::string(const std::string&)>& tool,
+                std::string& result, std::string& error) {
+  TextEncoding encoding;
+  if (!detectTextEncoding(file, encoding, error)) return false;
+  if (encoding != TextEncoding::Utf8) {
+    result = tool(file);
+    return true;
+  }
+  namespace fs = std::filesystem;
+  std::string bytes;
+  if (!readWholeFile(file, bytes, error)) return false;
+  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
+  std::string pattern = (fs::temp_directory_path() / "pramek-tool-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) {
+    error = "cannot create a temporary folder: " + systemError();
+    return false;
+  }
+  fs::path dir = pattern;
+  struct Cleanup {
+    fs::path dir;
+    ~Cleanup() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } cleanup{dir};
+  fs::path copy = dir / fs::path(file).filename();
+  if (!writeWholeFile(copy.string(), utf8ToCp949(bytes), error)) return false;
+  result = tool(copy.string());
+  fs::path target = fs::path(file).parent_path();
+  for (const std::string& name : outputs) {
+    std::string produced;
+    std::error_code ec;
+    if (!fs::exists(dir / name, ec)) continue;
+    if (!readWholeFile((dir / name).string(), produced, error)) return false;
+    if (!writeWholeFile((target / name).string(), cp949ToUtf8(produced), error)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int runEvaluate(const EngineOptions& engineOptions, const std::string& testFile, int jobs) {
@@ -72,8 +121,13 @@ int runNewWords(const EngineOptions& engineOptions, const std::string& file) {
   if (!checkInput(file, why)) return fail(file + ": " + why);
   auto engine = startFromOptions(engineOptions, "pramek");
   if (!engine) return 1;
-  std::string error;
-  std::string text = extractNewWords(*engine, file, &error);
+  std::string error, text;
+  std::string base = std::filesystem::path(file).filename().string();
+  if (!runOnCp949(file, {base + ".tag", "new_word.txt"},
+                  [&](const std::string& path) { return extractNewWords(*engine, path, &error); },
+                  text, error) &&
+      error.empty())
+    error = file + ": cannot be read";
   destroyEngine(engine);
   shutdownEngine();
   if (!error.empty()) return fail(error);
@@ -88,9 +142,16 @@ int runKeywords(const EngineOptions& engineOptions, const std::string& file,
   auto engine = startFromOptions(engineOptions, "pramek");
   if (!engine) return 1;
   KeywordCollections keywords;
-  std::string error;
-  std::string text = extractKeywords(*engine, keywords, file, &error,
-                                     stopWords.empty() ? std::string(kStopWordFile) : stopWords);
+  std::string error, text;
+  std::string base = std::filesystem::path(file).filename().string();
+  std::string stopPath = stopWords.empty() ? std::string(kStopWordFile) : stopWords;
+  if (!runOnCp949(file, {base + ".tag", "keyword_v.txt", "keyword_n.txt", "keyword2.txt"},
+                  [&](const std::string& path) {
+                    return extractKeywords(*engine, keywords, path, &error, stopPath);
+                  },
+                  text, error) &&
+      error.empty())
+    error = file + ": cannot be read";
   destroyEngine(engine);
   shutdownEngine();
   if (!error.empty()) return fail(error);
