@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Command-line checks of pramek against the shipped dictionary: UTF-8 in and out with
+# characters CP949 lacks, options, error exits and the subcommands on real files.
+# Usage: smoke.sh PRAMEK CONFIG
+set -u
+pramek=$1
+config=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+check() {  # check NAME CONDITION-COMMAND...
+  local name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $name"
+  fi
+}
+contains() { grep -qF -- "$2" <<<"$1"; }
+
+out=$("$pramek" --config "$config" "아버지가 방에 들어가신다.")
+check "tags a sentence" contains "$out" "아버지/NNG+가/JKS"
+check "sentence-final mark" contains "$out" "./SF"
+
+# Characters CP949 lacks come back unchanged, inside an eojeol and alone.
+out=$(printf '사랑😀해요 é 𠀀\n' | "$pramek" --config "$config")
+check "emoji inside an eojeol survives" contains "$out" "😀"
+check "Latin letter with accent survives" contains "$out" "é"
+check "supplementary Hanja survives" contains "$out" "𠀀"
+
+# Invalid UTF-8 is reported with its line number and passed through.
+out=$(printf '좋다\n나\xffb\n' | "$pramek" --config "$config" 2>"$work/err")
+check "invalid UTF-8 reported with line number" grep -q "line 2" "$work/err"
+check "invalid byte passed through" grep -q $'\xff' <<<"$out"
+
+out=$("$pramek" --config "$config" --style 5 "나는 학교에 간다")
+check "style 5 lists eojeol and morphemes" contains "$out" $'학교에\t학교/NNG + 에/JKB'
+
+out=$("$pramek" --config "$config" --dependency "그는 가고 싶어 했다.")
+check "dependency lines numbered from 1" grep -qE '^ 1  [0-9] +[0-9]+'$'\t' <<<"$out"
+
+out=$("$pramek" --config "$config" --detail "먹었다")
+check "detail listing" contains "$out" "    [  1] "
+
+out=$("$pramek" --config "$config" --version)
+check "version" contains "$out" "2.2.6.0"
+
+"$pramek" --config "$work/missing.txt" "가" >/dev/null 2>"$work/err"
+check "missing configuration fails" test $? -ne 0
+check "missing configuration message" grep -q "failed load Vekcfg.txt" "$work/err"
+"$pramek" --no-such-option >/dev/null 2>&1
+check "unknown option fails" test $? -ne 0
+"$pramek" --config "$config" --set NOEQUALS "가" >/dev/null 2>&1
+check "bad --set fails" test $? -ne 0
+
+# File analysis keeps the input's UTF-8 encoding in the result.
+printf '하늘이 맑다.\n바다😀\n' > "$work/입력 파일.txt"
+"$pramek" analyze --config "$config" "$work/입력 파일.txt" 2>/dev/null
+check "analyze writes the .tag beside the input" test -f "$work/입력 파일.txt.tag"
+check ".tag in UTF-8 keeps the emoji" grep -qF "😀" "$work/입력 파일.txt.tag"
+"$pramek" analyze --config "$config" "$work/none.txt" 2>"$work/err"
+check "missing input fails" test $? -ne 0
+check "missing input named" grep -qF "none.txt" "$work/err"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
