@@ -7,6 +7,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "text/codepage.h"
+
 namespace pramek::builder {
 
 void ReadStats::add(const ReadStats& o) {
@@ -194,6 +196,34 @@ void finishSentence(SentenceBuilder& b, std::vector<CorpusSentence>& out, ReadSt
 
 }  // namespace
 
+bool recoverEnding(const std::string& form, std::vector<std::string>& lemmas,
+                   std::size_t tagCount) {
+  if (lemmas.size() != 1 || tagCount != 2 || lemmas[0].empty()) return false;
+  const std::u16string stem = utf8ToUtf16(lemmas[0]), surface = utf8ToUtf16(form);
+  if (stem.size() > surface.size()) return false;
+  const std::size_t last = stem.size() - 1;
+  if (surface.compare(0, last, stem, 0, last) != 0) return false;
+  const char16_t s = stem[last], f = surface[last];
+  std::u16string ending;
+  auto syllable = [](char16_t c) { return c >= 0xAC00 && c <= 0xD7A3; };
+  if (s == f) {
+    ending = surface.substr(stem.size());
+  } else if (syllable(s) && syllable(f) && (s - 0xAC00) % 28 == 0 && f - s > 0 && f - s < 28) {
+    // Compatibility jamo of the final consonants, in their order after the syllable base.
+    static const char16_t finals[] = u"ㄱㄲㄳㄴㄵㄶㄷㄹㄺㄻㄼㄽㄾㄿㅀㅁㅂㅄㅅㅆㅇㅈㅊㅋㅌㅍㅎ";
+    ending.assign(1, finals[f - s - 1]);
+    ending.append(surface, stem.size());
+  } else if (s == u'하' && f == u'해') {
+    ending.assign(1, u'여');
+    ending.append(surface, stem.size());
+  } else {
+    return false;
+  }
+  if (ending.empty()) return false;
+  lemmas.push_back(utf16ToUtf8(ending));
+  return true;
+}
+
 bool isSejongTag(const std::string& tag) { return sejongTags().count(tag) != 0; }
 
 bool convertKaist(const std::vector<CorpusMorpheme>& kaist, std::vector<CorpusMorpheme>& out,
@@ -244,7 +274,7 @@ bool convertKaist(const std::vector<CorpusMorpheme>& kaist, std::vector<CorpusMo
 }
 
 std::vector<CorpusSentence> readConllu(std::istream& in, CorpusFormat format, ReadStats& stats,
-                                       const std::string& idPrefix) {
+                                       const std::string& idPrefix, bool keepUnreadable) {
   std::vector<CorpusSentence> out;
   SentenceBuilder b;
   std::string line;
@@ -291,30 +321,36 @@ std::vector<CorpusSentence> readConllu(std::istream& in, CorpusFormat format, Re
     if (format == CorpusFormat::Sejong) {
       std::vector<std::string> lemmas, tags = splitPlus(cols[4]);
       lemmas = tags.size() == 1 ? std::vector<std::string>{cols[2]} : splitPlus(cols[2]);
-      if (lemmas.size() != tags.size()) {
-        stats.skip("lemma/tag count mismatch");
-        b.bad = true;
-        continue;
+      const char* problem = nullptr;
+      if (lemmas.size() != tags.size() && !recoverEnding(form, lemmas, tags.size()))
+        problem = "lemma/tag count mismatch";
+      for (std::size_t i = 0; !problem && i < tags.size(); ++i) {
+        if (!isSejongTag(tags[i]))
+          problem = "tag outside tag set";
+        else if (lemmas[i].empty())
+          problem = "empty lemma";
+        else
+          ms.push_back({lemmas[i], tags[i]});
       }
-      for (std::size_t i = 0; i < tags.size(); ++i) {
-        if (!isSejongTag(tags[i])) {
-          stats.skip("tag outside tag set");
+      if (problem) {
+        stats.skip(problem);
+        if (!keepUnreadable) {
           b.bad = true;
-          break;
+          continue;
         }
-        if (lemmas[i].empty()) {
-          stats.skip("empty lemma");
-          b.bad = true;
-          break;
-        }
-        ms.push_back({lemmas[i], tags[i]});
+        stats.skip("eojeol kept unreadable");
+        ms.clear();
       }
-      if (b.bad) continue;
+      const bool unreadable = problem != nullptr;
       if (b.lastSpaceAfter || b.s.eojeol.empty()) {
-        b.s.eojeol.push_back({form, std::move(ms), -1});
+        // A word split by a typing space: the analysis of the first part spans both.
+        if (unreadable && cols[7] == "goeswith" && !b.s.eojeol.empty())
+          b.s.eojeol.back().unreadable = true;
+        b.s.eojeol.push_back({form, std::move(ms), -1, unreadable});
       } else {
         b.s.eojeol.back().surface += form;
         for (auto& m : ms) b.s.eojeol.back().morphemes.push_back(std::move(m));
+        if (unreadable) b.s.eojeol.back().unreadable = true;
       }
       b.noteToken(tokenId, headId, static_cast<int>(b.s.eojeol.size()) - 1);
       b.lastSpaceAfter = cols[9].find("SpaceAfter=No") == std::string::npos;
@@ -373,7 +409,8 @@ std::vector<CorpusSentence> readConllu(std::istream& in, CorpusFormat format, Re
 }
 
 bool readConlluFile(const std::string& path, CorpusFormat format,
-                    std::vector<CorpusSentence>& out, ReadStats& stats, std::string* error) {
+                    std::vector<CorpusSentence>& out, ReadStats& stats, std::string* error,
+                    bool keepUnreadable) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
     if (error) *error = "cannot open " + path;
@@ -381,7 +418,8 @@ bool readConlluFile(const std::string& path, CorpusFormat format,
   }
   std::string stem = path.substr(path.find_last_of('/') + 1);
   if (auto dot = stem.rfind('.'); dot != std::string::npos) stem.resize(dot);
-  auto got = readConllu(in, format, stats, format == CorpusFormat::Kaist ? stem + ":" : "");
+  auto got = readConllu(in, format, stats, format == CorpusFormat::Kaist ? stem + ":" : "",
+                        keepUnreadable);
   for (auto& s : got) out.push_back(std::move(s));
   return true;
 }

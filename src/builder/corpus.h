@@ -19,6 +19,9 @@ struct CorpusEojeol {
   std::string surface;
   std::vector<CorpusMorpheme> morphemes;
   int head = -1;  // index of the head eojeol in the sentence, -1 for the root or unknown
+  // Kept only when the reader is asked to keep unreadable eojeol: the surface is known,
+  // the analysis is not (morphemes empty).
+  bool unreadable = false;
 };
 
 struct CorpusSentence {
@@ -45,11 +48,25 @@ enum class CorpusFormat {
 
 // Reads a whole CoNLL-U stream. Never throws on bad input; returns the sentences that
 // were read completely and sound.
+// With keepUnreadable a malformed token no longer drops its sentence: its eojeol is kept
+// with `unreadable` set (and counted as "eojeol kept unreadable"), so that a gold file
+// can still score the rest of the sentence. A token of a word split by a typing space
+// (deprel goeswith, no tag) makes the eojeol it belongs to unreadable too.
 std::vector<CorpusSentence> readConllu(std::istream& in, CorpusFormat format, ReadStats& stats,
-                                       const std::string& idPrefix = "");
+                                       const std::string& idPrefix = "",
+                                       bool keepUnreadable = false);
 // File form; false with a message when the file cannot be opened.
 bool readConlluFile(const std::string& path, CorpusFormat format,
-                    std::vector<CorpusSentence>& out, ReadStats& stats, std::string* error);
+                    std::vector<CorpusSentence>& out, ReadStats& stats, std::string* error,
+                    bool keepUnreadable = false);
+
+// Learner data often gives only the stem as the lemma of a stem + ending token
+// (싶습니다: lemma 싶, tags VX+EF). For one lemma and two tags the ending is read off
+// the surface: what follows the stem (싶+습니다), a final consonant the stem's last
+// syllable took (하+ㄴ다 for 한다), or the 여 of a contracted 하 (하+여 for 해). False
+// when the surface does not show the ending that way.
+bool recoverEnding(const std::string& form, std::vector<std::string>& lemmas,
+                   std::size_t tagCount);
 
 // True when every morpheme tag belongs to the Sejong tag set the engine works with
 // (learner tags NF, NV, NA included).

@@ -26,7 +26,8 @@ std::vector<GoldSentence> goldFromCorpus(const std::vector<CorpusSentence>& corp
   for (const auto& s : corpus) {
     GoldSentence g;
     g.id = s.id;
-    for (const auto& e : s.eojeol) g.eojeol.push_back({e.surface, joinAnalysis(e.morphemes)});
+    for (const auto& e : s.eojeol)
+      g.eojeol.push_back({e.surface, joinAnalysis(e.morphemes), !e.unreadable});
     out.push_back(std::move(g));
   }
   return out;
@@ -36,7 +37,7 @@ bool readGoldConllu(const std::string& path, GoldFormat format, std::vector<Gold
                     ReadStats& stats, std::string* error) {
   std::vector<CorpusSentence> corpus;
   if (!readConlluFile(path, format == GoldFormat::Kaist ? CorpusFormat::Kaist : CorpusFormat::Sejong,
-                      corpus, stats, error))
+                      corpus, stats, error, /*keepUnreadable=*/true))
     return false;
   auto g = goldFromCorpus(corpus);
   for (auto& s : g) out.push_back(std::move(s));
@@ -159,7 +160,10 @@ std::string normalisationDescription() {
          "An eojeol is an exact match when the normalised strings are equal; the forgiving\n"
          "match also treats 았/였 as 었 in EP and a leading 아/여 as 어 in other endings.\n"
          "Morpheme precision and recall count the morphemes (lemma/TAG) common to gold and\n"
-         "system in each eojeol. A sentence whose eojeol counts differ is reported, not scored.\n";
+         "system in each eojeol. A sentence whose eojeol counts differ is reported, not scored.\n"
+         "A gold token that gives only the stem as lemma of stem + ending (싶/VX+EF for\n"
+         "싶습니다) takes its ending from the surface; an eojeol whose gold analysis still\n"
+         "cannot be read (or a word split by a typing space) is analysed but not scored.\n";
 }
 
 void EvalCounts::add(const EvalCounts& o) {
@@ -221,6 +225,10 @@ EvalReport evaluate(const std::vector<GoldSentence>& gold, const AnalyseSentence
     }
     r.sentences++;
     for (std::size_t i = 0; i < sys.size(); ++i) {
+      if (!g.eojeol[i].scored) {
+        r.unscoredEojeol++;
+        continue;
+      }
       EvalCounts c = scoreEojeol(g.eojeol[i].surface, g.eojeol[i].analysis, sys[i].analysis);
       r.all.add(c);
       int32_t st = sys[i].status;
@@ -257,6 +265,9 @@ std::string formatReport(const EvalReport& r) {
   };
   o << "sentences scored: " << r.sentences << ", out of step (not scored): " << r.outOfStep << "\n";
   for (const auto& n : r.outOfStepNotes) o << "  " << n << "\n";
+  if (r.unscoredEojeol)
+    o << "eojeol without a usable gold analysis (analysed, not scored): " << r.unscoredEojeol
+      << "\n";
   line("all", r.all);
   for (const auto& [k, c] : r.byStatus) line("status " + k, c);
   line("with symbol", r.withSymbol);

@@ -14,6 +14,7 @@ namespace pramek::builder {
 struct GoldEojeol {
   std::string surface;
   std::string analysis;
+  bool scored = true;  // false: the gold file gives no usable analysis (still analysed)
 };
 
 struct GoldSentence {
@@ -27,7 +28,8 @@ enum class GoldFormat {
   Kaist,   // KAIST column 10, converted to Sejong tags
 };
 
-// Reads a gold CoNLL-U file; malformed sentences are skipped and counted in stats.
+// Reads a gold CoNLL-U file. A malformed token leaves its eojeol unscored (the rest of
+// the sentence is scored); what could not be read is counted in stats.
 bool readGoldConllu(const std::string& path, GoldFormat format, std::vector<GoldSentence>& out,
                     ReadStats& stats, std::string* error);
 // One sentence per line in two files: the plain text (eojeol separated by blanks) and
@@ -68,6 +70,7 @@ struct EvalReport {
   EvalCounts withSymbol, withoutSymbol;
   std::vector<std::pair<std::string, int64_t>> confusions;  // "gold => system", count
   int64_t outOfStep = 0;  // sentences whose eojeol counts differ (not scored)
+  int64_t unscoredEojeol = 0;  // gold eojeol without a usable analysis
   std::vector<std::string> outOfStepNotes;
 };
 

@@ -53,6 +53,80 @@ TEST(SejongReader, PlusLemmaAndTruncatedInput) {
   EXPECT_EQ(stats.skipped["wrong column count"], 1);
 }
 
+TEST(SejongReader, RecoversTheEndingOfAStemOnlyLemma) {
+  struct Case {
+    const char* form;
+    const char* lemma;
+    std::size_t tags;
+    const char* ending;  // nullptr: not recoverable
+  };
+  const Case cases[] = {
+      {"싶습니다", "싶", 2, "습니다"},  // the ending follows the stem
+      {"한다", "하", 2, "ㄴ다"},        // the stem's syllable took a final consonant
+      {"할", "하", 2, "ㄹ"},
+      {"해", "하", 2, "여"},            // contracted 하+여
+      {"해요", "하", 2, "여요"},
+      {"않는", "않", 2, "는"},
+      {"싶", "싶", 2, nullptr},         // nothing left for the ending
+      {"돼", "되", 2, nullptr},         // a contraction the surface does not show
+      {"한국어도", "한국어도", 2, nullptr},
+      {"싶었다", "싶", 3, nullptr},     // one surface rest, two tags
+      {"가", "가다", 2, nullptr},       // lemma longer than the surface
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> lemmas{c.lemma};
+    const bool ok = recoverEnding(c.form, lemmas, c.tags);
+    EXPECT_EQ(ok, c.ending != nullptr) << c.form;
+    if (ok && c.ending) {
+      ASSERT_EQ(lemmas.size(), 2u) << c.form;
+      EXPECT_EQ(lemmas[0], c.lemma) << c.form;
+      EXPECT_EQ(lemmas[1], c.ending) << c.form;
+    } else {
+      EXPECT_EQ(lemmas.size(), 1u) << c.form;
+    }
+  }
+}
+
+TEST(SejongReader, KeepsUnreadableEojeolWhenAsked) {
+  const std::string text =
+      "1\t싶습니다\t싶\tAUX\tVX+EF\t_\t0\troot\t_\t_\n"
+      "\n"
+      "1\t적응\t적응+하+ㄹ\tADJ\tNNG+VV+ETM\t_\t3\tacl\t_\t_\n"
+      "2\t할\t_\tX\t_\t_\t1\tgoeswith\t_\t_\n"
+      "3\t수\t수\tNOUN\tNNB\t_\t0\troot\t_\t_\n"
+      "\n"
+      "1\t빨리\t빨리\tADV\tMAG\t_\t2\tadvmod\t_\t_\n"
+      "2\t한국어도\t한국어도\tNOUN\tNNG+JX\t_\t0\troot\t_\tSpaceAfter=No\n"
+      "3\t.\t.\tPUNCT\tSF\t_\t2\tpunct\t_\t_\n";
+  {
+    std::istringstream in(text);
+    ReadStats stats;
+    auto out = readConllu(in, CorpusFormat::Sejong, stats);
+    // Training reading: the recovered sentence stays, the other two are dropped.
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(morphs(out[0].eojeol[0]), "싶/VX+습니다/EF");
+    EXPECT_EQ(stats.skipped["sentence dropped"], 2);
+  }
+  std::istringstream in(text);
+  ReadStats stats;
+  auto out = readConllu(in, CorpusFormat::Sejong, stats, "", /*keepUnreadable=*/true);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(stats.skipped.count("sentence dropped"), 0u);
+  EXPECT_EQ(stats.skipped["eojeol kept unreadable"], 2);
+  ASSERT_EQ(out[1].eojeol.size(), 3u);
+  // The goeswith token and the word it continues are both unreadable; 수 is not.
+  EXPECT_TRUE(out[1].eojeol[0].unreadable);
+  EXPECT_TRUE(out[1].eojeol[1].unreadable);
+  EXPECT_TRUE(out[1].eojeol[1].morphemes.empty());
+  EXPECT_FALSE(out[1].eojeol[2].unreadable);
+  EXPECT_EQ(morphs(out[1].eojeol[2]), "수/NNB");
+  // Joined with its punctuation, the eojeol stays unreadable.
+  ASSERT_EQ(out[2].eojeol.size(), 2u);
+  EXPECT_EQ(out[2].eojeol[1].surface, "한국어도.");
+  EXPECT_TRUE(out[2].eojeol[1].unreadable);
+  EXPECT_FALSE(out[2].eojeol[0].unreadable);
+}
+
 TEST(SejongReader, EmptyInputGivesNothing) {
   std::istringstream in("\n\n# sent_id = x\n\n");
   ReadStats stats;

@@ -81,6 +81,28 @@ TEST(GoldEval, NormalisationTable) {
   EXPECT_NE(normalisationDescription().find("sense numbers"), std::string::npos);
 }
 
+TEST(GoldEval, UnreadableGoldEojeolAreAnalysedButNotScored) {
+  std::vector<GoldSentence> gold(1);
+  gold[0].id = "s";
+  gold[0].eojeol = {{"사과를", "사과/NNG+를/JKO"}, {"적응", "", false}, {"할", "", false},
+                    {"수", "수/NNB"}};
+  std::string seen;
+  auto analyse = [&seen](const std::string& text) {
+    seen = text;
+    return std::vector<SystemEojeol>{{"사과/NNG+를/JKO", 1, false},
+                                     {"적응/NNG", 1, false},
+                                     {"하/VV+ㄹ/ETM", 1, false},
+                                     {"수/NNG", 1, false}};
+  };
+  EvalReport r = evaluate(gold, analyse);
+  EXPECT_EQ(seen, "사과를 적응 할 수");  // the whole sentence is analysed
+  EXPECT_EQ(r.sentences, 1);
+  EXPECT_EQ(r.unscoredEojeol, 2);
+  EXPECT_EQ(r.all.eojeol, 2);
+  EXPECT_EQ(r.all.exact, 1);
+  EXPECT_NE(formatReport(r).find("not scored): 2"), std::string::npos);
+}
+
 TEST(GoldEval, TaggedLinesAndConllu) {
   namespace fs = std::filesystem;
   fs::path dir = fs::path(PRAMEK_BINARY_DIR) / "gold-eval-test";
