@@ -23,15 +23,6 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-std::string elapsedText(std::chrono::steady_clock::time_point start) {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - start)
-                .count();
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "time %d", static_cast<int>(ms));
-  return buf;
-}
-
 DriverOutcome noFile(const std::string& outPath, const std::string& why) {
   // The engine's drivers delete the old result before they find the input unreadable.
   std::remove(outPath.c_str());
@@ -79,7 +70,7 @@ DriverOutcome runFileDriver(Engine& engine, const std::string& inPath, const std
   if (!in) return noFile(outPath, systemError());
   AtomicOutput out;
   std::string error;
-  if (!out.open(outPath, error)) return {elapsedText(start), "cannot create " + outPath + ": " + error};
+  if (!out.open(outPath, error)) return {elapsedTimeText(start), "cannot create " + outPath + ": " + error};
   std::FILE* o = out.file();
 
   const bool wide = kind == DriverKind::Full && config().ucs2le == 1;
@@ -97,7 +88,7 @@ DriverOutcome runFileDriver(Engine& engine, const std::string& inPath, const std
   // The end is tested before each read, so the read that meets it gives an empty line.
   while (!std::feof(in.get())) {
     readLinePiece(in.get(), line, kMaxLineBytes);
-    if (std::ferror(in.get())) return {elapsedText(start), "read error on " + inPath + ": " + systemError()};
+    if (std::ferror(in.get())) return {elapsedTimeText(start), "read error on " + inPath + ": " + systemError()};
     if (kind == DriverKind::Lines) {
       std::string result;
       analyzeToText(engine, line, nullptr, result);
@@ -118,7 +109,7 @@ DriverOutcome runFileDriver(Engine& engine, const std::string& inPath, const std
     }
     if (std::ferror(o)) break;
   }
-  std::string text = elapsedText(start);
+  std::string text = elapsedTimeText(start);
   if (!out.commit(error)) return {text, "cannot write " + outPath + ": " + error};
   return {text, ""};
 }

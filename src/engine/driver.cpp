@@ -105,7 +105,10 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-std::string elapsedText(std::chrono::steady_clock::time_point start) {
+
+}  // namespace
+
+std::string elapsedTimeText(std::chrono::steady_clock::time_point start) {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - start)
                 .count();
@@ -113,8 +116,6 @@ std::string elapsedText(std::chrono::steady_clock::time_point start) {
   std::snprintf(buf, sizeof buf, "time %d", static_cast<int>(ms));
   return buf;
 }
-
-}  // namespace
 
 void splitEojeols(std::string_view text, std::vector<std::string>& eojeols,
                   SeparatorList* separators) {
@@ -241,7 +242,7 @@ std::string analyzeFileLines(Engine& engine, const std::string& inPath,
       std::fputc('\n', out.get());
     }
   }
-  return elapsedText(start);
+  return elapsedTimeText(start);
 }
 
 std::string analyzeFile(Engine& engine, const std::string& inPath, const std::string& outPath) {
@@ -277,7 +278,7 @@ std::string analyzeFile(Engine& engine, const std::string& inPath, const std::st
       if (out) writeResult(out.get(), line, result, &extras, dependencies);
     }
   }
-  return elapsedText(start);
+  return elapsedTimeText(start);
 }
 
 }  // namespace pramek

@@ -1,6 +1,7 @@
 // The analysis driver: text to eojeol, sentences, tagging, post-processing and output,
 // plus the two line-by-line file drivers.
 #pragma once
+#include <chrono>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,6 +44,10 @@ void analyzeToText(Engine& engine, std::string_view text, AnalysisExtras* extras
                    std::string& out);
 void analyzeToWide(Engine& engine, std::string_view text, AnalysisExtrasWide* extras,
                    std::u16string& out);
+
+// "time %d" with the wall-clock milliseconds since `start`: the result text of the
+// file commands.
+std::string elapsedTimeText(std::chrono::steady_clock::time_point start);
 
 // Analyse every line of a text file into a result file; "time %d" (elapsed wall-clock
 // milliseconds) or "no file" when the input cannot be opened.

@@ -298,12 +298,7 @@ std::string extractKeywords(Engine& engine, KeywordCollections& keywords, const 
   } else {
     fail("cannot create " + pairPath + ": " + why);
   }
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "time %d",
-                static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::steady_clock::now() - start)
-                                     .count()));
-  return buf;
+  return elapsedTimeText(start);
 }
 
 }  // namespace pramek

@@ -179,12 +179,7 @@ std::string tagFileParallel(WorkerPool& pool, const std::string& inPath, const s
     ok = false;
   }
   if (!ok && error) *error = why;
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - start)
-                .count();
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "time %d", static_cast<int>(ms));
-  return buf;
+  return elapsedTimeText(start);
 }
 
 void destroyPool(std::unique_ptr<WorkerPool>& pool) {
