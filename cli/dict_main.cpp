@@ -17,15 +17,18 @@
 namespace {
 
 // Analyses gold sentences with the engine the configuration names and scores them.
-int runEval(const std::string& config, const std::string& goldPath, const std::string& format,
-            int64_t limit, std::size_t confusions, const std::string& errorsPath) {
+int runEval(const std::string& config, const std::vector<std::string>& goldPaths,
+            const std::string& format, int64_t limit, std::size_t confusions,
+            const std::string& errorsPath) {
   std::vector<pramek::builder::GoldSentence> gold;
   pramek::builder::ReadStats stats;
   std::string error;
   auto f = format == "kaist" ? pramek::builder::GoldFormat::Kaist : pramek::builder::GoldFormat::Conllu;
-  if (!pramek::builder::readGoldConllu(goldPath, f, gold, stats, &error)) {
-    std::cerr << "pramek-dict: " << error << "\n";
-    return 1;
+  for (const auto& goldPath : goldPaths) {
+    if (!pramek::builder::readGoldConllu(goldPath, f, gold, stats, &error)) {
+      std::cerr << "pramek-dict: " << error << "\n";
+      return 1;
+    }
   }
   if (limit > 0 && static_cast<int64_t>(gold.size()) > limit) gold.resize(static_cast<std::size_t>(limit));
   for (const auto& [k, v] : stats.skipped) std::cerr << "gold skipped " << k << ": " << v << "\n";
@@ -86,21 +89,28 @@ int main(int argc, char** argv) {
   build->add_flag("--no-enrichment", noEnrichment,
                   "leave the sense, semantic, Hanja and compound pairs empty");
 
-  std::string config, goldPath, format = "conllu";
+  std::string config, format = "conllu";
+  std::vector<std::string> goldPaths;
   int64_t limit = 0;
   std::size_t confusions = 30;
   auto* eval = app.add_subcommand("eval", "score the engine against a gold file");
   eval->add_option("--config", config, "configuration file of the engine")->required();
-  eval->add_option("--gold", goldPath, "gold CoNLL-U file")->required();
+  eval->add_option("--gold", goldPaths, "gold CoNLL-U files (one or more)")->required();
   eval->add_option("--format", format, "conllu (GSD, KSL) or kaist");
   eval->add_option("--limit", limit, "score only the first N sentences");
   eval->add_option("--confusions", confusions, "length of the error list");
   std::string errorsPath;
   eval->add_option("--errors", errorsPath, "write every wrong eojeol to this file");
+  bool conventions = false;
+  eval->add_flag("--conventions", conventions,
+                 "also apply the convention mapping to gold and system (see below)");
   eval->footer(pramek::builder::normalisationDescription());
 
   CLI11_PARSE(app, argc, argv);
-  if (eval->parsed()) return runEval(config, goldPath, format, limit, confusions, errorsPath);
+  if (eval->parsed()) {
+    pramek::builder::setConventionMapping(conventions);
+    return runEval(config, goldPaths, format, limit, confusions, errorsPath);
+  }
 
   if (build->parsed()) {
     opt.useLexicons = !noLexicons;

@@ -169,7 +169,9 @@ PreparedEojeol prepare(const CorpusEojeol& e, HadaMap* hada, std::map<std::strin
   PreparedEojeol p;
   p.head = e.head;
   std::vector<CorpusMorpheme> ms = e.morphemes;
-  normaliseMorphemes(ms, {}, hada);
+  NormaliseOptions opt;
+  opt.oneConvention = true;
+  normaliseMorphemes(ms, opt, hada);
   if (!toCp949(e.surface, p.surface)) {
     skipped["characters CP949 lacks"]++;
     return p;

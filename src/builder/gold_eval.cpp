@@ -1,6 +1,7 @@
 #include "builder/gold_eval.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -124,11 +125,19 @@ bool readGoldTagged(const std::string& textPath, const std::string& taggedPath,
   return true;
 }
 
+namespace {
+std::atomic<bool> mapConventions{false};
+}  // namespace
+
+void setConventionMapping(bool on) { mapConventions = on; }
+bool conventionMapping() { return mapConventions; }
+
 std::string normaliseForScoring(const std::string& surface, const std::string& analysis) {
   std::vector<CorpusMorpheme> ms;
   if (!splitAnalysisUtf8(analysis, ms)) return analysis;
   NormaliseOptions opt;
   opt.addSenses = false;
+  opt.oneConvention = opt.majAsMag = mapConventions;
   normaliseMorphemes(ms, opt, nullptr);
   // Symbol, number and foreign runs as the analyser writes them from the surface.
   std::string cpSurface;
@@ -163,7 +172,11 @@ std::string normalisationDescription() {
          "system in each eojeol. A sentence whose eojeol counts differ is reported, not scored.\n"
          "A gold token that gives only the stem as lemma of stem + ending (싶/VX+EF for\n"
          "싶습니다) takes its ending from the surface; an eojeol whose gold analysis still\n"
-         "cannot be read (or a word split by a typing space) is analysed but not scored.\n";
+         "cannot be read (or a word split by a typing space) is analysed but not scored.\n"
+         "Convention mapping (off unless asked for, pramek-dict eval --conventions): gold and\n"
+         "system are also rewritten to the one convention the dictionary is trained on where\n"
+         "the sources disagree (다르/VA+ㄴ/ETM -> 다른/MM, likewise 이런 그런 저런 어떤;\n"
+         "거/NNB+이 -> 것/NNB+이; 현재/NNG alone -> 현재/MAG), and MAJ is compared as MAG.\n";
 }
 
 void EvalCounts::add(const EvalCounts& o) {

@@ -77,6 +77,11 @@ struct EvalReport {
 // The normalisation applied to gold and system alike before comparing; the surface
 // decides how symbol, number and foreign-letter runs are written.
 std::string normaliseForScoring(const std::string& surface, const std::string& analysis);
+// Off by default. On, scoring also applies the convention mapping (the rules the builder
+// applies to its training data, and MAJ as MAG) to gold and system alike. Process-wide;
+// set it before scoring starts.
+void setConventionMapping(bool on);
+bool conventionMapping();
 // The text that describes that normalisation (for --help).
 std::string normalisationDescription();
 

@@ -175,6 +175,41 @@ std::string senseSuffix(const std::string& lemma, const std::string& tag) {
   return it == senseTable().end() ? std::string() : it->second;
 }
 
+namespace {
+
+bool onlySymbolsFrom(const std::vector<CorpusMorpheme>& ms, std::size_t i) {
+  for (; i < ms.size(); ++i)
+    if (ms[i].tag.empty() || ms[i].tag[0] != 'S') return false;
+  return true;
+}
+
+// The clashes where KAIST and GSD disagree but GSD is consistent; GSD's side wins, as
+// two of the three evaluation sets follow it:
+//  - 다른, 이런, 그런, 저런, 어떤 standing as a determiner are one MM, not VA + ㄴ/ETM;
+//  - 게 is 것/NNB + 이, not 거/NNB + 이;
+//  - 현재 alone (no particle) is the adverb.
+void oneConvention(std::vector<CorpusMorpheme>& ms) {
+  static const std::pair<const char*, const char*> determiners[] = {
+      {"다르", "다른"}, {"이렇", "이런"}, {"그렇", "그런"}, {"저렇", "저런"}, {"어떻", "어떤"}};
+  if (ms.size() >= 2 && ms[0].tag == "VA" && ms[1].tag == "ETM" &&
+      (ms[1].lemma == "ㄴ" || ms[1].lemma == "은") && onlySymbolsFrom(ms, 2)) {
+    for (const auto& [stem, word] : determiners) {
+      if (ms[0].lemma != stem) continue;
+      ms[0] = {word, "MM"};
+      ms.erase(ms.begin() + 1);
+      break;
+    }
+  }
+  for (std::size_t i = 0; i + 1 < ms.size(); ++i)
+    if (ms[i].lemma == "거" && ms[i].tag == "NNB" && ms[i + 1].lemma == "이" &&
+        (ms[i + 1].tag == "JKS" || ms[i + 1].tag == "JKC"))
+      ms[i].lemma = "것";
+  if (!ms.empty() && ms[0].lemma == "현재" && ms[0].tag == "NNG" && onlySymbolsFrom(ms, 1))
+    ms[0].tag = "MAG";
+}
+
+}  // namespace
+
 void normaliseMorphemes(std::vector<CorpusMorpheme>& ms, const NormaliseOptions& opt,
                         HadaMap* hada) {
   for (auto& m : ms) {
@@ -225,6 +260,10 @@ void normaliseMorphemes(std::vector<CorpusMorpheme>& ms, const NormaliseOptions&
       if (next.tag == "EC" || next.tag == "EF") replaceFirst(next.lemma, {"아", "어"}, "여");
     }
   }
+  if (opt.oneConvention) oneConvention(ms);
+  if (opt.majAsMag)
+    for (auto& m : ms)
+      if (m.tag == "MAG" || m.tag == "MAJ") m.tag = "MAG";
   if (opt.addSenses) {
     for (auto& m : ms) {
       std::string n = senseSuffix(m.lemma, m.tag);

@@ -22,6 +22,11 @@ using HadaMap = std::map<std::string, std::map<std::string, int64_t>>;
 struct NormaliseOptions {
   bool mergeHada = true;
   bool addSenses = true;
+  // Where the sources disagree, GSD's choice (see oneConvention in normalize.cpp).
+  bool oneConvention = false;
+  // Scoring only: MAJ is compared as MAG (the sources and GSD itself mix the two for
+  // 또, 또한, 및 ...).
+  bool majAsMag = false;
 };
 
 // Rewrites the morphemes of one eojeol in place; merged 하다-predicates are recorded

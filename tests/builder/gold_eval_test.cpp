@@ -103,6 +103,21 @@ TEST(GoldEval, UnreadableGoldEojeolAreAnalysedButNotScored) {
   EXPECT_NE(formatReport(r).find("not scored): 2"), std::string::npos);
 }
 
+TEST(GoldEval, ConventionMappingIsOptional) {
+  EXPECT_FALSE(conventionMapping());
+  EXPECT_EQ(scoreEojeol("다른", "다른/MM", "다르/VA+ㄴ/ETM").exact, 0);
+  EXPECT_EQ(scoreEojeol("또", "또/MAG", "또/MAJ").exact, 0);
+  setConventionMapping(true);
+  EXPECT_EQ(scoreEojeol("다른", "다른/MM", "다르/VA+ㄴ/ETM").exact, 1);
+  EXPECT_EQ(scoreEojeol("또", "또/MAG", "또/MAJ").exact, 1);
+  EXPECT_EQ(scoreEojeol("현재", "현재/NNG", "현재/MAG").exact, 1);
+  EXPECT_EQ(scoreEojeol("게", "거/NNB+이/JKS", "것__01/NNB+이/JKS").exact, 1);
+  EXPECT_EQ(scoreEojeol("다른", "다른/MM", "다르/VA+ㅁ/ETN").exact, 0);
+  setConventionMapping(false);
+  EXPECT_EQ(scoreEojeol("다른", "다른/MM", "다르/VA+ㄴ/ETM").exact, 0);
+  EXPECT_NE(normalisationDescription().find("--conventions"), std::string::npos);
+}
+
 TEST(GoldEval, TaggedLinesAndConllu) {
   namespace fs = std::filesystem;
   fs::path dir = fs::path(PRAMEK_BINARY_DIR) / "gold-eval-test";

@@ -50,6 +50,45 @@ TEST(Normalise, OneConvention) {
   for (const auto& c : cases) EXPECT_EQ(normalised(c.in), c.out) << c.in;
 }
 
+TEST(Normalise, SourceClashesTakeOneSide) {
+  struct Case {
+    const char* in;
+    const char* training;  // oneConvention
+    const char* scoring;   // oneConvention and majAsMag
+  } cases[] = {
+      {"다르/VA+ㄴ/ETM", "다른/MM", "다른/MM"},
+      {"이렇/VA+ㄴ/ETM", "이런/MM", "이런/MM"},  // ㄴ after ㅎ is first written 은
+      {"그렇/VA+은/ETM+,/SP", "그런/MM+,/SP", "그런/MM+,/SP"},
+      {"어떻/VA+ㄴ/ETM", "어떤/MM", "어떤/MM"},
+      {"다르/VA+ㄴ/ETM+데/NNB", "다르/VA+ㄴ/ETM+데__01/NNB", "다르/VA+ㄴ/ETM+데/NNB"},
+      {"다르/VA+다/EF", "다르/VA+다/EF", "다르/VA+다/EF"},
+      {"거/NNB+이/JKS", "것__01/NNB+이/JKS", "것/NNB+이/JKS"},
+      {"거/NNB+이/JKC", "것__01/NNB+이/JKC", "것/NNB+이/JKC"},
+      {"거/NNB+야/EF", "거/NNB+야/EF", "거/NNB+야/EF"},
+      {"현재/NNG", "현재/MAG", "현재/MAG"},
+      {"현재/NNG+의/JKG", "현재/NNG+의/JKG", "현재/NNG+의/JKG"},
+      {"또/MAJ", "또/MAJ", "또/MAG"},
+      {"및/MAJ", "및/MAJ", "및/MAG"},
+  };
+  for (const auto& c : cases) {
+    std::vector<CorpusMorpheme> ms;
+    ASSERT_TRUE(splitAnalysisUtf8(c.in, ms));
+    auto copy = ms;
+    NormaliseOptions training;
+    training.oneConvention = true;
+    normaliseMorphemes(ms, training);
+    EXPECT_EQ(joinAnalysis(ms), c.training) << c.in;
+    NormaliseOptions scoring;
+    scoring.addSenses = false;
+    scoring.oneConvention = scoring.majAsMag = true;
+    normaliseMorphemes(copy, scoring);
+    EXPECT_EQ(joinAnalysis(copy), c.scoring) << c.in;
+  }
+  // Off by default: the source's analysis stays.
+  EXPECT_EQ(normalised("다르/VA+ㄴ/ETM"), "다르/VA+ㄴ/ETM");
+  EXPECT_EQ(normalised("또/MAJ"), "또/MAJ");
+}
+
 TEST(Normalise, ConjoiningJamoBecomeCompatibilityJamo) {
   // U+11AB (trailing ㄴ) and U+1105 (leading ㄹ).
   EXPECT_EQ(normalised("가/VV+\xE1\x86\xAB/ETM"), "가/VV+ㄴ/ETM");
