@@ -5,7 +5,15 @@
 
 #include "cli_common.h"
 
+namespace CLI {
+class App;
+}
+
 namespace pramek::cli {
+
+struct CommandContext;
+// pramek eval-deps (dependency attachment against treebank trees).
+void registerEvalDepsCommand(CLI::App& app, CommandContext& ctx);
 
 struct AnalyzeOptions {
   std::vector<std::string> paths;

@@ -93,6 +93,8 @@ void registerCommands(CLI::App& app, CommandContext& ctx) {
     ctx.ran = true;
     ctx.status = runKeywords(merged(ctx.engine, keywordsEngine), keywordsFile, stopWords);
   });
+
+  registerEvalDepsCommand(app, ctx);
 }
 
 }  // namespace pramek::cli

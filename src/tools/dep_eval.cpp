@@ -1,0 +1,357 @@
+#include "tools/dep_eval.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "builder/normalize.h"
+
+namespace pramek {
+
+namespace {
+
+struct GoldToken {
+  int id = 0;
+  int head = 0;
+  std::string form;
+  bool punct = false;
+};
+
+struct TokenBlock {
+  std::string id;
+  std::vector<GoldToken> tokens;
+  bool bad = false;
+};
+
+std::vector<std::string> splitTabs(const std::string& line) {
+  std::vector<std::string> cols;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t tab = line.find('\t', start);
+    cols.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    if (tab == std::string::npos) break;
+    start = tab + 1;
+  }
+  return cols;
+}
+
+bool parseInt(const std::string& s, int& v) {
+  if (s.empty()) return false;
+  auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && p == s.data() + s.size();
+}
+
+// The token lines of each sentence, with the sentence ids the corpus reader gives (the
+// sent_id comment, else the prefix and a running number), so the two can be paired.
+std::vector<TokenBlock> readTokenBlocks(const std::string& text, builder::CorpusFormat format,
+                                        const std::string& idPrefix) {
+  std::vector<TokenBlock> out;
+  TokenBlock b;
+  bool any = false;
+  int64_t counter = 0;
+  auto finish = [&] {
+    if (any) out.push_back(std::move(b));
+    b = TokenBlock{};
+    any = false;
+  };
+  std::istringstream in(text);
+  std::string line;
+  const std::size_t headCol = format == builder::CorpusFormat::Sejong ? 6 : 5;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) {
+      finish();
+      continue;
+    }
+    if (line[0] == '#') {
+      if (any && !b.tokens.empty()) finish();
+      any = true;
+      if (line.rfind("# sent_id = ", 0) == 0) b.id = idPrefix + line.substr(12);
+      continue;
+    }
+    any = true;
+    if (b.id.empty()) b.id = idPrefix + std::to_string(++counter);
+    auto cols = splitTabs(line);
+    if (cols.size() != 10) {
+      b.bad = true;
+      continue;
+    }
+    if (cols[0].find('-') != std::string::npos || cols[0].find('.') != std::string::npos)
+      continue;
+    GoldToken t;
+    if (!parseInt(cols[0], t.id) || !parseInt(cols[headCol], t.head) || t.head < 0) {
+      b.bad = true;
+      continue;
+    }
+    t.form = cols[1];
+    t.punct = cols[3] == "PUNCT";
+    b.tokens.push_back(std::move(t));
+  }
+  finish();
+  return out;
+}
+
+// Lifts the token heads of `block` onto the eojeol of `s`; false with *reason when the
+// tokens do not spell the eojeol or the tree gives an eojeol no head.
+bool liftHeads(const TokenBlock& block, const builder::CorpusSentence& s,
+               std::vector<int>& heads, std::string* reason) {
+  const std::size_t n = s.eojeol.size();
+  std::vector<std::vector<const GoldToken*>> members(n);
+  std::map<int, int> eojeolOf;
+  std::size_t k = 0;
+  for (std::size_t e = 0; e < n; ++e) {
+    const std::string& surface = s.eojeol[e].surface;
+    std::string spelled;
+    while (spelled.size() < surface.size() && k < block.tokens.size()) {
+      const GoldToken& t = block.tokens[k++];
+      spelled += t.form;
+      members[e].push_back(&t);
+      eojeolOf[t.id] = static_cast<int>(e);
+    }
+    if (spelled != surface) {
+      *reason = "tokens do not spell the eojeol";
+      return false;
+    }
+  }
+  if (k != block.tokens.size()) {
+    *reason = "tokens do not spell the eojeol";
+    return false;
+  }
+  heads.assign(n, -1);
+  for (std::size_t e = 0; e < n; ++e) {
+    bool decided = false;
+    for (bool punctuation : {false, true}) {
+      for (const GoldToken* t : members[e]) {
+        if (t->punct != punctuation) continue;
+        if (t->head == 0) {
+          heads[e] = -1;
+          decided = true;
+          break;
+        }
+        auto it = eojeolOf.find(t->head);
+        if (it == eojeolOf.end()) {
+          *reason = "head outside the sentence";
+          return false;
+        }
+        if (it->second != static_cast<int>(e)) {
+          heads[e] = it->second;
+          decided = true;
+          break;
+        }
+      }
+      if (decided) break;
+    }
+    if (!decided) {
+      *reason = "eojeol without a head";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool isSymbolTag(const std::string& t) {
+  return t == "SF" || t == "SP" || t == "SS" || t == "SE" || t == "SO" || t == "SW";
+}
+
+}  // namespace
+
+std::string DepGoldSentence::text() const {
+  std::string t;
+  for (const auto& e : eojeol) {
+    if (!t.empty()) t += ' ';
+    t += e.surface;
+  }
+  return t;
+}
+
+std::vector<DepGoldSentence> readDepGold(std::istream& in, builder::CorpusFormat format,
+                                         builder::ReadStats& stats,
+                                         const std::string& idPrefix) {
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::istringstream corpusIn(text);
+  builder::ReadStats readerStats;
+  std::vector<builder::CorpusSentence> corpus =
+      builder::readConllu(corpusIn, format, readerStats, idPrefix);
+  for (const auto& [reason, n] : readerStats.skipped) stats.skip(reason, n);
+  std::vector<TokenBlock> blocks = readTokenBlocks(text, format, idPrefix);
+
+  std::vector<DepGoldSentence> out;
+  std::size_t next = 0;
+  for (builder::CorpusSentence& s : corpus) {
+    // The reader keeps the order of the file and only drops sentences.
+    std::size_t b = next;
+    while (b < blocks.size() && blocks[b].id != s.id) ++b;
+    if (b == blocks.size()) {
+      stats.skip("sentence not found among the token lines");
+      continue;
+    }
+    next = b + 1;
+    std::vector<int> heads;
+    std::string reason;
+    if (blocks[b].bad) {
+      stats.skip("unreadable token line");
+      continue;
+    }
+    if (!liftHeads(blocks[b], s, heads, &reason)) {
+      stats.skip(reason);
+      continue;
+    }
+    DepGoldSentence g;
+    g.id = s.id;
+    for (std::size_t e = 0; e < s.eojeol.size(); ++e) {
+      std::vector<builder::CorpusMorpheme> ms = s.eojeol[e].morphemes;
+      // The printed analyses keep 하다-predicates in root form and carry the sense
+      // numbers the parser's rules look for.
+      builder::normaliseMorphemes(ms, {.mergeHada = false, .addSenses = true});
+      g.eojeol.push_back({s.eojeol[e].surface, builder::joinAnalysis(ms), heads[e]});
+    }
+    stats.sentences += 1;
+    stats.eojeol += static_cast<int64_t>(g.eojeol.size());
+    out.push_back(std::move(g));
+  }
+  return out;
+}
+
+bool readDepGoldFile(const std::string& path, builder::CorpusFormat format,
+                     std::vector<DepGoldSentence>& out, builder::ReadStats& stats,
+                     std::string* error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = "cannot open " + path;
+    return false;
+  }
+  // The same id prefix the corpus reader gives KAIST files (they have no sent_id).
+  std::string stem = path.substr(path.find_last_of('/') + 1);
+  if (auto dot = stem.rfind('.'); dot != std::string::npos) stem.resize(dot);
+  auto got = readDepGold(in, format, stats,
+                         format == builder::CorpusFormat::Kaist ? stem + ":" : "");
+  if (in.bad()) {
+    if (error) *error = "read error in " + path;
+    return false;
+  }
+  for (auto& s : got) out.push_back(std::move(s));
+  return true;
+}
+
+std::string lastContentTag(const std::string& analysis) {
+  std::vector<builder::CorpusMorpheme> ms;
+  builder::splitAnalysisUtf8(analysis, ms);
+  if (ms.empty()) return "?";
+  for (auto it = ms.rbegin(); it != ms.rend(); ++it)
+    if (!isSymbolTag(it->tag)) return it->tag;
+  return ms.back().tag;
+}
+
+std::string depTagClass(const std::string& analysis) {
+  const std::string t = lastContentTag(analysis);
+  if (t[0] == 'J') return "particle";
+  if (t[0] == 'E') return "ending";
+  return "other";
+}
+
+DepReport scoreDependencies(const std::vector<DepGoldSentence>& gold,
+                            const ParseGoldSentence& parse, std::size_t errorKinds) {
+  DepReport r;
+  for (const char* b : {"root", "left", "1", "2", "3-5", "6+"}) r.byDistance.push_back({b, {}});
+  auto distanceBucket = [](int i, int head) -> std::size_t {
+    if (head < 0) return 0;
+    if (head < i) return 1;
+    const int d = head - i;
+    return d == 1 ? 2 : d == 2 ? 3 : d <= 5 ? 4 : 5;
+  };
+  std::map<std::string, int64_t> errorCounts;
+  for (const DepGoldSentence& s : gold) {
+    const std::vector<int> heads = parse(s);
+    const int n = static_cast<int>(s.eojeol.size());
+    if (static_cast<int>(heads.size()) != n) {
+      ++r.outOfStep;
+      if (r.outOfStepNotes.size() < 10)
+        r.outOfStepNotes.push_back(s.id + ": gold " + std::to_string(n) + ", system " +
+                                   std::to_string(heads.size()));
+      continue;
+    }
+    ++r.sentences;
+    std::vector<std::string> tags(n);
+    for (int i = 0; i < n; ++i) tags[i] = lastContentTag(s.eojeol[i].analysis);
+    for (int i = 0; i < n; ++i) {
+      const int g = s.eojeol[i].head;
+      const int h = heads[i];
+      // A head outside the sentence counts as no head at all.
+      const bool sysRoot = h == i;
+      const bool sysValid = h >= 0 && h < n;
+      const bool right = g < 0 ? sysRoot : (!sysRoot && h == g);
+      r.all.add(right);
+      r.byClass[depTagClass(s.eojeol[i].analysis)].add(right);
+      r.byDistance[distanceBucket(i, g)].second.add(right);
+      if (g < 0) r.goldRoots.add(right);
+      if (right) continue;
+      if (g < 0) {
+        ++r.missedRoot;
+      } else if (sysRoot) {
+        ++r.falseRoot;
+      } else if (!sysValid || (h < i) != (g < i)) {
+        ++r.otherSide;
+      } else if (std::abs(h - i) < std::abs(g - i)) {
+        ++r.tooNear;
+      } else {
+        ++r.tooFar;
+      }
+      const std::string goldHead = g < 0 ? "ROOT" : tags[g];
+      const std::string sysHead = sysRoot ? "ROOT" : sysValid ? tags[h] : "NONE";
+      ++errorCounts[tags[i] + ": gold " + goldHead + ", system " + sysHead];
+    }
+  }
+  r.errors.assign(errorCounts.begin(), errorCounts.end());
+  std::stable_sort(r.errors.begin(), r.errors.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
+  if (r.errors.size() > errorKinds) r.errors.resize(errorKinds);
+  return r;
+}
+
+std::string formatDepReport(const DepReport& r) {
+  std::string out;
+  char buf[256];
+  auto line = [&](const std::string& label, const DepCounts& c) {
+    std::snprintf(buf, sizeof buf, "  %-10s %8lld / %8lld  %6.2f%%\n", label.c_str(),
+                  static_cast<long long>(c.correct), static_cast<long long>(c.eojeol),
+                  100.0 * c.rate());
+    out += buf;
+  };
+  std::snprintf(buf, sizeof buf, "sentences scored: %lld, out of step (not scored): %lld\n",
+                static_cast<long long>(r.sentences), static_cast<long long>(r.outOfStep));
+  out += buf;
+  for (const std::string& note : r.outOfStepNotes) out += "  out of step: " + note + "\n";
+  out += "unlabelled attachment (correct / eojeol):\n";
+  line("all", r.all);
+  line("gold roots", r.goldRoots);
+  // Heads before their eojeol (head-initial relations of some treebanks) are out of
+  // reach of a head-final parser; the share without them shows the rest.
+  const DepCounts& left = r.byDistance[1].second;
+  line("no left", DepCounts{r.all.eojeol - left.eojeol, r.all.correct - left.correct});
+  out += "by the gold eojeol's last tag:\n";
+  for (const char* c : {"particle", "ending", "other"}) {
+    auto it = r.byClass.find(c);
+    line(c, it == r.byClass.end() ? DepCounts{} : it->second);
+  }
+  out += "by the gold attachment (distance to a head after the eojeol):\n";
+  for (const auto& [label, c] : r.byDistance) line(label, c);
+  std::snprintf(buf, sizeof buf,
+                "wrong heads: too near %lld, too far %lld, other side %lld, root missed %lld, "
+                "false root %lld\n",
+                static_cast<long long>(r.tooNear), static_cast<long long>(r.tooFar),
+                static_cast<long long>(r.otherSide), static_cast<long long>(r.missedRoot),
+                static_cast<long long>(r.falseRoot));
+  out += buf;
+  out += "most frequent errors (eojeol tag: gold head tag, system head tag):\n";
+  for (const auto& [kind, n] : r.errors) {
+    std::snprintf(buf, sizeof buf, "  %7lld  ", static_cast<long long>(n));
+    out += buf + kind + "\n";
+  }
+  return out;
+}
+
+}  // namespace pramek
