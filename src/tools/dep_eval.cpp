@@ -330,8 +330,10 @@ std::string formatDepReport(const DepReport& r) {
   line("gold roots", r.goldRoots);
   // Heads before their eojeol (head-initial relations of some treebanks) are out of
   // reach of a head-final parser; the share without them shows the rest.
-  const DepCounts& left = r.byDistance[1].second;
-  line("no left", DepCounts{r.all.eojeol - left.eojeol, r.all.correct - left.correct});
+  if (r.byDistance.size() > 1) {
+    const DepCounts& left = r.byDistance[1].second;
+    line("no left", DepCounts{r.all.eojeol - left.eojeol, r.all.correct - left.correct});
+  }
   out += "by the gold eojeol's last tag:\n";
   for (const char* c : {"particle", "ending", "other"}) {
     auto it = r.byClass.find(c);
