@@ -17,6 +17,7 @@ struct EvalDepsOptions {
   std::vector<std::string> gold;
   std::string format = "auto";
   bool goldTags = false;
+  bool auxHeads = false;
   std::size_t limit = 0;
   std::size_t errors = 30;
 };
@@ -66,6 +67,8 @@ int runEvalDeps(CommandContext& ctx, const EvalDepsOptions& opt) {
       std::cerr << "pramek eval-deps: " << path << ": skipped " << n << " (" << reason << ")\n";
   }
   if (opt.limit && gold.size() > opt.limit) gold.resize(opt.limit);
+  if (opt.auxHeads)
+    for (DepGoldSentence& s : gold) auxiliariesAsHeads(s);
   if (gold.empty()) {
     std::cerr << "pramek eval-deps: no gold sentences to score\n";
     return 1;
@@ -83,7 +86,8 @@ int runEvalDeps(CommandContext& ctx, const EvalDepsOptions& opt) {
   DepReport report = scoreDependencies(
       gold, [&e, goldTags](const DepGoldSentence& s) { return parseWith(e, s, goldTags); },
       opt.errors);
-  std::cout << (goldTags ? "analyses: gold\n" : "analyses: tagger\n") << formatDepReport(report);
+  std::cout << (goldTags ? "analyses: gold" : "analyses: tagger")
+            << (opt.auxHeads ? ", auxiliaries as heads\n" : "\n") << formatDepReport(report);
   destroyEngine(engine);
   shutdownEngine();
   return report.sentences == 0 ? 1 : 0;
@@ -103,6 +107,9 @@ void registerEvalDepsCommand(CLI::App& app, CommandContext& ctx) {
       ->check(CLI::IsMember({"auto", "conllu", "kaist"}));
   cmd->add_flag("--gold-tags", opt->goldTags,
                 "parse the gold analyses instead of the tagger's (the rules alone)");
+  cmd->add_flag("--aux-heads", opt->auxHeads,
+                "rewrite the gold so that a main verb depends on its auxiliary predicate, as\n"
+                "the parser attaches it (the treebanks attach the auxiliary to the verb)");
   cmd->add_option("--limit", opt->limit, "score only the first N sentences");
   cmd->add_option("--errors", opt->errors, "number of error kinds listed");
   cmd->add_option("--set", ctx.engine.overrides, "override a configuration key, KEY=VALUE (repeatable)")

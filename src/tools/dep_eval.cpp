@@ -18,6 +18,7 @@ struct GoldToken {
   int id = 0;
   int head = 0;
   std::string form;
+  std::string relation;
   bool punct = false;
 };
 
@@ -88,6 +89,7 @@ std::vector<TokenBlock> readTokenBlocks(const std::string& text, builder::Corpus
       continue;
     }
     t.form = cols[1];
+    t.relation = cols[headCol + 1];
     t.punct = cols[3] == "PUNCT";
     b.tokens.push_back(std::move(t));
   }
@@ -98,7 +100,8 @@ std::vector<TokenBlock> readTokenBlocks(const std::string& text, builder::Corpus
 // Lifts the token heads of `block` onto the eojeol of `s`; false with *reason when the
 // tokens do not spell the eojeol or the tree gives an eojeol no head.
 bool liftHeads(const TokenBlock& block, const builder::CorpusSentence& s,
-               std::vector<int>& heads, std::string* reason) {
+               std::vector<int>& heads, std::vector<std::string>& relations,
+               std::string* reason) {
   const std::size_t n = s.eojeol.size();
   std::vector<std::vector<const GoldToken*>> members(n);
   std::map<int, int> eojeolOf;
@@ -122,6 +125,7 @@ bool liftHeads(const TokenBlock& block, const builder::CorpusSentence& s,
     return false;
   }
   heads.assign(n, -1);
+  relations.assign(n, "");
   for (std::size_t e = 0; e < n; ++e) {
     bool decided = false;
     for (bool punctuation : {false, true}) {
@@ -129,6 +133,7 @@ bool liftHeads(const TokenBlock& block, const builder::CorpusSentence& s,
         if (t->punct != punctuation) continue;
         if (t->head == 0) {
           heads[e] = -1;
+          relations[e] = t->relation;
           decided = true;
           break;
         }
@@ -139,6 +144,7 @@ bool liftHeads(const TokenBlock& block, const builder::CorpusSentence& s,
         }
         if (it->second != static_cast<int>(e)) {
           heads[e] = it->second;
+          relations[e] = t->relation;
           decided = true;
           break;
         }
@@ -191,12 +197,13 @@ std::vector<DepGoldSentence> readDepGold(std::istream& in, builder::CorpusFormat
     }
     next = b + 1;
     std::vector<int> heads;
+    std::vector<std::string> relations;
     std::string reason;
     if (blocks[b].bad) {
       stats.skip("unreadable token line");
       continue;
     }
-    if (!liftHeads(blocks[b], s, heads, &reason)) {
+    if (!liftHeads(blocks[b], s, heads, relations, &reason)) {
       stats.skip(reason);
       continue;
     }
@@ -207,7 +214,8 @@ std::vector<DepGoldSentence> readDepGold(std::istream& in, builder::CorpusFormat
       // The printed analyses keep 하다-predicates in root form and carry the sense
       // numbers the parser's rules look for.
       builder::normaliseMorphemes(ms, {.mergeHada = false, .addSenses = true});
-      g.eojeol.push_back({s.eojeol[e].surface, builder::joinAnalysis(ms), heads[e]});
+      g.eojeol.push_back({s.eojeol[e].surface, builder::joinAnalysis(ms), heads[e],
+                           relations[e]});
     }
     stats.sentences += 1;
     stats.eojeol += static_cast<int64_t>(g.eojeol.size());
@@ -235,6 +243,20 @@ bool readDepGoldFile(const std::string& path, builder::CorpusFormat format,
   }
   for (auto& s : got) out.push_back(std::move(s));
   return true;
+}
+
+void auxiliariesAsHeads(DepGoldSentence& s) {
+  const int n = static_cast<int>(s.eojeol.size());
+  for (int verb = 0; verb < n; ++verb) {
+    std::vector<int> chain;
+    for (int e = verb + 1; e < n; ++e)
+      if (s.eojeol[e].head == verb && s.eojeol[e].relation == "aux") chain.push_back(e);
+    if (chain.empty()) continue;
+    const int outer = s.eojeol[verb].head;
+    s.eojeol[verb].head = chain.front();
+    for (std::size_t i = 0; i + 1 < chain.size(); ++i) s.eojeol[chain[i]].head = chain[i + 1];
+    s.eojeol[chain.back()].head = outer;
+  }
 }
 
 std::string lastContentTag(const std::string& analysis) {

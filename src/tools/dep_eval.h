@@ -18,6 +18,7 @@ struct DepGoldEojeol {
   std::string surface;   // UTF-8, punctuation joined as the corpus readers join it
   std::string analysis;  // UTF-8 "lemma/TAG+...", normalised as the engine prints it
   int head = -1;         // index of the head eojeol, -1 for the root
+  std::string relation;  // the treebank's relation of the token that gave the head
 };
 
 struct DepGoldSentence {
@@ -39,6 +40,13 @@ std::vector<DepGoldSentence> readDepGold(std::istream& in, builder::CorpusFormat
 bool readDepGoldFile(const std::string& path, builder::CorpusFormat format,
                      std::vector<DepGoldSentence>& out, builder::ReadStats& stats,
                      std::string* error);
+
+// The treebanks make an auxiliary predicate (있다, 되다, 싶다 after -게, -고 ...) a
+// dependent of its main verb; the parser makes the main verb depend on the auxiliary,
+// as head-final Korean grammar does. This rewrites the gold that way: the main verb
+// heads to its first auxiliary, each auxiliary to the next, the last takes the verb's
+// head (the root's place included).
+void auxiliariesAsHeads(DepGoldSentence& s);
 
 struct DepCounts {
   int64_t eojeol = 0;

@@ -37,6 +37,10 @@ TEST(DepGoldReader, LiftsTokenHeadsToEojeol) {
                                                      "열었다\"고", "말했다."}));
   // "미국 goes with its word (to 정부가), not with the quote (to 열었다"고).
   EXPECT_EQ(headsOf(s), (std::vector<int>{1, 4, 3, 4, 5, -1}));
+  // The relation is that of the token that gave the head: the word, not the quote.
+  EXPECT_EQ(s.eojeol[0].relation, "nmod");
+  EXPECT_EQ(s.eojeol[2].relation, "nmod");
+  EXPECT_EQ(s.eojeol[5].relation, "root");
   EXPECT_EQ(s.text(), "\"미국 정부가 서울(한국) 회의를 열었다\"고 말했다.");
   EXPECT_NE(s.eojeol[0].analysis.find("미국/NNP"), std::string::npos) << s.eojeol[0].analysis;
   EXPECT_EQ(depTagClass(s.eojeol[4].analysis), "particle") << s.eojeol[4].analysis;
@@ -136,6 +140,30 @@ TEST(DepGoldReader, KaistSymbolsJoinTheirEojeol) {
   EXPECT_EQ(stats.skipped.count("sentence dropped"), 1u);
 }
 
+TEST(DepGoldAuxiliaries, MainVerbDependsOnItsAuxiliaries) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, std::string>> before;  // head, relation
+    std::vector<int> after;
+  };
+  const std::vector<Case> cases = {
+      // 영국은 팔 수 있게 되었다: the chain ends at the root.
+      {"root verb, two auxiliaries",
+       {{1, "nsubj"}, {-1, "root"}, {1, "fixed"}, {1, "aux"}, {1, "aux"}},
+       {1, 3, 1, 4, -1}},
+      // 밥을 먹고 싶어서 잤다: the auxiliary takes the verb's head.
+      {"inner verb", {{1, "obj"}, {3, "advcl"}, {1, "aux"}, {-1, "root"}}, {1, 2, 3, -1}},
+      {"no auxiliary", {{1, "obj"}, {-1, "root"}}, {1, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DepGoldSentence s;
+    for (const auto& [head, relation] : c.before) s.eojeol.push_back({"", "", head, relation});
+    auxiliariesAsHeads(s);
+    EXPECT_EQ(headsOf(s), c.after);
+  }
+}
+
 TEST(DepTagClass, LastNonSymbolTagDecides) {
   const std::vector<std::pair<std::string, std::pair<std::string, std::string>>> cases = {
       {"오/VV+았/EP+다/EF+./SF", {"EF", "ending"}},
@@ -156,7 +184,7 @@ DepGoldSentence sentence(const std::string& id,
                          const std::vector<std::pair<std::string, int>>& eojeol) {
   DepGoldSentence s;
   s.id = id;
-  for (const auto& [analysis, head] : eojeol) s.eojeol.push_back({"", analysis, head});
+  for (const auto& [analysis, head] : eojeol) s.eojeol.push_back({"", analysis, head, ""});
   return s;
 }
 
