@@ -18,6 +18,7 @@ struct EvalDepsOptions {
   std::string format = "auto";
   bool goldTags = false;
   bool auxHeads = false;
+  bool headFinal = false;
   std::size_t limit = 0;
   std::size_t errors = 30;
 };
@@ -67,8 +68,11 @@ int runEvalDeps(CommandContext& ctx, const EvalDepsOptions& opt) {
       std::cerr << "pramek eval-deps: " << path << ": skipped " << n << " (" << reason << ")\n";
   }
   if (opt.limit && gold.size() > opt.limit) gold.resize(opt.limit);
-  if (opt.auxHeads)
+  if (opt.headFinal) {
+    for (DepGoldSentence& s : gold) rewriteHeadFinal(s, {"aux", "conj", "flat", "appos"});
+  } else if (opt.auxHeads) {
     for (DepGoldSentence& s : gold) auxiliariesAsHeads(s);
+  }
   if (gold.empty()) {
     std::cerr << "pramek eval-deps: no gold sentences to score\n";
     return 1;
@@ -87,7 +91,9 @@ int runEvalDeps(CommandContext& ctx, const EvalDepsOptions& opt) {
       gold, [&e, goldTags](const DepGoldSentence& s) { return parseWith(e, s, goldTags); },
       opt.errors);
   std::cout << (goldTags ? "analyses: gold" : "analyses: tagger")
-            << (opt.auxHeads ? ", auxiliaries as heads\n" : "\n") << formatDepReport(report);
+            << (opt.headFinal  ? ", gold made head-final (aux conj flat appos)\n"
+                : opt.auxHeads ? ", auxiliaries as heads\n"
+                               : "\n") << formatDepReport(report);
   destroyEngine(engine);
   shutdownEngine();
   return report.sentences == 0 ? 1 : 0;
@@ -110,6 +116,9 @@ void registerEvalDepsCommand(CLI::App& app, CommandContext& ctx) {
   cmd->add_flag("--aux-heads", opt->auxHeads,
                 "rewrite the gold so that a main verb depends on its auxiliary predicate, as\n"
                 "the parser attaches it (the treebanks attach the auxiliary to the verb)");
+  cmd->add_flag("--head-final", opt->headFinal,
+                "rewrite aux, conj, flat and appos the same way: the first of a chain\n"
+                "depends on the next, the last takes the first's head");
   cmd->add_option("--limit", opt->limit, "score only the first N sentences");
   cmd->add_option("--errors", opt->errors, "number of error kinds listed");
   cmd->add_option("--set", ctx.engine.overrides, "override a configuration key, KEY=VALUE (repeatable)")

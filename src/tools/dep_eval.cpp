@@ -245,12 +245,16 @@ bool readDepGoldFile(const std::string& path, builder::CorpusFormat format,
   return true;
 }
 
-void auxiliariesAsHeads(DepGoldSentence& s) {
+void rewriteHeadFinal(DepGoldSentence& s, const std::vector<std::string>& relations) {
+  auto named = [&relations](const std::string& relation) {
+    const std::string base = relation.substr(0, relation.find(':'));
+    return std::find(relations.begin(), relations.end(), base) != relations.end();
+  };
   const int n = static_cast<int>(s.eojeol.size());
   for (int verb = 0; verb < n; ++verb) {
     std::vector<int> chain;
     for (int e = verb + 1; e < n; ++e)
-      if (s.eojeol[e].head == verb && s.eojeol[e].relation == "aux") chain.push_back(e);
+      if (s.eojeol[e].head == verb && named(s.eojeol[e].relation)) chain.push_back(e);
     if (chain.empty()) continue;
     const int outer = s.eojeol[verb].head;
     s.eojeol[verb].head = chain.front();
@@ -258,6 +262,8 @@ void auxiliariesAsHeads(DepGoldSentence& s) {
     s.eojeol[chain.back()].head = outer;
   }
 }
+
+void auxiliariesAsHeads(DepGoldSentence& s) { rewriteHeadFinal(s, {"aux"}); }
 
 std::string lastContentTag(const std::string& analysis) {
   std::vector<builder::CorpusMorpheme> ms;

@@ -47,6 +47,10 @@ bool readDepGoldFile(const std::string& path, builder::CorpusFormat format,
 // heads to its first auxiliary, each auxiliary to the next, the last takes the verb's
 // head (the root's place included).
 void auxiliariesAsHeads(DepGoldSentence& s);
+// The same chain for every relation named (subtypes included: "flat" covers
+// "flat:name"). With aux, conj, flat and appos it gives the head-final trees the parser
+// builds for coordination and multi-word names as well.
+void rewriteHeadFinal(DepGoldSentence& s, const std::vector<std::string>& relations);
 
 struct DepCounts {
   int64_t eojeol = 0;

@@ -164,6 +164,19 @@ TEST(DepGoldAuxiliaries, MainVerbDependsOnItsAuxiliaries) {
   }
 }
 
+// 현대증권 배성영 수석연구원은 ... 내다봤다, with a name chain and a coordination.
+TEST(DepGoldAuxiliaries, HeadFinalChainsForNamedRelations) {
+  DepGoldSentence s;
+  const std::vector<std::pair<int, std::string>> before = {
+      {5, "nsubj"}, {0, "flat"}, {0, "flat:name"}, {5, "obj"}, {3, "conj"}, {-1, "root"}};
+  for (const auto& [head, relation] : before) s.eojeol.push_back({"", "", head, relation});
+  DepGoldSentence auxOnly = s;
+  auxiliariesAsHeads(auxOnly);
+  EXPECT_EQ(headsOf(auxOnly), headsOf(s));
+  rewriteHeadFinal(s, {"flat", "conj"});
+  EXPECT_EQ(headsOf(s), (std::vector<int>{1, 2, 5, 4, 5, -1}));
+}
+
 TEST(DepTagClass, LastNonSymbolTagDecides) {
   const std::vector<std::pair<std::string, std::pair<std::string, std::string>>> cases = {
       {"오/VV+았/EP+다/EF+./SF", {"EF", "ending"}},
