@@ -69,7 +69,8 @@ int runEvalDeps(CommandContext& ctx, const EvalDepsOptions& opt) {
   }
   if (opt.limit && gold.size() > opt.limit) gold.resize(opt.limit);
   if (opt.headFinal) {
-    for (DepGoldSentence& s : gold) rewriteHeadFinal(s, {"aux", "conj", "flat", "appos"});
+    for (DepGoldSentence& s : gold)
+      rewriteHeadFinal(s, {"aux", "conj", "flat", "appos", "fixed"});
   } else if (opt.auxHeads) {
     for (DepGoldSentence& s : gold) auxiliariesAsHeads(s);
   }
@@ -91,7 +92,7 @@ int runEvalDeps(CommandContext& ctx, const EvalDepsOptions& opt) {
       gold, [&e, goldTags](const DepGoldSentence& s) { return parseWith(e, s, goldTags); },
       opt.errors);
   std::cout << (goldTags ? "analyses: gold" : "analyses: tagger")
-            << (opt.headFinal  ? ", gold made head-final (aux conj flat appos)\n"
+            << (opt.headFinal  ? ", gold made head-final (aux conj flat appos fixed)\n"
                 : opt.auxHeads ? ", auxiliaries as heads\n"
                                : "\n") << formatDepReport(report);
   destroyEngine(engine);
@@ -117,7 +118,7 @@ void registerEvalDepsCommand(CLI::App& app, CommandContext& ctx) {
                 "rewrite the gold so that a main verb depends on its auxiliary predicate, as\n"
                 "the parser attaches it (the treebanks attach the auxiliary to the verb)");
   cmd->add_flag("--head-final", opt->headFinal,
-                "rewrite aux, conj, flat and appos the same way: the first of a chain\n"
+                "rewrite aux, conj, flat, appos and fixed the same way: the first of a chain\n"
                 "depends on the next, the last takes the first's head");
   cmd->add_option("--limit", opt->limit, "score only the first N sentences");
   cmd->add_option("--errors", opt->errors, "number of error kinds listed");

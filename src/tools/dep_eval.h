@@ -48,8 +48,8 @@ bool readDepGoldFile(const std::string& path, builder::CorpusFormat format,
 // head (the root's place included).
 void auxiliariesAsHeads(DepGoldSentence& s);
 // The same chain for every relation named (subtypes included: "flat" covers
-// "flat:name"). With aux, conj, flat and appos it gives the head-final trees the parser
-// builds for coordination and multi-word names as well.
+// "flat:name"). With aux, conj, flat, appos and fixed it gives the head-final trees the
+// parser builds for coordination, multi-word names and bound-noun phrases as well.
 void rewriteHeadFinal(DepGoldSentence& s, const std::vector<std::string>& relations);
 
 struct DepCounts {
