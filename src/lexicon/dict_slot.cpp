@@ -380,6 +380,7 @@ bool loadIndex(DictSlot& slot, const std::string& path, uint32_t budget, uint32_
   slot.tableStart = 0;
   slot.moduli.clear();
   slot.indexPath = path;
+  resetKeyFilter(slot);
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     if (dictVerbose()) message("loadIndex( %s %d ) failed! (file open failed)\n", path, budget, true);
@@ -407,6 +408,7 @@ bool loadDic(DictSlot& slot, const std::string& path, uint32_t budget, uint32_t&
   slot.bodyData = nullptr;
   slot.bodySize = 0;
   slot.bodyPath = path;
+  resetKeyFilter(slot);
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     if (dictVerbose()) {
@@ -433,6 +435,7 @@ void releaseSlot(DictSlot& slot) {
   slot.bodyMapping.release();
   freeBlock(slot.privateIndex);
   freeBlock(slot.privateBody);
+  resetKeyFilter(slot);
   slot.moduli.clear();
   slot.indexData = nullptr;
   slot.bodyData = nullptr;

@@ -1,6 +1,7 @@
 // Dictionary pairs: a body file (name.dic) of key/value records and a multi-level hash
 // index (name.idx), held in shared memory, in private memory or left on disk.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -42,6 +43,15 @@ struct DictSlot {
   SharedRegion bodyMapping;
   std::vector<uint8_t> privateIndex;   // private-memory blocks
   std::vector<uint8_t> privateBody;
+  // Bloom filter over every key the index can lead to (see buildKeyFilter). Built by
+  // the lookup that brings lookupsBeforeFilter to zero, so that short runs and pairs
+  // that are hardly used do not pay for it; published through filterWords, and until
+  // then (or when it cannot be built) every lookup walks the index.
+  mutable std::vector<uint64_t> keyFilter;
+  mutable std::atomic<const uint64_t*> filterWords{nullptr};
+  mutable std::size_t filterMask = 0;
+  mutable std::atomic<int32_t> lookupsBeforeFilter{kLookupsBeforeFilter};
+  static constexpr int32_t kLookupsBeforeFilter = 1 << 16;
 
   DictSlot() = default;
   DictSlot(const DictSlot&) = delete;
@@ -88,6 +98,16 @@ class FileHandle {
   };
   std::unique_ptr<std::FILE, Closer> file_;
 };
+
+// Builds and publishes the key filter now when both files are in memory, so that a
+// lookup of an absent key (most lookups) usually ends without touching the index or the
+// body. The filter holds every key stored at an offset the index refers to, so it never
+// turns a present key away; none is built when the index is too irregular to walk
+// cheaply. Not to be called while other threads look up in the slot.
+void buildKeyFilter(const DictSlot& slot);
+bool hasKeyFilter(const DictSlot& slot);
+// Drops the filter and restarts the count of lookups before one is built.
+void resetKeyFilter(DictSlot& slot);
 
 // Lookups. The file handles are touched only when the matching data is not in memory;
 // either may be null (the lookup then reports the key absent).

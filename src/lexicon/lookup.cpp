@@ -69,6 +69,50 @@ uint32_t hashKey(const uint8_t* p, std::size_t n, uint32_t m) {
   return static_cast<uint32_t>(h);
 }
 
+// Hash of a key for the key filter.
+uint64_t filterHash(const uint8_t* p, std::size_t n) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  while (n >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+    p += 8;
+    n -= 8;
+  }
+  uint64_t w = 0;
+  if (n > 0) std::memcpy(&w, p, n);
+  h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 32;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 29;
+  return h;
+}
+
+// One 64-bit word per key, four bits in it: one memory access per query.
+uint64_t filterBits(uint64_t h) {
+  return (1ull << (h & 63)) | (1ull << ((h >> 6) & 63)) | (1ull << ((h >> 12) & 63)) |
+         (1ull << ((h >> 18) & 63));
+}
+
+std::size_t filterWord(uint64_t h, std::size_t words) {
+  return static_cast<std::size_t>(h >> 32) & (words - 1);
+}
+
+bool mayContain(const uint64_t* filter, std::size_t mask, const uint8_t* key, std::size_t n) {
+  const uint64_t h = filterHash(key, n);
+  const uint64_t bits = filterBits(h);
+  return (filter[static_cast<std::size_t>(h >> 32) & mask] & bits) == bits;
+}
+
+// Counts a lookup without a filter; the one that ends the count builds it.
+void countLookup(const DictSlot& slot) {
+  if (slot.indexData == nullptr || slot.bodyData == nullptr) return;
+  if (slot.lookupsBeforeFilter.load(std::memory_order_relaxed) <= 0) return;
+  if (slot.lookupsBeforeFilter.fetch_sub(1, std::memory_order_relaxed) == 1)
+    buildKeyFilter(slot);
+}
+
 // True when the body record at `offset` has exactly `key` as its key.
 bool keyAt(const Source& body, int32_t offset, const uint8_t* key, std::size_t keyLength) {
   if (offset < 0) return false;
@@ -95,6 +139,11 @@ bool findBytes(const DictSlot& slot, std::FILE* indexFile, std::FILE* bodyFile,
                const uint8_t* key, std::size_t keyLength, int32_t& offset) {
   const std::size_t levels = slot.moduli.size();
   if (levels == 0) return false;
+  if (const uint64_t* filter = slot.filterWords.load(std::memory_order_acquire)) {
+    if (!mayContain(filter, slot.filterMask, key, keyLength)) return false;
+  } else {
+    countLookup(slot);
+  }
   const Source index = indexSource(slot, indexFile);
   const Source body = bodySource(slot, bodyFile);
   uint64_t table = slot.tableStart;
@@ -220,7 +269,123 @@ class WideKeyBytes {
   const uint8_t* data_ = nullptr;
 };
 
+// Collects the filter hashes of the keys of a pair held in memory.
+class FilterBuilder {
+ public:
+  explicit FilterBuilder(const DictSlot& slot)
+      : slot_(slot),
+        index_(indexSource(slot, nullptr)),
+        body_(bodySource(slot, nullptr)),
+        starts_(body_.size / 64 + 1, 0) {}
+
+  bool run() {
+    scanBody();
+    budget_ = index_.size / 4 + 65536ull * slot_.moduli.size() + 1024;
+    return walk(0, slot_.tableStart);
+  }
+  std::vector<uint64_t>& hashes() { return hashes_; }
+
+ private:
+  // The records in body order; their starts are remembered so that the index walk only
+  // has to read keys at offsets the scan did not reach (a body written by anything
+  // other than the pair writer).
+  void scanBody() {
+    uint64_t pos = 0;
+    while (true) {
+      int32_t stored = 0;
+      if (!readInt(body_, pos, stored)) break;
+      const uint64_t keyLength = stored > 0 ? static_cast<uint64_t>(stored) : 0;
+      if (!inRange(body_, pos + 4, keyLength)) break;
+      int32_t valueStored = 0;
+      if (!readInt(body_, pos + 4 + keyLength, valueStored)) break;
+      const uint64_t valueLength = valueStored > 0 ? static_cast<uint64_t>(valueStored) : 0;
+      const uint64_t next = pos + 8 + keyLength + valueLength;
+      if (next > body_.size) break;
+      starts_[pos / 64] |= 1ull << (pos % 64);
+      hashes_.push_back(filterHash(body_.data + pos + 4, keyLength));
+      pos = next;
+    }
+  }
+
+  // A key that keyAt could match at `offset`, added unless the scan already has it.
+  void target(int32_t offset) {
+    if (offset < 0) return;
+    const uint64_t at = static_cast<uint64_t>(offset);
+    if (at < body_.size && (starts_[at / 64] >> (at % 64) & 1) != 0) return;
+    int32_t stored = 0;
+    if (!readInt(body_, at, stored)) return;
+    const uint64_t length = stored > 0 ? static_cast<uint64_t>(stored) : 0;
+    if (length != 0 && !inRange(body_, at + 4, length)) return;
+    hashes_.push_back(filterHash(body_.data + at + 4, length));
+  }
+
+  // The tables the lookup walk can reach, as findBytes reads them.
+  bool walk(std::size_t level, uint64_t table) {
+    const uint32_t modulus = slot_.moduli[level] & 0xFFFFu;
+    if (modulus == 0) return true;
+    if (budget_ < modulus) return false;
+    budget_ -= modulus;
+    for (uint32_t h = 0; h < modulus; ++h) {
+      if (!inRange(index_, table + 8ull * h, 8)) break;
+      const uint8_t* entry = index_.data + table + 8ull * h;
+      const int32_t count = le32s(entry);
+      const int32_t next = le32s(entry + 4);
+      if (count <= 0) continue;
+      if (count == 1) {
+        target(next);
+        continue;
+      }
+      if (next < 0) continue;
+      if (level + 1 < slot_.moduli.size()) {
+        if (!walk(level + 1, static_cast<uint64_t>(next))) return false;
+        continue;
+      }
+      const uint64_t entries = static_cast<uint64_t>(count);
+      const uint64_t list = static_cast<uint64_t>(next);
+      if (!inRange(index_, list, entries * 4)) continue;
+      if (budget_ < entries) return false;
+      budget_ -= entries;
+      for (uint64_t i = 0; i < entries; ++i) target(le32s(index_.data + list + 4 * i));
+    }
+    return true;
+  }
+
+  const DictSlot& slot_;
+  const Source index_;
+  const Source body_;
+  std::vector<uint64_t> starts_;
+  std::vector<uint64_t> hashes_;
+  uint64_t budget_ = 0;
+};
+
 }  // namespace
+
+void buildKeyFilter(const DictSlot& slot) {
+  if (slot.filterWords.load(std::memory_order_acquire) != nullptr) return;
+  if (slot.indexData == nullptr || slot.bodyData == nullptr || slot.moduli.empty()) return;
+  FilterBuilder builder(slot);
+  if (!builder.run()) return;
+  const std::vector<uint64_t>& hashes = builder.hashes();
+  // About 16 bits a key, a power of two of words.
+  std::size_t words = 1;
+  while (words * 4 < hashes.size()) words *= 2;
+  std::vector<uint64_t> filter(words, 0);
+  for (uint64_t h : hashes) filter[filterWord(h, words)] |= filterBits(h);
+  slot.keyFilter = std::move(filter);
+  slot.filterMask = words - 1;
+  slot.filterWords.store(slot.keyFilter.data(), std::memory_order_release);
+}
+
+bool hasKeyFilter(const DictSlot& slot) {
+  return slot.filterWords.load(std::memory_order_acquire) != nullptr;
+}
+
+void resetKeyFilter(DictSlot& slot) {
+  slot.filterWords.store(nullptr, std::memory_order_relaxed);
+  std::vector<uint64_t>().swap(slot.keyFilter);
+  slot.filterMask = 0;
+  slot.lookupsBeforeFilter.store(DictSlot::kLookupsBeforeFilter, std::memory_order_relaxed);
+}
 
 bool findRecord(const DictSlot& slot, std::FILE* indexFile, std::FILE* bodyFile,
                 std::string_view key, int32_t& offset) {
