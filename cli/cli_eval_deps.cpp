@@ -122,7 +122,8 @@ void registerEvalDepsCommand(CLI::App& app, CommandContext& ctx) {
                 "depends on the next, the last takes the first's head");
   cmd->add_option("--limit", opt->limit, "score only the first N sentences");
   cmd->add_option("--errors", opt->errors, "number of error kinds listed");
-  cmd->add_option("--set", ctx.engine.overrides, "override a configuration key, KEY=VALUE (repeatable)")
+  cmd->add_option("--set", ctx.engine.overrides,
+                  "override a configuration key, KEY=VALUE (repeatable)")
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   cmd->add_option("--config", ctx.engine.configPath, "configuration file");
