@@ -109,47 +109,53 @@ bool fillMorphemeBigram(TaggingModel& model, const EojeolRecord& left, const Eoj
                         LatticeColumn& column) {
   const std::size_t rows = usableRows(column, left, right);
   const ModelWeights& w = model.weights();
-  auto& hits = model.scratch.ldHits;
-  std::vector<double>& hitPowers = model.scratch.leftPowers;  // count^ldExponent per hit
-  std::size_t& used = model.scratch.ldUsed;
-  used = 0;
-  std::string& key = model.scratch.key;
+  TaggingModel::Scratch& s = model.scratch;
+  std::string& key = s.key;
   bool found = false;
   const std::size_t nRight = right.candidates.size();
-  std::vector<double>& rightPowers = model.scratch.rightPowers;
+  std::vector<double>& rightPowers = s.rightPowers;
   rightPowers.resize(nRight);
   for (std::size_t b = 0; b < nRight; ++b)
     rightPowers[b] = std::pow(right.candidates[b].score, w.rightExponent);
   const double missFactor = std::pow(w.pairScale, w.ldExponent);
+  // Candidates share their edge morphemes, so each distinct pair is looked up once.
+  auto distinct = [](std::vector<std::string_view>& kinds, std::vector<uint32_t>& of,
+                     std::string_view m) {
+    std::size_t k = 0;
+    while (k < kinds.size() && kinds[k] != m) ++k;
+    if (k == kinds.size()) kinds.push_back(m);
+    of.push_back(static_cast<uint32_t>(k));
+  };
+  s.rightKinds.clear();
+  s.rightKindOf.clear();
+  for (std::size_t b = 0; b < nRight; ++b)
+    distinct(s.rightKinds, s.rightKindOf, firstMorpheme(right.candidates[b].analysis));
+  s.leftKinds.clear();
+  s.leftKindOf.clear();
+  for (std::size_t a = 0; a < rows; ++a)
+    distinct(s.leftKinds, s.leftKindOf, lastMorpheme(left.candidates[a].analysis));
+  const std::size_t nKinds = s.rightKinds.size();
+  // count^ldExponent of each pair, or -1 while the pair has not been looked up.
+  s.pairFactors.assign(s.leftKinds.size() * nKinds, -1.0);
   for (std::size_t a = 0; a < rows; ++a) {
     const Candidate& lc = left.candidates[a];
-    const std::string_view l = lastMorpheme(lc.analysis);
+    const std::size_t l = s.leftKindOf[a];
     const double leftFactor = std::pow(lc.score, w.leftExponent);
     for (std::size_t b = 0; b < nRight; ++b) {
-      key.assign(l);
-      key += ' ';
-      key += firstMorpheme(right.candidates[b].analysis);
-      double countFactor = missFactor;
-      bool known = false;
-      for (std::size_t h = 0; h < used && !known; ++h) {
-        if (hits[h].first == key) {
-          countFactor = hitPowers[h];
-          known = true;
+      double& factor = s.pairFactors[l * nKinds + s.rightKindOf[b]];
+      if (factor < 0.0) {
+        key.assign(s.leftKinds[l]);
+        key += ' ';
+        key += s.rightKinds[s.rightKindOf[b]];
+        std::string_view value;
+        if (model.lookupModelRecord(ModelPair::biLD, key, value, s.value)) {
+          factor = std::pow(static_cast<double>(scanInt32(value)), w.ldExponent);
+          found = true;
+        } else {
+          factor = missFactor;
         }
       }
-      std::string_view value;
-      if (!known && model.lookupModelRecord(ModelPair::biLD, key, value, model.scratch.value)) {
-        const int32_t count = scanInt32(value);
-        if (used == hits.size()) hits.emplace_back();
-        hits[used].first.assign(key);
-        hits[used].second = count;
-        countFactor = std::pow(static_cast<double>(count), w.ldExponent);
-        if (hitPowers.size() <= used) hitPowers.resize(used + 1);
-        hitPowers[used] = countFactor;
-        ++used;
-        found = true;
-      }
-      column[a].row[b] = rightPowers[b] * leftFactor * countFactor;
+      column[a].row[b] = rightPowers[b] * leftFactor * factor;
     }
   }
   if (found) raiseSmallCells(column, w.ldExponent);

@@ -104,10 +104,11 @@ class TaggingModel {
     std::string value;
     std::vector<CountEntry> counts;
     std::vector<WeightedEntry> left, right;
-    // biLD keys found during one fillMorphemeBigram call; the first ldUsed are live.
-    std::vector<std::pair<std::string, int32_t>> ldHits;
-    std::size_t ldUsed = 0;
-    std::vector<double> rightPowers, leftPowers;
+    std::vector<double> rightPowers;
+    // Distinct edge morphemes of one boundary and the biLD factor of each pair of them.
+    std::vector<std::string_view> leftKinds, rightKinds;
+    std::vector<uint32_t> leftKindOf, rightKindOf;
+    std::vector<double> pairFactors;
     Lattice lattice;
   };
   Scratch scratch;

@@ -116,6 +116,44 @@ TEST_F(Lattice, MorphemeBigramWhenAnalysisRecordListsNoLeftCandidate) {
   }
 }
 
+// Candidates that share edge morphemes share their biLD counts, found or not: every cell
+// still takes its own candidate scores.
+TEST_F(Lattice, MorphemeBigramCellsOfSharedEdgeMorphemes) {
+  for (uint32_t budget : {1u << 30, 0u}) {
+    use(latticeConfig(0, 1), budget);
+    SentenceBuilder s;
+    s.add("나는", {{"나__01/NP+는/JX", 1.0},
+                   {"날__01/VV+는/ETM", 0.8},
+                   {"날__02/VV+는/ETM", 0.6},
+                   {"나__02/NP+는/JX", 0.4}});
+    s.add("새가", {{"새__01/NNG", 1.0},
+                   {"새__02/MM", 0.5},
+                   {"새__01/NNG+가/JKS", 0.7},
+                   {"새__02/MM+가/JKS", 0.3}});
+    TaggedSentence tagged;
+    std::vector<std::string> labels;
+    tagByLattice(*model, s.sentence, tagged, &labels);
+    EXPECT_EQ(labels, (std::vector<std::string>{"LD"}));
+    const ModelWeights w = weightsFor(0);
+    auto cell = [&](double sa, double sb, double c) {
+      const double v = pow(sb, w.rightExponent) * pow(sa, w.leftExponent) * pow(c, w.ldExponent);
+      return v < 1.0 ? pow(v, w.ldExponent) : v;
+    };
+    const double sa[] = {1.0, 0.8, 0.6, 0.4};
+    const double sb[] = {1.0, 0.5, 0.7, 0.3};
+    // 는/JX: 새__01/NNG unknown, 새__02/MM counted 0; 는/ETM: 새__01/NNG 500, 새__02/MM unknown.
+    const bool particle[] = {true, false, false, true};
+    const bool noun[] = {true, false, true, false};
+    std::vector<std::vector<double>> want(4, std::vector<double>(4));
+    for (int a = 0; a < 4; ++a)
+      for (int b = 0; b < 4; ++b) {
+        const double c = particle[a] ? (noun[b] ? w.pairScale : 0.0) : (noun[b] ? 500.0 : w.pairScale);
+        want[a][b] = cell(sa[a], sb[b], c);
+      }
+    expectRows(model->scratch.lattice[0], want);
+  }
+}
+
 TEST_F(Lattice, RowsNormalisedOnlyUnderEquationOne) {
   const std::vector<std::vector<double>> raw = birdRows(weightsFor(1));
   use(latticeConfig(0, 1, 2));
