@@ -1,6 +1,7 @@
 // Hand-written corrections of the chosen analyses where the statistics confuse Sejong
 // tags: quotative particles, stray auxiliaries, 와/과/나/이나, 가 before 되다/아니다,
 // connective versus final endings, and the numeral 조.
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -56,12 +57,22 @@ const Morpheme* lastOf(Candidate& c) {
 // rebuilt analysis must keep the rest, or its text would be lost.
 class UncutTails {
  public:
+  // parseMorphemes, with the list sized once and the uncut rest remembered.
   void cut(Candidate& c) {
     drop(c);
-    if (parseMorphemes(c) || c.morphemes->empty()) return;
-    // The malformed piece is the last one kept, so the uncut part begins where it ends.
-    const std::size_t end = pieceEnd(c.analysis, c.morphemes->size());
-    if (end < c.analysis.size()) tails_.emplace_back(&c, c.analysis.substr(end));
+    c.morphemes = std::make_unique<MorphemeList>();
+    const std::vector<std::string_view> pieces = splitAnalysis(c.analysis);
+    c.morphemes->reserve(pieces.size());
+    for (std::string_view piece : pieces) {
+      Morpheme m;
+      m.text.assign(piece);
+      const bool ok = parseMorpheme(m);
+      c.morphemes->push_back(std::move(m));
+      if (ok) continue;
+      const std::size_t end = static_cast<std::size_t>(piece.data() - c.analysis.data()) + piece.size();
+      if (end < c.analysis.size()) tails_.emplace_back(&c, c.analysis.substr(end));
+      return;
+    }
   }
   void rebuild(Candidate& c) const {
     if (!c.morphemes || c.morphemes->empty()) return;
@@ -77,13 +88,6 @@ class UncutTails {
         tails_.erase(tails_.begin() + static_cast<std::ptrdiff_t>(i));
       else
         ++i;
-  }
-  // Where the pieces-th piece of the analysis ends.
-  static std::size_t pieceEnd(const std::string& analysis, std::size_t pieces) {
-    const std::vector<std::string_view> all = splitAnalysis(analysis);
-    if (pieces == 0 || pieces > all.size()) return analysis.size();
-    const std::string_view p = all[pieces - 1];
-    return static_cast<std::size_t>(p.data() - analysis.data()) + p.size();
   }
   std::vector<std::pair<const Candidate*, std::string>> tails_;
 };
