@@ -72,7 +72,9 @@ double guessFactor(std::size_t length) {
 EojeolStatus analyseHangulRun(MorphAnalyser& a, const std::string& run, CandidateList& out,
                               bool afterNumber) {
   const int cacheSize = config().cache;
-  if (cacheSize == 0) return segmentRun(a, run, out, afterNumber, false);
+  // The cache is keyed by the run alone, so a run after a number (analysed differently)
+  // bypasses it; otherwise a result would depend on what was analysed before.
+  if (cacheSize == 0 || afterNumber) return segmentRun(a, run, out, afterNumber, false);
   auto it = a.analysisCache.find(run);
   if (it != a.analysisCache.end()) {
     out.insert(out.end(), it->second.list.begin(), it->second.list.end());

@@ -74,14 +74,20 @@ TEST_F(SegmentTest, AfterNumberKeepsSplittingAWholeWord) {
   expectList(after, {{"가을/NNG", 600000}, {"가/JKS+을/JKO", 100 * kFactorJJ * 250 / 5}});
 }
 
-TEST_F(SegmentTest, RunCacheIgnoresAfterNumberAndDropsOldest) {
+TEST_F(SegmentTest, RunCacheLeavesRunsAfterNumbersOutAndDropsOldest) {
   cfg.cache = 2;
   build();
-  CandidateList first, second, third;
+  CandidateList first, second, again, third;
+  // After a number the pieces stay beside the whole word; that result is not cached, so
+  // the same run elsewhere is not served it (nor the other way round).
   EXPECT_EQ(analyseHangulRun(*analyser, K("가을"), first, true), Found);
+  EXPECT_EQ(first.size(), 2u);
+  EXPECT_FALSE(analyser->analysisCache.count(K("가을")));
   EXPECT_EQ(analyseHangulRun(*analyser, K("가을"), second, false), Found);
-  EXPECT_EQ(describe(first), describe(second));
-  EXPECT_EQ(second.size(), 2u);
+  EXPECT_EQ(second.size(), 1u);
+  EXPECT_TRUE(analyser->analysisCache.count(K("가을")));
+  EXPECT_EQ(analyseHangulRun(*analyser, K("가을"), again, true), Found);
+  EXPECT_EQ(describe(again), describe(first));
 
   CandidateList scratch;
   analyseHangulRun(*analyser, K("책을"), scratch, false);
