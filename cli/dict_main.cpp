@@ -83,6 +83,18 @@ int main(int argc, char** argv) {
   build->add_option("--limit-sentences", opt.limitSentences,
                     "use only the first N training sentences (0: all)");
   build->add_option("--threads", opt.threads, "writer threads (0: all cores)");
+  build->add_option("--ad-min", opt.adMinCount, "least count of a biAD key (default 2)");
+  build->add_option("--ld-min", opt.ldMinCount, "least count of a biLD key (default 2)");
+  build->add_flag("--ad-drop-lexicon-best", opt.adDropLexiconBest,
+                  "leave out biAD records that only repeat the lexicon's best analysis");
+  build->add_option("--komoran-word-scale", opt.komoranWordScale,
+                    "multiplier of KOMORAN morpheme scores (0: leave out)");
+  build->add_option("--komoran-irregular-scale", opt.komoranIrregularScale,
+                    "multiplier of KOMORAN irregular-form scores (0: leave out)");
+  build->add_option("--preanalysed-weight", opt.preanalysedWeight,
+                    "weight of a khaiii pre-analysed eojeol (default 10; 0: leave out)");
+  build->add_option("--inflection-weight", opt.inflectionWeight,
+                    "weight of a mecab-ko-dic inflected form (0: leave out)");
   bool noLexicons = false;
   build->add_flag("--no-lexicons", noLexicons, "train from the corpora only");
   bool noEnrichment = false;

@@ -437,7 +437,7 @@ bool endsAsWord(const std::vector<CorpusMorpheme>& ms) {
   return !t.empty() && (t[0] == 'E' || t[0] == 'J');
 }
 
-void readKomoranWords(Collector& c, const std::string& path, BuildSummary& s) {
+void readKomoranWords(Collector& c, const std::string& path, int64_t scale, BuildSummary& s) {
   std::ifstream in(path);
   if (!in) return;
   std::string line;
@@ -472,7 +472,7 @@ void readKomoranWords(Collector& c, const std::string& path, BuildSummary& s) {
         c.skipped[src + ": not a Hangul morpheme"]++;
         continue;
       }
-      c.ckma.add(key, lemma + "/" + ms[0].tag, lexiconScore(freq));
+      c.ckma.add(key, lemma + "/" + ms[0].tag, scale * lexiconScore(freq));
       s.lexiconEntries[src]++;
     }
   }
@@ -492,7 +492,8 @@ bool parseSpacedAnalysis(const std::string& text, char sep, std::vector<CorpusMo
   return !ms.empty();
 }
 
-void readKomoranIrregular(Collector& c, const std::string& path, BuildSummary& s) {
+void readKomoranIrregular(Collector& c, const std::string& path, int64_t scale,
+                          BuildSummary& s) {
   std::ifstream in(path);
   if (!in) return;
   std::string line;
@@ -518,11 +519,11 @@ void readKomoranIrregular(Collector& c, const std::string& path, BuildSummary& s
       c.skipped[src + ": malformed analysis"]++;
       continue;
     }
-    addLexiconForm(c, cols[0], ms, lexiconScore(freq), false, src, s);
+    addLexiconForm(c, cols[0], ms, scale * lexiconScore(freq), false, src, s);
   }
 }
 
-void readPreanalysed(Collector& c, const std::string& path, BuildSummary& s) {
+void readPreanalysed(Collector& c, const std::string& path, int64_t w, BuildSummary& s) {
   std::ifstream in(path);
   if (!in) return;
   std::string line;
@@ -542,11 +543,11 @@ void readPreanalysed(Collector& c, const std::string& path, BuildSummary& s) {
       c.skipped[src + ": malformed analysis"]++;
       continue;
     }
-    addLexiconForm(c, cols[0], ms, 1, true, src, s);
+    addLexiconForm(c, cols[0], ms, w, true, src, s);
   }
 }
 
-void readInflections(Collector& c, const std::string& path, BuildSummary& s) {
+void readInflections(Collector& c, const std::string& path, int64_t w, BuildSummary& s) {
   std::ifstream in(path);
   if (!in) return;
   std::string line;
@@ -572,7 +573,7 @@ void readInflections(Collector& c, const std::string& path, BuildSummary& s) {
       c.skipped[src + ": malformed decomposition"]++;
       continue;
     }
-    addLexiconForm(c, cols[0], ms, 1, endsAsWord(ms), src, s);
+    addLexiconForm(c, cols[0], ms, w, endsAsWord(ms), src, s);
   }
 }
 
@@ -611,6 +612,38 @@ std::vector<PairRecord> sidedRecords(const std::unordered_map<std::string, Sided
     for (const auto& [a, n] : s.left) total += n;
     if (total < minTotal) continue;
     out.push_back({key, weightedList(s)});
+  }
+  return out;
+}
+
+// Whole-word analyses of a word in the lexicon, by weight (the '#' mark removed).
+Counts wholeWordAnalyses(const Collector& c, std::string_view word) {
+  Counts out;
+  auto it = c.ckma.map.find(std::string(word));
+  if (it == c.ckma.map.end()) return out;
+  for (const auto& [a, n] : it->second)
+    if (!a.empty() && a.back() == '#') out[a.substr(0, a.size() - 1)] += n;
+  return out;
+}
+
+std::vector<PairRecord> contextRecords(const Collector& c, const BuildOptions& opt) {
+  std::vector<PairRecord> out;
+  out.reserve(c.biAD.map.size());
+  for (const auto& [key, counts] : c.biAD.map) {
+    int64_t total = 0;
+    for (const auto& [a, n] : counts) total += n;
+    if (total < opt.adMinCount) continue;
+    if (opt.adDropLexiconBest && counts.size() == 1) {
+      std::size_t space = key.rfind(' ');
+      if (space == std::string::npos) space = key.size();
+      Counts lexicon = wholeWordAnalyses(c, std::string_view(key).substr(0, space));
+      const std::string* best = nullptr;
+      int64_t bestN = -1;
+      for (const auto& [a, n] : lexicon)
+        if (n > bestN || (n == bestN && a < *best)) best = &a, bestN = n;
+      if (best && *best == counts.begin()->first) continue;
+    }
+    out.push_back({key, countList(counts)});
   }
   return out;
 }
@@ -689,10 +722,14 @@ bool buildDictionary(const BuildOptions& opt, BuildSummary& summary, std::string
   if (opt.useLexicons) {
     const std::string lex = opt.dataDir + "/lexicons/";
     progress(log, "reading lexicons");
-    readKomoranWords(c, lex + "komoran/dic.word", summary);
-    readKomoranIrregular(c, lex + "komoran/dic.irregular", summary);
-    readPreanalysed(c, lex + "khaiii/preanal.auto", summary);
-    readInflections(c, lex + "mecab-ko-dic-seed/Inflect.csv", summary);
+    if (opt.komoranWordScale > 0)
+      readKomoranWords(c, lex + "komoran/dic.word", opt.komoranWordScale, summary);
+    if (opt.komoranIrregularScale > 0)
+      readKomoranIrregular(c, lex + "komoran/dic.irregular", opt.komoranIrregularScale, summary);
+    if (opt.preanalysedWeight > 0)
+      readPreanalysed(c, lex + "khaiii/preanal.auto", opt.preanalysedWeight, summary);
+    if (opt.inflectionWeight > 0)
+      readInflections(c, lex + "mecab-ko-dic-seed/Inflect.csv", opt.inflectionWeight, summary);
   }
   summary.skipped = c.skipped;
   summary.version = "1.0-" + std::to_string(summary.trainingSentences);
@@ -708,10 +745,11 @@ bool buildDictionary(const BuildOptions& opt, BuildSummary& summary, std::string
     r.push_back({lit().versionKey, "1 " + lit().versionLemma + summary.version + "/NNG# 1"});
   }
   tables["firstA"] = keyCountRecords(c.firstA, false, 0);
-  tables["biAD"] = keyCountRecords(c.biAD, false, 0);
+  tables["biAD"] = contextRecords(c, opt);
   {
     auto& r = tables["biLD"];
-    for (const auto& [k, n] : c.biLD) r.push_back({k, std::to_string(n)});
+    for (const auto& [k, n] : c.biLD)
+      if (n >= opt.ldMinCount) r.push_back({k, std::to_string(n)});
   }
   tables["biAF"] = sidedRecords(c.biAF, 2);
   tables["biEF"] = sidedRecords(c.biEF, 2);

@@ -18,6 +18,18 @@ struct BuildOptions {
   bool useLexicons = true;
   int threads = 0;  // 0: hardware concurrency
   bool enrich = true;  // sense, semantic, Hanja and compound pairs from the dictionary data
+  // Context tables: a biAD key seen fewer than adMinCount times, or a biLD key seen fewer
+  // than ldMinCount times, is left out (the engine then falls back to weaker evidence).
+  int64_t adMinCount = 2;
+  int64_t ldMinCount = 2;
+  // biAD: with adDropLexiconBest, a record whose analyses are only the left word's best
+  // lexicon analysis is left out (it would only repeat what the lexicon says).
+  bool adDropLexiconBest = false;
+  // Weight multipliers of the widening lexicons (0 leaves a source out).
+  int64_t komoranWordScale = 1;
+  int64_t komoranIrregularScale = 1;
+  int64_t preanalysedWeight = 10;
+  int64_t inflectionWeight = 1;
 };
 
 struct PairSummary {
@@ -38,8 +50,8 @@ struct BuildSummary {
   std::string version;
 };
 
-// Weight of one corpus occurrence; a lexicon entry counts 1 to 9, so corpus evidence
-// dominates wherever there is any.
+// Weight of one corpus occurrence; a KOMORAN entry counts 1 to 9 and a pre-analysed
+// eojeol as much as one occurrence, so corpus evidence dominates wherever there is any.
 inline constexpr int64_t kCorpusWeight = 10;
 
 // Builds into a temporary folder beside options.outDir and renames it into place.

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -76,8 +78,10 @@ class BuilderTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(root); }
 
-  BuildSummary build(const fs::path& out, int64_t limit = 0, bool lexicons = true) {
+  BuildSummary build(const fs::path& out, int64_t limit = 0, bool lexicons = true,
+                     const std::function<void(BuildOptions&)>& tweak = {}) {
     BuildOptions o;
+    if (tweak) tweak(o);
     o.dataDir = kData;
     o.outDir = out.string();
     o.limitSentences = limit;
@@ -156,7 +160,7 @@ TEST_F(BuilderTest, ConnectionValuesAreObservedOverExpected) {
 
 TEST_F(BuilderTest, ModelPairs) {
   fs::path out = root / "dict";
-  build(out);
+  build(out, 0, true, [](BuildOptions& o) { o.adMinCount = o.ldMinCount = 1; });
   auto firstA = readBody(out / "firstA.dic");
   auto biAD = readBody(out / "biAD.dic");
   auto biLD = readBody(out / "biLD.dic");
@@ -171,6 +175,38 @@ TEST_F(BuilderTest, ModelPairs) {
   EXPECT_EQ(cp949ToUtf8(readFile(out / "hadaNNG2.txt")), "공부/NNG 공부하/VV\n");
   // Pairs seen once are too thin for the pairwise tables (kept from two on).
   EXPECT_TRUE(readBody(out / "biAF.dic").empty());
+}
+
+TEST_F(BuilderTest, ContextTablesLeaveOutThinKeys) {
+  struct Case {
+    const char* name;
+    int64_t adMin, ldMin;
+    bool dropLexiconBest;
+    const char* ad;  // biAD value of 사과를 먹/VV ("" when left out)
+    const char* ld;  // biLD value of 를/JKO 먹/VV
+  };
+  const Case cases[] = {
+      {"defaults", 2, 2, false, "", ""},
+      {"seen once kept", 1, 1, false, "사과/NNG+를/JKO 1", "1"},
+      {"only biLD kept", 2, 1, false, "", "1"},
+      // The one analysis of 사과를 is also its best lexicon analysis.
+      {"repeats the lexicon", 1, 1, true, "", "1"},
+  };
+  for (const Case& k : cases) {
+    fs::path out = root / k.name;
+    build(out, 0, true, [&](BuildOptions& o) {
+      o.adMinCount = k.adMin;
+      o.ldMinCount = k.ldMin;
+      o.adDropLexiconBest = k.dropLexiconBest;
+    });
+    auto biAD = readBody(out / "biAD.dic");
+    auto biLD = readBody(out / "biLD.dic");
+    EXPECT_EQ(cp949ToUtf8(biAD[cp("사과를 먹/VV")]), k.ad) << k.name;
+    EXPECT_EQ(biLD[cp("를/JKO 먹/VV")], k.ld) << k.name;
+  }
+  BuildOptions defaults;
+  EXPECT_EQ(defaults.adMinCount, 2);
+  EXPECT_EQ(defaults.ldMinCount, 2);
 }
 
 TEST_F(BuilderTest, SameSourcesSameBytes) {
