@@ -95,6 +95,8 @@ int main(int argc, char** argv) {
                     "weight of a khaiii pre-analysed eojeol (default 10; 0: leave out)");
   build->add_option("--inflection-weight", opt.inflectionWeight,
                     "weight of a mecab-ko-dic inflected form (0: leave out)");
+  build->add_option("--hada-tail-weight", opt.hadaTailWeight,
+                    "weight per occurrence of an ending chain re-spelled after 하 (0: none)");
   bool noLexicons = false;
   build->add_flag("--no-lexicons", noLexicons, "train from the corpora only");
   bool noEnrichment = false;

@@ -49,6 +49,7 @@ struct Collector {
   HadaMap hada;
   std::unordered_map<std::string, std::pair<int64_t, int64_t>> wagwa;  // text -> (JKB, JC)
   KeyCounts patterns;
+  KeyCounts hadaTails;  // ending chains re-spelled after 하, by occurrence
   std::map<std::string, int64_t> skipped;
 };
 
@@ -118,12 +119,45 @@ bool rootMorphemes(const MorphemeList& ms, const HadaMap& hada, MorphemeList& ou
   return any;
 }
 
+bool isPredicateTag(const std::string& t) {
+  return t == "VV" || t == "VA" || t == "VX" || t == "XSV" || t == "XSA" || t == "VCN";
+}
+
+// The endings (and particles after them) that close a run behind a predicate stem ending
+// on a syllable boundary, re-spelled after 하 as the key shapes the analyser looks up.
+void addHadaTails(Collector& c, const MorphemeList& ms, const std::vector<KeyEntry>& entries) {
+  std::size_t p = ms.size();
+  for (std::size_t k = ms.size(); k-- > 0;) {
+    const std::string& t = ms[k].tag;
+    if (isPredicateTag(t)) {
+      p = k;
+      break;
+    }
+    if (t.empty() || (t[0] != 'E' && t[0] != 'J')) return;
+  }
+  if (p + 1 >= ms.size() || ms[p + 1].tag[0] != 'E') return;
+  MorphemeList endings(ms.begin() + static_cast<std::ptrdiff_t>(p) + 1, ms.end());
+  std::string joined;
+  for (const auto& m : endings) joined += (joined.empty() ? "" : "+") + m.text;
+  const KeyEntry* tail = nullptr;
+  for (const auto& e : entries)
+    if (!e.whole && e.analysis == joined) tail = &e;
+  if (!tail || tail->key.rfind("  ", 0) == 0) return;
+  const bool adjective = ms[p].tag == "VA" || ms[p].tag == "XSA";
+  const std::string& ha = adjective ? lit().xsaHa : lit().xsvHa;
+  for (const auto& f : hadaTailForms(tail->key, endings)) {
+    c.hadaTails.add(f.surface, ha + "+" + f.analysis, 1);
+    if (f.shared) c.hadaTails.add("  " + f.surface, f.analysis, 1);
+  }
+}
+
 void addRun(Collector& c, const std::vector<EojeolRun>& runs, std::size_t i, int64_t w,
             bool lexicon) {
   const EojeolRun& r = runs[i];
   std::vector<KeyEntry> entries;
   if (!deriveKeys(r.text, r.morphemes, entries)) c.skipped["analysis not aligned with its run"]++;
   for (const auto& e : entries) c.ckma.add(e.key, e.whole ? e.analysis + "#" : e.analysis, w);
+  if (!lexicon) addHadaTails(c, r.morphemes, entries);
   if (i > 0 && r.text != lit().rago)
     c.ckma.add(runs[i - 1].context + " " + r.text, r.analysis + "#", w);
 
@@ -731,6 +765,9 @@ bool buildDictionary(const BuildOptions& opt, BuildSummary& summary, std::string
     if (opt.inflectionWeight > 0)
       readInflections(c, lex + "mecab-ko-dic-seed/Inflect.csv", opt.inflectionWeight, summary);
   }
+  if (opt.hadaTailWeight > 0)
+    for (const auto& [key, analyses] : c.hadaTails.map)
+      for (const auto& [a, n] : analyses) c.ckma.add(key, a, n * opt.hadaTailWeight);
   summary.skipped = c.skipped;
   summary.version = "1.0-" + std::to_string(summary.trainingSentences);
 

@@ -30,6 +30,9 @@ struct BuildOptions {
   int64_t komoranIrregularScale = 1;
   int64_t preanalysedWeight = 10;
   int64_t inflectionWeight = 1;
+  // Weight per corpus occurrence of an ending chain re-spelled after 하 (0: none), so
+  // that an unseen noun + 하다 + seen endings still has an ending key.
+  int64_t hadaTailWeight = 1;
 };
 
 struct PairSummary {

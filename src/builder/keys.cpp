@@ -220,6 +220,110 @@ bool deriveKeys(std::string_view word, const MorphemeList& ms, std::vector<KeyEn
   return true;
 }
 
+namespace {
+
+std::u32string decodeUtf8(std::string_view s) {
+  std::u32string out;
+  for (std::size_t i = 0; i < s.size();) {
+    auto c = static_cast<unsigned char>(s[i]);
+    int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t v = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    for (int k = 1; k < len && i + static_cast<std::size_t>(k) < s.size(); ++k)
+      v = (v << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
+    out.push_back(v);
+    i += static_cast<std::size_t>(len);
+  }
+  return out;
+}
+
+std::string encodeUtf8(std::u32string_view s) {
+  std::string out;
+  for (char32_t v : s) {
+    if (v < 0x80) {
+      out.push_back(static_cast<char>(v));
+    } else if (v < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (v >> 6)));
+      out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xE0 | (v >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((v >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (v & 0x3F)));
+    }
+  }
+  return out;
+}
+
+constexpr char32_t kSyllableBase = 0xAC00;
+constexpr int kIeung = 11, kHieut = 18, kSios = 9;
+constexpr int kA = 0, kAe = 1, kEo = 4, kYeo = 6, kEu = 18;
+
+bool isSyllable(char32_t c) { return c >= 0xAC00 && c <= 0xD7A3; }
+char32_t syllable(int l, int v, int f) {
+  return kSyllableBase + static_cast<char32_t>((l * 21 + v) * 28 + f);
+}
+
+// Compatibility jamo of the finals an ending can start with after a vowel.
+char32_t finalJamo(int f) {
+  switch (f) {
+    case 4: return 0x3134;   // ㄴ
+    case 8: return 0x3139;   // ㄹ
+    case 16: return 0x3141;  // ㅁ
+    case 17: return 0x3142;  // ㅂ
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+std::vector<HadaTail> hadaTailForms(std::string_view tail, const MorphemeList& endings) {
+  std::vector<HadaTail> out;
+  if (endings.empty()) return out;
+  std::u32string t = decodeUtf8(cp949ToUtf8(tail));
+  const Morpheme& m0 = endings.front();
+  std::u32string lemma = decodeUtf8(cp949ToUtf8(lemmaWithoutSense(m0)));
+  if (t.empty() || lemma.empty() || !isSyllable(t[0])) return out;
+  // A sense-numbered ending would lose its number below.
+  if (lemmaWithoutSense(m0) + "/" + m0.tag != m0.text) return out;
+  const int idx = static_cast<int>(t[0] - kSyllableBase);
+  const int l = idx / (21 * 28), v = (idx / 28) % 21, f = idx % 28;
+  const std::u32string rest = t.substr(1);
+  const std::u32string ha(1, syllable(kHieut, kA, 0));
+  auto emit = [&](const std::u32string& surface, const std::u32string& firstLemma, bool shared) {
+    if (firstLemma.empty()) return;
+    std::string a;
+    std::string lemmaCp;
+    if (!toCp949(encodeUtf8(firstLemma) + "/", lemmaCp)) return;
+    a = lemmaCp;
+    a += m0.tag;
+    for (std::size_t k = 1; k < endings.size(); ++k) a += "+" + endings[k].text;
+    std::string s;
+    if (!toCp949(encodeUtf8(surface), s)) return;
+    out.push_back({std::move(s), std::move(a), shared});
+  };
+  const bool spelled = lemma[0] == t[0];
+  if (l == kIeung && (v == kA || v == kEo)) {
+    if (!spelled) return out;
+    // 하 + 아/어 is written 여: contracted 해 or uncontracted 하여.
+    std::u32string yeo = std::u32string(1, syllable(kIeung, kYeo, f)) + lemma.substr(1);
+    emit(std::u32string(1, syllable(kHieut, kAe, f)) + rest, yeo, true);
+    emit(ha + syllable(kIeung, kYeo, f) + rest, yeo, false);
+  } else if (l == kIeung && v == kEu) {
+    if (!spelled) return out;
+    if (f == 0) {
+      emit(ha + rest, lemma.substr(1), false);
+    } else if (char32_t j = finalJamo(f)) {
+      emit(std::u32string(1, syllable(kHieut, kA, f)) + rest, j + lemma.substr(1), true);
+    }
+  } else if (l == kSios && v == kEu && f == 17) {
+    if (!spelled) return out;
+    emit(std::u32string(1, syllable(kHieut, kA, 17)) + rest, char32_t{0x3142} + lemma.substr(1),
+         true);
+  } else if (l != kIeung) {
+    emit(ha + t, lemma, false);
+  }
+  return out;
+}
+
 std::string firstMorphemeOf(std::string_view a) {
   if (a.empty()) return {};
   std::size_t i = static_cast<unsigned char>(a[0]) >= 0x80 ? 2 : 1;

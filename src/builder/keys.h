@@ -54,6 +54,19 @@ struct KeyEntry {
 // given) when the analysis cannot be aligned with the run.
 bool deriveKeys(std::string_view run, const MorphemeList& ms, std::vector<KeyEntry>& out);
 
+// The ending chain that follows a stem on a syllable boundary (`tail`, CP949, e.g.
+// 어야겠지요 with 어야/EC+겠/EP+지요/EF) rewritten as it follows 하: 해야겠지요 and
+// 하여야겠지요 with 여야/EC+…, 은 -> 한 (ㄴ/ETM), 으면 -> 하면 (면/EC), 습니다 -> 합니다
+// (ㅂ니다/EF), 고 -> 하고. Each form's surface includes the 하 syllable; `shared` is set
+// when that syllable also holds the first ending (해, 한, 합), the shape of a "  X" key.
+struct HadaTail {
+  std::string surface;   // CP949
+  std::string analysis;  // CP949, the endings only
+  bool shared = false;
+  bool operator==(const HadaTail&) const = default;
+};
+std::vector<HadaTail> hadaTailForms(std::string_view tail, const MorphemeList& endings);
+
 // First / last morpheme texts of an analysis string.
 std::string firstMorphemeOf(std::string_view analysis);
 std::string lastMorphemeOf(std::string_view analysis);

@@ -128,9 +128,11 @@ TEST_F(BuilderTest, LexiconRecordsFromCorpusAndLexicon) {
   EXPECT_EQ(value(") 를"), "1 를/JKO# 10");
   EXPECT_EQ(value("1 개"), "1 개/NNB# 10");
   EXPECT_EQ(value("공부했다"), "1 공부하/VV+였/EP+다/EF# 10");
-  EXPECT_EQ(value("  했다"), "1 였/EP+다/EF 10");
+  // 10 from 공부했다, 1 from the ending of 먹었다 re-spelled after 하.
+  EXPECT_EQ(value("  했다"), "1 였/EP+다/EF 11");
   // The root-form ending lets an unseen noun + 하다 split at the suffix.
-  EXPECT_EQ(value("했다"), "1 하/XSV+였/EP+다/EF 10");
+  EXPECT_EQ(value("했다"), "1 하/XSV+였/EP+다/EF 11");
+  EXPECT_EQ(value("하였다"), "1 하/XSV+였/EP+다/EF 1");
   EXPECT_EQ(value("갔다"), "1 가/VV+았/EP+다/EF# 10");
   // Lexicon entries count 1 to 9 by their frequency and never mark whole words.
   // 사과/NNG: 10 from the corpus ending plus 3 from the lexicon.

@@ -71,6 +71,34 @@ TEST(DeriveKeys, SingleMorphemeAndUnalignable) {
   EXPECT_FALSE(aligned);
 }
 
+TEST(HadaTailForms, EndingChainsRespelledAfterHa) {
+  struct Case {
+    const char* tail;
+    const char* endings;
+    std::vector<std::string> forms;  // surface|analysis, '*' when the 하 syllable is shared
+  };
+  const std::vector<Case> cases = {
+      {"어야겠지요", "어야/EC+겠/EP+지요/EF",
+       {"해야겠지요|여야/EC+겠/EP+지요/EF*", "하여야겠지요|여야/EC+겠/EP+지요/EF"}},
+      {"었다", "었/EP+다/EF", {"했다|였/EP+다/EF*", "하였다|였/EP+다/EF"}},
+      {"은", "은/ETM", {"한|ㄴ/ETM*"}},
+      {"을까요", "을까요/EF", {"할까요|ㄹ까요/EF*"}},
+      {"으면", "으면/EC", {"하면|면/EC"}},
+      {"습니다", "습니다/EF", {"합니다|ㅂ니다/EF*"}},
+      {"고는", "고/EC+는/JX", {"하고는|고/EC+는/JX"}},
+      // Not spelled by its lemma, or a vowel the analyser does not rewrite: nothing.
+      {"어", "아/EC", {}},
+      {"에", "에/EC", {}},
+      {"으", "으/EC", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> got;
+    for (const auto& f : hadaTailForms(cp(c.tail), morphemes(c.endings)))
+      got.push_back(cp949ToUtf8(f.surface) + "|" + cp949ToUtf8(f.analysis) + (f.shared ? "*" : ""));
+    EXPECT_EQ(got, c.forms) << c.tail;
+  }
+}
+
 TEST(SplitRuns, NumbersAndMarks) {
   struct Case {
     const char* in;
