@@ -98,13 +98,13 @@ int runEval(CommandContext& ctx, const EvalOptions& opt) {
 
 void registerEvalCommand(CLI::App& app, CommandContext& ctx) {
   auto opt = std::make_shared<EvalOptions>();
-  std::string help =
+  CLI::App* cmd = app.add_subcommand("eval", "score the tagger against hand-tagged corpora");
+  cmd->description(
       "Score the tagger against gold files: CoNLL-U (GSD, KSL: LEMMA and XPOS), the KAIST\n"
       "treebank (column 10, KAIST tags converted to Sejong tags), or with --text a plain\n"
-      "text file and its answer file of one tagged line per sentence.\n\n"
-      "Normalisation applied to gold and system alike:\n" +
-      builder::normalisationDescription();
-  CLI::App* cmd = app.add_subcommand("eval", help);
+      "text file and its answer file of one tagged line per sentence.");
+  cmd->footer("Normalisation applied to gold and system alike:\n" +
+              builder::normalisationDescription());
   cmd->add_option("gold", opt->gold, "gold files (CoNLL-U), or the answer file with --text")
       ->required();
   cmd->add_option("--format", opt->format, "gold format")
