@@ -19,6 +19,7 @@ struct EvalOptions {
   std::string textFile;
   std::size_t limit = 0;
   std::size_t confusions = 30;
+  bool conventions = false;
 };
 
 builder::GoldFormat guessFormat(const std::string& path, const std::string& format) {
@@ -73,6 +74,7 @@ int runEval(CommandContext& ctx, const EvalOptions& opt) {
       std::cerr << "pramek eval: " << path << ": skipped " << n << " (" << reason << ")\n";
   }
   if (opt.limit && gold.size() > opt.limit) gold.resize(opt.limit);
+  builder::setConventionMapping(opt.conventions);
   if (gold.empty()) {
     std::cerr << "pramek eval: no gold sentences to score\n";
     return 1;
@@ -112,6 +114,8 @@ void registerEvalCommand(CLI::App& app, CommandContext& ctx) {
   cmd->add_option("--text", opt->textFile, "plain text file whose answer file is given");
   cmd->add_option("--limit", opt->limit, "score only the first N sentences");
   cmd->add_option("--confusions", opt->confusions, "number of confusions listed");
+  cmd->add_flag("--conventions", opt->conventions,
+                "also apply the convention mapping described below to gold and system");
   cmd->add_option("--set", ctx.engine.overrides, "override a configuration key, KEY=VALUE")
       ->allow_extra_args(false);
   cmd->add_option("--config", ctx.engine.configPath, "configuration file");
