@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "engine/config.h"
+#include "lexicon/dict_slot.h"
 #include "text/codepage.h"
 
 namespace pramek::cli {
@@ -59,6 +60,8 @@ std::unique_ptr<Engine> startFromOptions(const EngineOptions& options, const cha
   }
   if (options.style >= 0) config().setKey("FILE_OUT_STYLE", std::to_string(options.style));
 
+  // Standard output carries the results; loading messages go beside the errors.
+  setDictMessageStream(stderr);
   std::string errors;
   int rc = startEngine(nullptr, errors);
   if (rc == 1) {

@@ -42,6 +42,12 @@ namespace {
 std::atomic<bool> g_verbose{false};
 std::atomic<bool> g_sharing{true};
 std::atomic<int> g_shareWaitMs{10000};
+std::atomic<std::FILE*> g_messages{nullptr};  // null: standard output
+
+std::FILE* messages() {
+  std::FILE* f = g_messages.load();
+  return f ? f : stdout;
+}
 
 // Stands in for the data of an empty file held "in memory": never dereferenced, since
 // every read is bounds-checked against a size of 0.
@@ -49,16 +55,16 @@ const uint8_t kEmptyData[1] = {0};
 
 void message(const char* format, const std::string& path, uint32_t budget, bool asSigned) {
   if (asSigned) {
-    std::printf(format, path.c_str(), static_cast<int>(budget));
+    std::fprintf(messages(), format, path.c_str(), static_cast<int>(budget));
   } else {
-    std::printf(format, path.c_str(), budget);
+    std::fprintf(messages(), format, path.c_str(), budget);
   }
-  std::fflush(stdout);
+  std::fflush(messages());
 }
 
 void systemMessage(const char* format, int code) {
-  std::printf(format, code);
-  std::fflush(stdout);
+  std::fprintf(messages(), format, code);
+  std::fflush(messages());
 }
 
 uint64_t fnv1a(const void* data, std::size_t n, uint64_t h = 1469598103934665603ull) {
@@ -283,8 +289,8 @@ const uint8_t* loadFile(const std::string& path, std::FILE* file, const struct s
   } catch (const std::bad_alloc&) {
     freeBlock(block);
     if (dictVerbose()) {
-      std::printf("일반 메모리 사용 실패 normal memory fail\n");
-      std::fflush(stdout);
+      std::fprintf(messages(), "일반 메모리 사용 실패 normal memory fail\n");
+      std::fflush(messages());
     }
     return nullptr;
   }
@@ -295,8 +301,8 @@ const uint8_t* loadFile(const std::string& path, std::FILE* file, const struct s
   }
   used += static_cast<uint32_t>(size);
   if (dictVerbose()) {
-    std::printf("일반 메모리 사용 normal memory use\n");
-    std::fflush(stdout);
+    std::fprintf(messages(), "일반 메모리 사용 normal memory use\n");
+    std::fflush(messages());
   }
   return block.data();
 }
@@ -335,6 +341,7 @@ void readHeader(DictSlot& slot, std::FILE* file) {
 }  // namespace
 
 void setDictVerbose(bool on) { g_verbose.store(on); }
+void setDictMessageStream(std::FILE* stream) { g_messages.store(stream); }
 bool dictVerbose() { return g_verbose.load(); }
 void setDictSharing(bool on) { g_sharing.store(on); }
 bool dictSharing() { return g_sharing.load(); }
@@ -412,8 +419,8 @@ bool loadDic(DictSlot& slot, const std::string& path, uint32_t budget, uint32_t&
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     if (dictVerbose()) {
-      std::printf("failed!!!!!! loadDic( %s )\n", path.c_str());
-      std::fflush(stdout);
+      std::fprintf(messages(), "failed!!!!!! loadDic( %s )\n", path.c_str());
+      std::fflush(messages());
     }
     errors += "loadDic " + path + " fail\r\n";
     return true;

@@ -61,6 +61,9 @@ struct DictSlot {
 
 // Process-wide verbose flag for the loading messages (set from debug_msg).
 void setDictVerbose(bool on);
+// Where the loading and shared-memory messages go; standard output unless a front end
+// whose standard output carries results sends them elsewhere (null: standard output).
+void setDictMessageStream(std::FILE* stream);
 bool dictVerbose();
 
 // Both return true only when the file cannot be opened (the error text is appended).
