@@ -51,6 +51,7 @@ struct Collector {
   KeyCounts patterns;
   KeyCounts hadaTails;  // ending chains re-spelled after 하, by occurrence
   std::map<std::string, int64_t> skipped;
+  const SenseInventory* senses = nullptr;  // homograph numbers for every known lemma
 };
 
 std::string cp(const char* utf8) {
@@ -199,12 +200,14 @@ struct PreparedEojeol {
 };
 
 // Normalises and converts one eojeol; counts the reason when it cannot be used.
-PreparedEojeol prepare(const CorpusEojeol& e, HadaMap* hada, std::map<std::string, int64_t>& skipped) {
+PreparedEojeol prepare(const CorpusEojeol& e, const SenseInventory* senses, HadaMap* hada,
+                       std::map<std::string, int64_t>& skipped) {
   PreparedEojeol p;
   p.head = e.head;
   std::vector<CorpusMorpheme> ms = e.morphemes;
   NormaliseOptions opt;
   opt.oneConvention = true;
+  opt.senses = senses;
   normaliseMorphemes(ms, opt, hada);
   if (!toCp949(e.surface, p.surface)) {
     skipped["characters CP949 lacks"]++;
@@ -446,7 +449,7 @@ std::vector<std::string> splitOn(const std::string& s, char sep) {
 void addLexiconForm(Collector& c, const std::string& surface, std::vector<CorpusMorpheme> ms,
                     int64_t w, bool wholeWord, const std::string& source, BuildSummary& summary) {
   CorpusEojeol e{surface, std::move(ms), -1};
-  PreparedEojeol p = prepare(e, &c.hada, c.skipped);
+  PreparedEojeol p = prepare(e, c.senses, &c.hada, c.skipped);
   if (!p.ok) {
     c.skipped[source + ": unusable entry"]++;
     return;
@@ -496,7 +499,9 @@ void readKomoranWords(Collector& c, const std::string& path, int64_t scale, Buil
         continue;
       }
       std::vector<CorpusMorpheme> ms{{cols[0], tag}};
-      normaliseMorphemes(ms);
+      NormaliseOptions no;
+      no.senses = c.senses;
+      normaliseMorphemes(ms, no);
       std::string key, lemma;
       if (!toCp949(cols[0], key) || !toCp949(ms[0].lemma, lemma)) {
         c.skipped["characters CP949 lacks"]++;
@@ -740,12 +745,25 @@ bool buildDictionary(const BuildOptions& opt, BuildSummary& summary, std::string
   summary.trainingSentences = static_cast<int64_t>(corpus.size());
 
   Collector c;
+  // The corpus and the lexicons name each lemma with the same homograph number the
+  // enrichment pairs are keyed by.
+  SenseInventory senses;
+  {
+    const std::string nikl = opt.dataDir + "/dictionary/nikl-entries.jsonl";
+    std::error_code ec;
+    if (fs::exists(nikl, ec)) {
+      EnrichCounts counts;
+      std::string err;
+      if (senses.readFile(nikl, counts, &err)) c.senses = &senses;
+      else summary.skipped["sense numbers not attached (" + err + ")"]++;
+    }
+  }
   // Corpus first, so that the 하다 roots it teaches are known to the lexicon readers.
   progress(log, "counting " + std::to_string(corpus.size()) + " training sentences");
   for (const auto& s : corpus) {
     std::vector<PreparedEojeol> es;
     es.reserve(s.eojeol.size());
-    for (const auto& e : s.eojeol) es.push_back(prepare(e, &c.hada, c.skipped));
+    for (const auto& e : s.eojeol) es.push_back(prepare(e, c.senses, &c.hada, c.skipped));
     for (const auto& p : es) {
       if (!p.ok) continue;
       summary.trainingEojeol++;

@@ -72,11 +72,14 @@ void sortRecords(std::vector<PairRecord>& r) {
 std::string wideBytes(const std::string& cp949) { return utf16leBytes(cp949ToUtf16(cp949)); }
 
 // The corpus with one convention (merged 하다 stems, sense numbers), as the lexicon has it.
-std::vector<std::vector<CorpusMorpheme>> normalisedEojeol(const CorpusSentence& s, HadaMap* hada) {
+std::vector<std::vector<CorpusMorpheme>> normalisedEojeol(const CorpusSentence& s, HadaMap* hada,
+                                                          const SenseInventory* senses) {
   std::vector<std::vector<CorpusMorpheme>> out;
+  NormaliseOptions opt;
+  opt.senses = senses;
   for (const auto& e : s.eojeol) {
     auto ms = e.morphemes;
-    normaliseMorphemes(ms, {}, hada);
+    normaliseMorphemes(ms, opt, hada);
     out.push_back(std::move(ms));
   }
   return out;
@@ -394,10 +397,10 @@ std::vector<PairRecord> compoundRecords(const std::vector<CompoundSource>& seeds
 
 std::vector<PairRecord> predicatePatternRecords(const std::vector<CorpusSentence>& corpus,
                                                 EnrichCounts& counts, int64_t minCount,
-                                                double minShare) {
+                                                double minShare, const SenseInventory* senses) {
   std::map<std::string, std::map<std::string, int64_t>> seen;  // verb -> particle -> count
   for (const auto& s : corpus) {
-    auto es = normalisedEojeol(s, nullptr);
+    auto es = normalisedEojeol(s, nullptr, senses);
     for (std::size_t k = 0; k < s.eojeol.size(); ++k) {
       int h = s.eojeol[k].head;
       if (h < 0 || std::size_t(h) >= es.size() || std::size_t(h) == k || es[k].empty()) continue;
@@ -438,7 +441,7 @@ std::vector<PairRecord> predicatePatternRecords(const std::vector<CorpusSentence
 std::vector<std::string> hadaFormLines(const std::vector<CorpusSentence>& corpus,
                                        const SenseInventory& senses, EnrichCounts& counts) {
   HadaMap hada;
-  for (const auto& s : corpus) normalisedEojeol(s, &hada);
+  for (const auto& s : corpus) normalisedEojeol(s, &hada, &senses);
   // noun text -> form -> (corpus count); entry-only forms count 0.
   std::map<std::string, std::map<std::string, int64_t>> forms;
   for (const auto& [stem, roots] : hada) {
@@ -479,7 +482,7 @@ std::vector<std::string> wagwaWordLines(const std::vector<CorpusSentence>& corpu
                                         const SenseInventory& senses, EnrichCounts& counts) {
   std::map<std::string, int64_t> heads;
   for (const auto& s : corpus) {
-    auto es = normalisedEojeol(s, nullptr);
+    auto es = normalisedEojeol(s, nullptr, &senses);
     for (std::size_t k = 0; k < es.size(); ++k) {
       int h = s.eojeol[k].head;
       if (h < 0 || std::size_t(h) >= es.size() || std::size_t(h) == k || es[k].empty() || es[h].empty()) continue;
@@ -502,7 +505,7 @@ std::vector<std::string> wagwaWordLines(const std::vector<CorpusSentence>& corpu
       if (!endsWith(next, "다")) continue;
       std::string stem = next.substr(0, next.size() - std::string("다").size());
       for (const char* t : {"VV", "VA"})
-        if (!stem.empty() && senses.find(stem, t)) out.insert(stem + "/" + t);
+        if (!stem.empty() && senses.find(stem, t)) out.insert(senses.attach(stem, t).front().lemma + "/" + t);
     }
   }
   std::vector<std::string> lines;
@@ -682,7 +685,7 @@ bool corpusFrom(const EnrichOptions& opt, const SenseInventory& inv, EnrichSumma
     corpus = &own;
   }
   progress(opt, std::to_string(corpus->size()) + " training sentences");
-  return put(opt, summary, "predicate_patterns", predicatePatternRecords(*corpus, summary.counts), error) &&
+  return put(opt, summary, "predicate_patterns", predicatePatternRecords(*corpus, summary.counts, 2, 0.02, &inv), error) &&
          putList(opt, summary, "hadaNNG2.txt", hadaFormLines(*corpus, inv, summary.counts), error) &&
          putList(opt, summary, "wagwa-des-noun-verb.txt",
                  wagwaWordLines(*corpus, inv.comitativePhrases, inv, summary.counts), error);

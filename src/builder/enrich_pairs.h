@@ -92,9 +92,11 @@ std::vector<PairRecord> compoundRecords(const std::vector<CompoundSource>& seeds
 // predicate_patterns: verb morpheme text -> the particles (lemmas of the last morpheme,
 // tags JKS JKC JKO JKB) its dependents end in, most frequent first, kept when seen at
 // least `minCount` times and in at least `minShare` of the verb's case-marked dependents.
+// With `senses`, verbs carry the homograph numbers the lexicon gives them.
 std::vector<PairRecord> predicatePatternRecords(const std::vector<CorpusSentence>& corpus,
                                                 EnrichCounts& counts, int64_t minCount = 2,
-                                                double minShare = 0.02);
+                                                double minShare = 0.02,
+                                                const SenseInventory* senses = nullptr);
 
 // hadaNNG2.txt lines "noun/NNG form" (CP949): the 하다-verb forms of a noun, from the
 // corpus (stem-merged 공부하/VV after a noun 공부) and the entries (verb 공부하다 beside

@@ -1,5 +1,7 @@
 #include "builder/normalize.h"
 
+#include "builder/enrich_senses.h"
+
 #include <set>
 #include <string_view>
 #include <utility>
@@ -267,7 +269,14 @@ void normaliseMorphemes(std::vector<CorpusMorpheme>& ms, const NormaliseOptions&
   if (opt.addSenses) {
     for (auto& m : ms) {
       std::string n = senseSuffix(m.lemma, m.tag);
-      if (!n.empty()) m.lemma += "__" + n;
+      if (!n.empty()) {
+        m.lemma += "__" + n;
+      } else if (opt.senses) {
+        // attach() ranks the most basic homograph first; a headword without homographs
+        // keeps its plain lemma.
+        const auto* list = opt.senses->find(m.lemma, m.tag);
+        if (list && !list->empty()) m.lemma = opt.senses->attach(m.lemma, m.tag).front().lemma;
+      }
     }
   }
 }

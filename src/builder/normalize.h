@@ -6,7 +6,9 @@
 //  - a 하다-predicate is one stem morpheme: 공부/NNG+하/XSV -> 공부하/VV,
 //    깨끗/XR+하/XSA -> 깨끗하/VA; the hadaVerb pair gives the root form back;
 //  - the morphemes the engine's rules name carry their sense numbers (하__01/VV,
-//    것__01/NNB, 수__02/NNB, the numeral words of the coarse tag set, ...).
+//    것__01/NNB, 수__02/NNB, the numeral words of the coarse tag set, ...);
+//  - with a homograph inventory, every other (lemma, tag) it knows carries the number
+//    of its most basic homograph (none when the headword has no homographs).
 #pragma once
 #include <map>
 #include <string>
@@ -16,12 +18,17 @@
 
 namespace pramek::builder {
 
+class SenseInventory;
+
 // Stem-form text ("공부하/VV") -> root-form analysis ("공부/NNG+하/XSV"), with counts.
 using HadaMap = std::map<std::string, std::map<std::string, int64_t>>;
 
 struct NormaliseOptions {
   bool mergeHada = true;
   bool addSenses = true;
+  // With addSenses: the homograph numbers of the lemmas the rules do not name. One
+  // number per (lemma, tag) until training evidence can choose among homographs.
+  const SenseInventory* senses = nullptr;
   // Where the sources disagree, GSD's choice (see oneConvention in normalize.cpp).
   bool oneConvention = false;
   // Scoring only: MAJ is compared as MAG (the sources and GSD itself mix the two for

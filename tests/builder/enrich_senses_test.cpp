@@ -1,5 +1,7 @@
 #include "builder/enrich_senses.h"
 
+#include "builder/normalize.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -252,6 +254,55 @@ TEST(InventoryOnSharedData, EveryRuleNumberHasItsEntry) {
     EXPECT_EQ(fixed, 1) << c.lemma << "/" << c.tag;
   }
   EXPECT_GT(inv.homographCount(), 50000u);
+}
+
+// Normalisation gives every lemma the inventory knows one homograph number, the same one
+// the enrichment pairs are keyed by, and leaves the numbers the rules name alone.
+TEST(NormaliseWithInventory, EachKnownLemmaGetsItsMostBasicHomograph) {
+  auto entry = [](const char* lemma, const char* pos, int number, const char* grade) {
+    return std::string("{\"key\": \"k\", \"source\": \"한국어기초사전\", \"headword\": \"") + lemma +
+           "\", \"lemma\": \"" + lemma + "\", \"pos\": \"" + pos + "\", \"homograph\": " +
+           std::to_string(number) + ", \"origin\": \"\", \"grade\": \"" + grade +
+           "\", \"senses\": [{\"definition\": \"뜻.\"}]}\n";
+  };
+  std::istringstream in(entry("사과", "명사", 1, "초급") + entry("사과", "명사", 2, "중급") +
+                        entry("배", "명사", 1, "없음") + entry("배", "명사", 2, "초급") +
+                        entry("배", "명사", 3, "초급") + entry("학교", "명사", 0, "초급") +
+                        entry("눈", "명사", 2, "없음") + entry("하다", "동사", 2, "초급") +
+                        entry("수", "의존 명사", 1, "없음") + entry("수", "의존 명사", 2, "초급"));
+  SenseInventory inv;
+  EnrichCounts counts;
+  inv.read(in, counts);
+  struct Case {
+    const char* lemma;
+    const char* tag;
+    const char* out;
+  } cases[] = {
+      {"사과", "NNG", "사과__01"},  // several: the more basic grade, which is also lower
+      {"배", "NNG", "배__02"},      // several: grade before number, then the lower number
+      {"눈", "NNG", "눈__02"},      // one homograph with a number: that number
+      {"학교", "NNG", "학교"},      // no homographs: no suffix
+      {"하", "VV", "하__01"},       // rule-named: 01 although the entry says 2
+      {"수", "NNB", "수__02"},      // rule-named and the basic one agree
+      {"먹", "VV", "먹"},           // outside the inventory
+      {"사과", "VV", "사과"},       // another tag of a known lemma
+  };
+  NormaliseOptions opt;
+  opt.senses = &inv;
+  for (const auto& c : cases) {
+    std::vector<CorpusMorpheme> ms{{c.lemma, c.tag}};
+    normaliseMorphemes(ms, opt);
+    EXPECT_EQ(ms[0].lemma, c.out) << c.lemma << "/" << c.tag;
+  }
+  // The inventory only adds where sense numbers are wanted at all.
+  opt.addSenses = false;
+  std::vector<CorpusMorpheme> ms{{"사과__02", "NNG"}};
+  normaliseMorphemes(ms, opt);
+  EXPECT_EQ(ms[0].lemma, "사과");
+  // Without an inventory only the rule-named numbers are given.
+  std::vector<CorpusMorpheme> plain{{"사과", "NNG"}, {"를", "JKO"}, {"하", "VV"}};
+  normaliseMorphemes(plain);
+  EXPECT_EQ(joinAnalysis(plain), "사과/NNG+를/JKO+하__01/VV");
 }
 
 }  // namespace
