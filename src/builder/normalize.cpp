@@ -210,6 +210,14 @@ void oneConvention(std::vector<CorpusMorpheme>& ms) {
     ms[0].tag = "MAG";
 }
 
+// Content words carry their homograph number; particles, endings, affixes and the
+// copula stay plain, as the engine's own rules and fixed strings write them.
+bool takesHomographNumber(const std::string& tag) {
+  if (tag.empty()) return false;
+  if (tag == "VCP" || tag == "VCN") return false;
+  return tag[0] == 'N' || tag[0] == 'V' || tag[0] == 'M' || tag == "IC";
+}
+
 }  // namespace
 
 void normaliseMorphemes(std::vector<CorpusMorpheme>& ms, const NormaliseOptions& opt,
@@ -271,7 +279,7 @@ void normaliseMorphemes(std::vector<CorpusMorpheme>& ms, const NormaliseOptions&
       std::string n = senseSuffix(m.lemma, m.tag);
       if (!n.empty()) {
         m.lemma += "__" + n;
-      } else if (opt.senses) {
+      } else if (opt.senses && takesHomographNumber(m.tag)) {
         // attach() ranks the most basic homograph first; a headword without homographs
         // keeps its plain lemma.
         const auto* list = opt.senses->find(m.lemma, m.tag);

@@ -269,7 +269,8 @@ TEST(NormaliseWithInventory, EachKnownLemmaGetsItsMostBasicHomograph) {
                         entry("배", "명사", 1, "없음") + entry("배", "명사", 2, "초급") +
                         entry("배", "명사", 3, "초급") + entry("학교", "명사", 0, "초급") +
                         entry("눈", "명사", 2, "없음") + entry("하다", "동사", 2, "초급") +
-                        entry("수", "의존 명사", 1, "없음") + entry("수", "의존 명사", 2, "초급"));
+                        entry("수", "의존 명사", 1, "없음") + entry("수", "의존 명사", 2, "초급") +
+                        entry("-고", "어미", 1, "초급") + entry("-고", "어미", 2, "초급"));
   SenseInventory inv;
   EnrichCounts counts;
   inv.read(in, counts);
@@ -286,6 +287,7 @@ TEST(NormaliseWithInventory, EachKnownLemmaGetsItsMostBasicHomograph) {
       {"수", "NNB", "수__02"},      // rule-named and the basic one agree
       {"먹", "VV", "먹"},           // outside the inventory
       {"사과", "VV", "사과"},       // another tag of a known lemma
+      {"고", "EC", "고"},           // endings and particles stay plain despite homographs
   };
   NormaliseOptions opt;
   opt.senses = &inv;
