@@ -33,14 +33,31 @@ bool seekTo(std::FILE* f, uint64_t offset) {
   return std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0;
 }
 
+// The file half of a read, kept out of line so that memory reads stay small.
+[[gnu::noinline]] bool readFromFile(const Source& s, uint64_t offset, void* out, std::size_t n) {
+  if (s.file == nullptr || !seekTo(s.file, offset)) return false;
+  return std::fread(out, 1, n, s.file) == n;
+}
+
 bool readAt(const Source& s, uint64_t offset, void* out, std::size_t n) {
   if (!inRange(s, offset, n)) return false;
   if (s.data != nullptr) {
     std::memcpy(out, s.data + offset, n);
     return true;
   }
-  if (s.file == nullptr || !seekTo(s.file, offset)) return false;
-  return std::fread(out, 1, n, s.file) == n;
+  return readFromFile(s, offset, out, n);
+}
+
+// A read of a constant size: in memory mode the copy is a single inlined load, where
+// readAt's variable-length copy is a library call on the hottest path of a lookup.
+template <std::size_t N>
+inline bool readFixed(const Source& s, uint64_t offset, uint8_t (&out)[N]) {
+  if (!inRange(s, offset, N)) return false;
+  if (s.data != nullptr) {
+    std::memcpy(out, s.data + offset, N);
+    return true;
+  }
+  return readFromFile(s, offset, out, N);
 }
 
 int32_t le32s(const uint8_t* p) {
@@ -51,7 +68,7 @@ int32_t le32s(const uint8_t* p) {
 
 bool readInt(const Source& s, uint64_t offset, int32_t& value) {
   uint8_t b[4];
-  if (!readAt(s, offset, b, 4)) return false;
+  if (!readFixed(s, offset, b)) return false;
   value = le32s(b);
   return true;
 }
@@ -153,7 +170,7 @@ bool findBytes(const DictSlot& slot, std::FILE* indexFile, std::FILE* bodyFile,
     if (modulus == 0) return false;
     const uint32_t h = hashKey(key, keyLength, modulus);
     uint8_t entry[8];
-    if (!readAt(index, table + 8ull * h, entry, 8)) return false;
+    if (!readFixed(index, table + 8ull * h, entry)) return false;
     count = le32s(entry);
     const int32_t target = le32s(entry + 4);
     if (count <= 0) return false;
