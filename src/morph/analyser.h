@@ -99,7 +99,9 @@ class MorphAnalyser {
     int32_t status = NoHangul;
   };
   std::unordered_map<std::string, RunEntry, StringHash, std::equal_to<>> analysisCache;
-  std::deque<std::string> analysisOrder;
+  // Views of analysisCache's own keys (a node keeps its address through rehashing),
+  // so each run is stored once.
+  std::deque<std::string_view> analysisOrder;
   std::unordered_map<std::string, double, StringHash, std::equal_to<>> similarityCache;
   std::deque<std::string> similarityOrder;
   std::unordered_map<std::string, MorphemeList, StringHash, std::equal_to<>> compoundCache;

@@ -143,6 +143,11 @@ inline bool endsWith(std::string_view s, std::string_view p) {
   return s.size() >= p.size() && s.compare(s.size() - p.size(), p.size(), p) == 0;
 }
 
+// std::pow(base, n) for the small integer exponents of the scores, from a table of
+// std::pow's own results: the same doubles without a pow call per joined pair.
+double powerOfFive(int n);
+double powerOf200(int n);
+
 inline double bestScore(const CandidateList& list) {
   double best = 0.0;
   bool any = false;

@@ -209,7 +209,7 @@ void joinCandidates(MorphAnalyser& a, const CandidateList& left, const Candidate
         double balance = sum != 0 ? 1.2 - std::fabs(sr - sl) / sum : 1.2;
         score = 2 * sl * sr * u * balance;
       }
-      if (light == 0) score /= std::pow(5.0, lsd.count + rsd.count - 1);
+      if (light == 0) score /= powerOfFive(lsd.count + rsd.count - 1);
 
       Candidate joined;
       joined.analysis.reserve(leftText.size() + 1 + rightHead.size() + rightRest.size());
@@ -228,4 +228,32 @@ void joinCandidates(MorphAnalyser& a, const CandidateList& left, const Candidate
   }
 }
 
+namespace morph {
+namespace {
+
+constexpr int kPowerTableSize = 32;
+
+// Exponents -kPowerTableSize < n < kPowerTableSize.
+struct PowerTable {
+  explicit PowerTable(double base) {
+    for (int n = 0; n < 2 * kPowerTableSize - 1; ++n)
+      values[n] = std::pow(base, static_cast<double>(n - (kPowerTableSize - 1)));
+  }
+  double operator()(double base, int n) const {
+    if (n <= -kPowerTableSize || n >= kPowerTableSize)
+      return std::pow(base, static_cast<double>(n));
+    return values[n + (kPowerTableSize - 1)];
+  }
+  double values[2 * kPowerTableSize - 1];
+};
+
+const PowerTable kFivePowers(5.0);
+const PowerTable k200Powers(200.0);
+
+}  // namespace
+
+double powerOfFive(int n) { return kFivePowers(5.0, n); }
+double powerOf200(int n) { return k200Powers(200.0, n); }
+
+}  // namespace morph
 }  // namespace pramek

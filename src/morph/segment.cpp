@@ -64,7 +64,9 @@ bool tagIn(std::string_view tag, std::initializer_list<std::string_view> set) {
 
 double guessFactor(std::size_t length) {
   if (length <= 5) return 1.0;
-  return std::max(1e-16, std::pow(200.0, -static_cast<double>(length - 5)));
+  // 200^-16 is far below the floor; the cut also keeps the exponent an int.
+  if (length - 5 >= 16) return 1e-16;
+  return std::max(1e-16, powerOf200(-static_cast<int>(length - 5)));
 }
 
 }  // namespace
@@ -84,12 +86,16 @@ EojeolStatus analyseHangulRun(MorphAnalyser& a, const std::string& run, Candidat
   EojeolStatus status = segmentRun(a, run, result, afterNumber, false);
   while (!a.analysisOrder.empty() &&
          static_cast<long long>(a.analysisCache.size()) >= static_cast<long long>(cacheSize)) {
-    a.analysisCache.erase(a.analysisOrder.front());
+    // Erased through an iterator: the view is the key of the node being removed.
+    const auto oldest = a.analysisCache.find(a.analysisOrder.front());
+    if (oldest != a.analysisCache.end()) a.analysisCache.erase(oldest);
     a.analysisOrder.pop_front();
   }
   out.insert(out.end(), result.begin(), result.end());
-  a.analysisCache.emplace(run, MorphAnalyser::RunEntry{std::move(result), status});
-  a.analysisOrder.push_back(run);
+  const auto added =
+      a.analysisCache.emplace(run, MorphAnalyser::RunEntry{std::move(result), status});
+  // A run already present keeps its place: a second view would dangle once it is evicted.
+  if (added.second) a.analysisOrder.push_back(added.first->first);
   return status;
 }
 
