@@ -81,6 +81,12 @@ std::unique_ptr<Engine> startFromOptions(const EngineOptions& options, const cha
   return engine;
 }
 
+EngineOptions plainTaggedLine(EngineOptions options) {
+  for (const char* kv : {"FILE_OUT_STYLE=0", "preserve_spliter=0", "hangul_to_hanja=0", "TAG_STYLE=0"})
+    options.overrides.push_back(kv);
+  return options;
+}
+
 std::string toEngine(const std::string& line, Encoding enc, std::size_t lineNumber) {
   if (enc == Encoding::Cp949) return line;
   std::vector<Utf8Problem> problems;

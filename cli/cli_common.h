@@ -24,6 +24,10 @@ std::string findConfig(const std::string& requested, std::string& error);
 // start-up error texts to standard error. Returns null (after printing why) on failure.
 std::unique_ptr<Engine> startFromOptions(const EngineOptions& options, const char* program);
 
+// The options with the overrides that make the result one plain tagged line: one
+// analysis per eojeol, Sejong tags, no separators kept, no Hanja text (for scoring).
+EngineOptions plainTaggedLine(EngineOptions options);
+
 // Input line (terminal encoding) -> engine text; invalid UTF-8 is reported to standard
 // error with its line number and carried through unchanged.
 std::string toEngine(const std::string& line, Encoding enc, std::size_t lineNumber);

@@ -79,13 +79,7 @@ int runEval(CommandContext& ctx, const EvalOptions& opt) {
     std::cerr << "pramek eval: no gold sentences to score\n";
     return 1;
   }
-  EngineOptions eo = ctx.engine;
-  // Scoring reads one analysis per eojeol from the plain tagged line.
-  eo.overrides.push_back("FILE_OUT_STYLE=0");
-  eo.overrides.push_back("preserve_spliter=0");
-  eo.overrides.push_back("hangul_to_hanja=0");
-  eo.overrides.push_back("TAG_STYLE=0");
-  auto engine = startFromOptions(eo, "pramek eval");
+  auto engine = startFromOptions(plainTaggedLine(ctx.engine), "pramek eval");
   if (!engine) return 1;
   Engine& e = *engine;
   builder::EvalReport report = builder::evaluate(

@@ -78,13 +78,7 @@ int runEvalDeps(CommandContext& ctx, const EvalDepsOptions& opt) {
     std::cerr << "pramek eval-deps: no gold sentences to score\n";
     return 1;
   }
-  EngineOptions eo = ctx.engine;
-  // The parser reads the plain tagged line: one analysis per eojeol.
-  eo.overrides.push_back("FILE_OUT_STYLE=0");
-  eo.overrides.push_back("preserve_spliter=0");
-  eo.overrides.push_back("hangul_to_hanja=0");
-  eo.overrides.push_back("TAG_STYLE=0");
-  auto engine = startFromOptions(eo, "pramek eval-deps");
+  auto engine = startFromOptions(plainTaggedLine(ctx.engine), "pramek eval-deps");
   if (!engine) return 1;
   Engine& e = *engine;
   const bool goldTags = opt.goldTags;
