@@ -162,61 +162,10 @@ bool deriveKeys(std::string_view word, const MorphemeList& ms, std::vector<KeyEn
   if (ms.size() < 2 || word.size() % 2 != 0) return ms.size() < 2;
   std::vector<int32_t> align;
   if (!alignAnalysis(word, ms, align)) return false;
-  const std::size_t syllables = word.size() / 2;
-  auto sAt = [&](std::size_t k) { return align[2 * k]; };
-  auto eAt = [&](std::size_t k) { return align[2 * k + 1]; };
-  auto syl = [&](std::size_t k) { return word.substr(2 * k, 2); };
-  const int32_t m = static_cast<int32_t>(ms.size());
-  auto add = [&](std::string key, const std::string& analysis) {
+  forEachPieceKey(word, ms, align, [&out](std::string key, const std::string& analysis) {
     if (key.empty() || key == "  ") return;
     out.push_back({std::move(key), analysis, false});
-  };
-
-  std::string prefix, joined;
-  std::size_t pos = 0;
-  for (int32_t i = 0; i <= m - 2; ++i) {
-    if (i > 0) joined += '+';
-    joined += ms[static_cast<std::size_t>(i)].text;
-    bool added = false;
-    while (pos < syllables && sAt(pos) <= i) {
-      prefix.append(syl(pos));
-      ++pos;
-      if (eAt(pos - 1) > i) {
-        add(prefix + "  ", joined);
-        added = true;
-        break;
-      }
-    }
-    if (added) continue;
-    if (pos >= syllables || sAt(pos) > i) add(prefix, joined);
-  }
-
-  std::string suffix;
-  std::size_t left = syllables;
-  for (int32_t i = m - 1; i >= 1; --i) {
-    joined.clear();
-    for (int32_t x = i; x < m; ++x) {
-      if (x > i) joined += '+';
-      joined += ms[static_cast<std::size_t>(x)].text;
-    }
-    bool added = false;
-    while (left > 0) {
-      std::size_t k = left - 1;
-      if (eAt(k) < i) {
-        add(suffix, joined);
-        added = true;
-        break;
-      }
-      suffix.insert(0, syl(k));
-      --left;
-      if (sAt(k) < i) {
-        add("  " + suffix, joined);
-        added = true;
-        break;
-      }
-    }
-    if (!added) add(suffix, joined);
-  }
+  });
   return true;
 }
 

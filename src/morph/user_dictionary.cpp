@@ -159,16 +159,9 @@ bool alignAnalysis(std::string_view word, const MorphemeList& morphemes,
   return result.back() != -1 && b >= c.size();
 }
 
-bool addUserEntry(MorphAnalyser& a, std::string_view word, std::string_view analysis) {
-  Candidate cand(std::string(analysis), 0.0);
-  if (!parseMorphemes(cand) || !cand.morphemes || cand.morphemes->empty()) return false;
-  const MorphemeList& ms = *cand.morphemes;
-  a.userDictionary.add(word, std::string(analysis) + "#");
-
-  std::vector<int32_t> align;
-  if (!alignAnalysis(word, ms, align)) return false;
-  // A word with a single-byte character has no whole syllables to key on.
-  if (word.size() % 2 != 0) return false;
+void forEachPieceKey(std::string_view word, const MorphemeList& ms,
+                     const std::vector<int32_t>& align,
+                     const std::function<void(std::string, const std::string&)>& add) {
   const std::size_t syllables = word.size() / 2;
   auto sAt = [&](std::size_t k) { return align[2 * k]; };
   auto eAt = [&](std::size_t k) { return align[2 * k + 1]; };
@@ -186,13 +179,13 @@ bool addUserEntry(MorphAnalyser& a, std::string_view word, std::string_view anal
       prefix.append(syl(pos));
       ++pos;
       if (eAt(pos - 1) > i) {
-        a.userDictionary.add(prefix + "  ", joined);
+        add(prefix + "  ", joined);
         added = true;
         break;
       }
     }
     if (added) continue;
-    if (pos >= syllables || sAt(pos) > i) a.userDictionary.add(prefix, joined);
+    if (pos >= syllables || sAt(pos) > i) add(prefix, joined);
   }
 
   // Endings: morphemes i..m-1 against the syllables from the end.
@@ -208,20 +201,35 @@ bool addUserEntry(MorphAnalyser& a, std::string_view word, std::string_view anal
     while (left > 0) {
       std::size_t k = left - 1;
       if (eAt(k) < i) {
-        a.userDictionary.add(suffix, joined);
+        add(suffix, joined);
         added = true;
         break;
       }
       suffix.insert(0, syl(k));
       --left;
       if (sAt(k) < i) {
-        a.userDictionary.add("  " + suffix, joined);
+        add("  " + suffix, joined);
         added = true;
         break;
       }
     }
-    if (!added) a.userDictionary.add(suffix, joined);
+    if (!added) add(suffix, joined);
   }
+}
+
+bool addUserEntry(MorphAnalyser& a, std::string_view word, std::string_view analysis) {
+  Candidate cand(std::string(analysis), 0.0);
+  if (!parseMorphemes(cand) || !cand.morphemes || cand.morphemes->empty()) return false;
+  const MorphemeList& ms = *cand.morphemes;
+  a.userDictionary.add(word, std::string(analysis) + "#");
+
+  std::vector<int32_t> align;
+  if (!alignAnalysis(word, ms, align)) return false;
+  // A word with a single-byte character has no whole syllables to key on.
+  if (word.size() % 2 != 0) return false;
+  forEachPieceKey(word, ms, align, [&a](std::string key, const std::string& value) {
+    a.userDictionary.add(key, value);
+  });
   return true;
 }
 
