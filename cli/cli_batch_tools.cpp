@@ -116,47 +116,53 @@ int runEvaluate(const EngineOptions& engineOptions, const std::string& testFile,
   return report.rfind("열기 실패", 0) == 0 ? 1 : 0;
 }
 
-int runNewWords(const EngineOptions& engineOptions, const std::string& file) {
+namespace {
+
+// Runs one corpus tool on `file` with a fresh engine; the tool leaves `outputs` beside
+// the input (converted back to UTF-8 when the input was UTF-8).
+int runTool(const EngineOptions& engineOptions, const std::string& file,
+            const std::vector<std::string>& outputs,
+            const std::function<std::string(Engine&, const std::string&, std::string*)>& tool,
+            const char* doneMessage) {
   std::string why;
   if (!checkInput(file, why)) return fail(file + ": " + why);
   auto engine = startFromOptions(engineOptions, "pramek");
   if (!engine) return 1;
   std::string error, text;
-  std::string base = std::filesystem::path(file).filename().string();
-  if (!runOnCp949(file, {base + ".tag", "new_word.txt"},
-                  [&](const std::string& path) { return extractNewWords(*engine, path, &error); },
-                  text, error) &&
+  if (!runOnCp949(file, outputs,
+                  [&](const std::string& path) { return tool(*engine, path, &error); }, text,
+                  error) &&
       error.empty())
     error = file + ": cannot be read";
   destroyEngine(engine);
   shutdownEngine();
   if (!error.empty()) return fail(error);
-  std::cout << "신조어(미등록 명사) 추출 완료. new_word.txt를 확인하세요.\n";
+  std::cout << doneMessage << "\n";
   return text == "no file" ? 1 : 0;
+}
+
+}  // namespace
+
+int runNewWords(const EngineOptions& engineOptions, const std::string& file) {
+  std::string base = std::filesystem::path(file).filename().string();
+  return runTool(engineOptions, file, {base + ".tag", "new_word.txt"},
+                 [](Engine& engine, const std::string& path, std::string* error) {
+                   return extractNewWords(engine, path, error);
+                 },
+                 "신조어(미등록 명사) 추출 완료. new_word.txt를 확인하세요.");
 }
 
 int runKeywords(const EngineOptions& engineOptions, const std::string& file,
                 const std::string& stopWords) {
-  std::string why;
-  if (!checkInput(file, why)) return fail(file + ": " + why);
-  auto engine = startFromOptions(engineOptions, "pramek");
-  if (!engine) return 1;
-  KeywordCollections keywords;
-  std::string error, text;
   std::string base = std::filesystem::path(file).filename().string();
   std::string stopPath = stopWords.empty() ? std::string(kStopWordFile) : stopWords;
-  if (!runOnCp949(file, {base + ".tag", "keyword_v.txt", "keyword_n.txt", "keyword2.txt"},
-                  [&](const std::string& path) {
-                    return extractKeywords(*engine, keywords, path, &error, stopPath);
-                  },
-                  text, error) &&
-      error.empty())
-    error = file + ": cannot be read";
-  destroyEngine(engine);
-  shutdownEngine();
-  if (!error.empty()) return fail(error);
-  std::cout << "keyword2.txt를 확인하세요.\n";
-  return text == "no file" ? 1 : 0;
+  KeywordCollections keywords;
+  return runTool(engineOptions, file,
+                 {base + ".tag", "keyword_v.txt", "keyword_n.txt", "keyword2.txt"},
+                 [&](Engine& engine, const std::string& path, std::string* error) {
+                   return extractKeywords(engine, keywords, path, error, stopPath);
+                 },
+                 "keyword2.txt를 확인하세요.");
 }
 
 }  // namespace pramek::cli

@@ -433,18 +433,6 @@ bool allHangulText(const std::string& cp949) {
   return true;
 }
 
-std::vector<std::string> splitOn(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t p = s.find(sep, start);
-    out.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
-    if (p == std::string::npos) break;
-    start = p + 1;
-  }
-  return out;
-}
-
 // An (eojeol or piece, analysis) pair from a lexicon, in the corpus convention.
 void addLexiconForm(Collector& c, const std::string& surface, std::vector<CorpusMorpheme> ms,
                     int64_t w, bool wholeWord, const std::string& source, BuildSummary& summary) {

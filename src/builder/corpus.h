@@ -72,6 +72,9 @@ bool recoverEnding(const std::string& form, std::vector<std::string>& lemmas,
 // (learner tags NF, NV, NA included).
 bool isSejongTag(const std::string& tag);
 
+// The fields of a line cut at every `sep` (empty fields kept).
+std::vector<std::string> splitOn(const std::string& s, char sep);
+
 // KAIST tags to Sejong tags (the table is in corpus.cpp and dict/README.md). Some
 // conversions look at the lemma or merge morphemes (the adverb suffix 히 joins its
 // stem into one MAG). False with *reason when a tag is outside the KAIST set.

@@ -9,23 +9,12 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "builder/corpus.h"
 #include "text/codepage.h"
 
 namespace pramek::builder {
 
 namespace {
-
-std::vector<std::string> splitOn(const std::string& s, char sep) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t p = s.find(sep, start);
-    out.push_back(s.substr(start, p == std::string::npos ? std::string::npos : p - start));
-    if (p == std::string::npos) break;
-    start = p + 1;
-  }
-  return out;
-}
 
 void chomp(std::string& s) {
   while (!s.empty() && (s.back() == '\r' || s.back() == '\n')) s.pop_back();
