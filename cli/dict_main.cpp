@@ -85,6 +85,10 @@ int main(int argc, char** argv) {
   build->add_option("--threads", opt.threads, "writer threads (0: all cores)");
   build->add_option("--ad-min", opt.adMinCount, "least count of a biAD key (default 2)");
   build->add_option("--ld-min", opt.ldMinCount, "least count of a biLD key (default 2)");
+  build->add_option("--unseen-pair-count", opt.unseenPairCount,
+                    "weight of a noun + suffix pair never seen although expected (default 0.1, 0: none)");
+  build->add_option("--unseen-pair-min-expected", opt.unseenPairMinExpected,
+                    "least expected count for such a record (default 10)");
   build->add_flag("--ad-drop-lexicon-best", opt.adDropLexiconBest,
                   "leave out biAD records that only repeat the lexicon's best analysis");
   build->add_option("--komoran-word-scale", opt.komoranWordScale,

@@ -399,6 +399,34 @@ void connectionRecords(const Counts& pairs, const Counts& left, const Counts& ri
   }
 }
 
+// Connection records for pairs that were never seen although independence predicts
+// them: a frequent noun before a frequent verb- or adjective-forming suffix.
+void unseenPairRecords(const Counts& pairs, const Counts& left, const Counts& right,
+                       double count, double minExpected, std::vector<PairRecord>& out) {
+  if (count <= 0) return;
+  double n = 0;
+  for (const auto& [k, v] : pairs) n += double(v);
+  std::vector<std::pair<const std::string*, double>> lefts, rights;
+  for (const auto& [m, v] : left) {
+    std::string t = tagOf(m);
+    if (t == "NNG" || t == "NNP" || t == "XR") lefts.push_back({&m, double(v)});
+  }
+  for (const auto& [m, v] : right) {
+    std::string t = tagOf(m);
+    if (t == "XSV" || t == "XSA") rights.push_back({&m, double(v)});
+  }
+  auto byName = [](const auto& a, const auto& b) { return *a.first < *b.first; };
+  std::sort(lefts.begin(), lefts.end(), byName);
+  std::sort(rights.begin(), rights.end(), byName);
+  for (const auto& [r, cr] : rights)
+    for (const auto& [l, cl] : lefts) {
+      if (cl * cr / n < minExpected) continue;
+      std::string key = *l + " " + *r;
+      if (pairs.count(key)) continue;
+      out.push_back({key, doubleBytes(n * count / (cl * cr))});
+    }
+}
+
 void sortRecords(std::vector<PairRecord>& r) {
   std::sort(r.begin(), r.end(), [](const PairRecord& a, const PairRecord& b) { return a.key < b.key; });
   // Keys are unique by construction except where a pair key and a word key meet; keep
@@ -784,6 +812,8 @@ bool buildDictionary(const BuildOptions& opt, BuildSummary& summary, std::string
     auto& r = tables["ckma"];
     r = keyCountRecords(c.ckma, true, 0);
     connectionRecords(c.morphPair, c.morphLeft, c.morphRight, r);
+    unseenPairRecords(c.morphPair, c.morphLeft, c.morphRight, opt.unseenPairCount,
+                      opt.unseenPairMinExpected, r);
     connectionRecords(c.tagPair, c.tagLeft, c.tagRight, r);
     r.push_back({lit().versionKey, "1 " + lit().versionLemma + summary.version + "/NNG# 1"});
   }

@@ -33,6 +33,12 @@ struct BuildOptions {
   // Weight per corpus occurrence of an ending chain re-spelled after 하 (0: none), so
   // that an unseen noun + 하다 + seen endings still has an ending key.
   int64_t hadaTailWeight = 1;
+  // A frequent noun never seen before a derivational suffix (친구 + 하/XSV) gets an
+  // explicit connection record at this fraction of one occurrence, so that the tag-level
+  // fallback does not treat it like an average noun. Applies where the expected count
+  // under independence is at least unseenPairMinExpected; 0 disables.
+  double unseenPairCount = 0.1;
+  double unseenPairMinExpected = 10.0;
 };
 
 struct PairSummary {

@@ -160,6 +160,26 @@ TEST_F(BuilderTest, ConnectionValuesAreObservedOverExpected) {
   EXPECT_EQ(ckma.count(cp("공부했다")), 0u);  // beyond the limit
 }
 
+TEST_F(BuilderTest, NounsNeverSeenBeforeASuffixGetALowConnection) {
+  // 공부 is seen with 하/XSV (공부했다); 사과 never is.
+  const std::string seen = cp("공부/NNG 하/XSV"), unseen = cp("사과/NNG 하/XSV");
+  fs::path on = root / "on", off = root / "off";
+  build(on, 0, false, [](BuildOptions& o) {
+    o.unseenPairCount = 0.5;
+    o.unseenPairMinExpected = 0;
+  });
+  build(off, 0, false, [](BuildOptions& o) { o.unseenPairCount = 0; });
+  auto a = readBody(on / "ckma.dic"), b = readBody(off / "ckma.dic");
+  ASSERT_TRUE(a.count(unseen));
+  ASSERT_TRUE(a.count(seen));
+  EXPECT_GT(asDouble(a[unseen]), 0.0);
+  EXPECT_LT(asDouble(a[unseen]), asDouble(a[seen]));
+  EXPECT_DOUBLE_EQ(asDouble(a[seen]), asDouble(b[seen]));  // observed pairs are unchanged
+  EXPECT_EQ(b.count(unseen), 0u);
+  // Suffixes only: a noun before an unseen particle gets nothing.
+  EXPECT_EQ(a.count(cp("공부/NNG 를/JKO")), 0u);
+}
+
 TEST_F(BuilderTest, ModelPairs) {
   fs::path out = root / "dict";
   build(out, 0, true, [](BuildOptions& o) { o.adMinCount = o.ldMinCount = 1; });
