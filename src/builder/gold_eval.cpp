@@ -176,7 +176,8 @@ std::string normalisationDescription() {
          "Convention mapping (off unless asked for, pramek-dict eval --conventions): gold and\n"
          "system are also rewritten to the one convention the dictionary is trained on where\n"
          "the sources disagree (다르/VA+ㄴ/ETM -> 다른/MM, likewise 이런 그런 저런 어떤;\n"
-         "거/NNB+이 -> 것/NNB+이; 현재/NNG alone -> 현재/MAG), and MAJ is compared as MAG.\n";
+         "거/NNB+이 -> 것/NNB+이; 현재/NNG alone -> 현재/MAG; 내, 제, 네 alone -> 나/저/너 +\n"
+         "의/JKG), and MAJ is compared as MAG.\n";
 }
 
 void EvalCounts::add(const EvalCounts& o) {

@@ -189,7 +189,8 @@ bool onlySymbolsFrom(const std::vector<CorpusMorpheme>& ms, std::size_t i) {
 // two of the three evaluation sets follow it:
 //  - 다른, 이런, 그런, 저런, 어떤 standing as a determiner are one MM, not VA + ㄴ/ETM;
 //  - 게 is 것/NNB + 이, not 거/NNB + 이;
-//  - 현재 alone (no particle) is the adverb.
+//  - 현재 alone (no particle) is the adverb;
+//  - a possessive pronoun alone is pronoun + 의 (내 -> 나/NP+의/JKG, likewise 제, 네).
 void oneConvention(std::vector<CorpusMorpheme>& ms) {
   static const std::pair<const char*, const char*> determiners[] = {
       {"다르", "다른"}, {"이렇", "이런"}, {"그렇", "그런"}, {"저렇", "저런"}, {"어떻", "어떤"}};
@@ -208,6 +209,19 @@ void oneConvention(std::vector<CorpusMorpheme>& ms) {
       ms[i].lemma = "것";
   if (!ms.empty() && ms[0].lemma == "현재" && ms[0].tag == "NNG" && onlySymbolsFrom(ms, 1))
     ms[0].tag = "MAG";
+  // A possessive pronoun standing alone is the pronoun + 의: 내 -> 나/NP+의/JKG.
+  static const std::pair<const char*, const char*> possessives[] = {
+      {"내", "나"}, {"제", "저"}, {"네", "너"}};
+  if (!ms.empty() && (ms[0].tag == "NP" || ms[0].tag == "MM") && onlySymbolsFrom(ms, 1)) {
+    for (const auto& [word, pronoun] : possessives) {
+      // The determiner 제 (제 맛, 제 철) is the reflexive 저 + 의 too; 내 and 네 as MM are not.
+      if (ms[0].lemma != word || (ms[0].tag == "MM" && ms[0].lemma != "제")) continue;
+      ms[0].tag = "NP";
+      ms[0].lemma = pronoun;
+      ms.insert(ms.begin() + 1, CorpusMorpheme{"의", "JKG"});
+      break;
+    }
+  }
 }
 
 // Content words carry their homograph number; particles, endings, affixes and the

@@ -67,6 +67,11 @@ TEST(Normalise, SourceClashesTakeOneSide) {
       {"거/NNB+야/EF", "거/NNB+야/EF", "거/NNB+야/EF"},
       {"현재/NNG", "현재/MAG", "현재/MAG"},
       {"현재/NNG+의/JKG", "현재/NNG+의/JKG", "현재/NNG+의/JKG"},
+      {"내/NP", "나/NP+의/JKG", "나/NP+의/JKG"},
+      {"제/NP+,/SP", "저/NP+의/JKG+,/SP", "저/NP+의/JKG+,/SP"},
+      {"제/MM", "저/NP+의/JKG", "저/NP+의/JKG"},  // the reflexive determiner: 제 맛
+      {"내/MM", "내/MM", "내/MM"},
+      {"내/NP+가/JKS", "내/NP+가/JKS", "내/NP+가/JKS"},  // not alone
       {"또/MAJ", "또/MAJ", "또/MAG"},
       {"및/MAJ", "및/MAJ", "및/MAG"},
   };
