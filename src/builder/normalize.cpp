@@ -268,6 +268,19 @@ void normaliseMorphemes(std::vector<CorpusMorpheme>& ms, const NormaliseOptions&
               replaceFirst(m.lemma, {"ㅁ"}, "음") || replaceFirst(m.lemma, {"ㅂ"}, "습");
         }
       }
+      // An 아/어 ending merged into a vowel stem keeps its vowel: 가+서 -> 가+아서,
+      // 서+도 -> 서+어도 (the other sources write the full ending).
+      static const char* const elided[] = {"서", "도", "야", "요", "서요", "서야", "서도", "야지", "야만"};
+      if ((m.tag == "EC" || m.tag == "EF") && final == 0 &&
+          (vowel == 0 || vowel == 1 || vowel == 4 || vowel == 5 || vowel == 6)) {
+        const std::string& stem = ms[i - 1].lemma;
+        bool ha = stem.size() >= 3 && stem.compare(stem.size() - 3, 3, "하") == 0;
+        for (const char* e : elided)
+          if (!ha && m.lemma == e) {
+            m.lemma = (vowel == 0 ? "아" : "어") + m.lemma;
+            break;
+          }
+      }
       // A bare ㅆ past ending is written with its vowel.
       if (m.tag == "EP" && m.lemma.rfind("ㅆ", 0) == 0 && vowel >= 0) {
         const std::string& stem = ms[i - 1].lemma;

@@ -2,6 +2,7 @@
 //  - jamo endings are compatibility jamo (ㄴ ㄹ ㅂ ...), never conjoining jamo;
 //  - after a 하 stem the past ending is 였 and a leading 아/어 of an ending is 여
 //    (하+였, 하+여서; sources that write 하+았, 하+어, 위하+아 are rewritten);
+//  - an 아/어 ending merged into a vowel stem is written in full (가+서 -> 가+아서);
 //  - 있다 is VV (the convention of the large lexicon frequencies); 없다 stays VA;
 //  - a 하다-predicate is one stem morpheme: 공부/NNG+하/XSV -> 공부하/VV,
 //    깨끗/XR+하/XSA -> 깨끗하/VA; the hadaVerb pair gives the root form back;

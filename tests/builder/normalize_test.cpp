@@ -46,6 +46,14 @@ TEST(Normalise, OneConvention) {
       {"가/VV+ㅆ/EP+다/EF", "가/VV+았/EP+다/EF"},
       {"내/VX+ㅆ/EP+다/EF", "내/VX+었/EP+다/EF"},
       {"하/VV+ㅆ/EP+다/EF", "하__01/VV+였/EP+다/EF"},
+      // An 아/어 ending merged into a vowel stem is written in full.
+      {"가/VV+서/EC", "가/VV+아서/EC"},
+      {"서/VV+도/EC", "서/VV+어도/EC"},
+      {"내/VV+야/EC", "내/VV+어야/EC"},
+      {"가/VV+도록/EC", "가/VV+도록/EC"},  // a different ending
+      {"가/VV+면/EC", "가/VV+면/EC"},
+      {"먹/VV+서/EC", "먹/VV+서/EC"},    // no vowel stem
+      {"보__01/VV+서/EC", "보__01/VV+서/EC"},  // ㅗ contracts (봐서); sources write it in full
   };
   for (const auto& c : cases) EXPECT_EQ(normalised(c.in), c.out) << c.in;
 }
