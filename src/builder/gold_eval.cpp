@@ -163,6 +163,7 @@ std::string normalisationDescription() {
          "  - 하다-predicates are compared in one form: noun or root + 하/XSV|XSA is joined\n"
          "    into one stem (공부/NNG+하/XSV -> 공부하/VV, 깨끗/XR+하/XSA -> 깨끗하/VA);\n"
          "  - after a 하 stem the past ending is 였 and a leading 아/어 of an ending is 여;\n"
+         "  - an 아/어 ending merged into a vowel stem is written in full (가+서 -> 가+아서);\n"
          "  - 있다 is VV; conjoining jamo are written as compatibility jamo (ㄴ ㄹ ㅂ);\n"
          "  - numbers, symbols and foreign letters are written as the analyser writes them\n"
          "    from the surface (one morpheme per run: 3.14/SN, ./SF, TV/SL).\n"
