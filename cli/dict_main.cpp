@@ -136,9 +136,16 @@ int main(int argc, char** argv) {
   evalSenses->add_option("--config", senseConfig, "configuration file of the engine")->required();
   evalSenses->add_option("--data", senseData, "data folder (dictionary/nikl-entries.jsonl)")->required();
   evalSenses->add_option("--threads", senseThreads, "engines analysing in parallel (default 4)");
+  bool senseTune = false;
+  evalSenses->add_flag("--tune", senseTune,
+                       "score the tuning tenth (for a dictionary built with --sense-tune)");
+  bool buildTune = false;
+  build->add_flag("--sense-tune", buildTune,
+                  "also keep the tuning tenth of the homograph examples out of training");
 
   CLI11_PARSE(app, argc, argv);
   if (evalSenses->parsed()) {
+    pramek::builder::setSenseTuning(senseTune);
     pramek::builder::SenseEvalReport report;
     std::string error;
     if (!pramek::builder::evaluateSensesWithEngine(senseConfig, senseData, senseThreads, report, &error)) {
@@ -154,6 +161,7 @@ int main(int argc, char** argv) {
   }
 
   if (build->parsed()) {
+    pramek::builder::setSenseTuning(buildTune);
     opt.useLexicons = !noLexicons;
     opt.enrich = !noEnrichment;
     pramek::builder::BuildSummary summary;

@@ -256,8 +256,13 @@ void addSentenceToModel(Collector& c, const std::vector<PreparedEojeol>& es, int
     if (focus != kNoFocus && k != focus && k + 1 != focus) continue;
     std::string f = firstMorphemeOf(R.analysis);
     std::string l = lastMorphemeOf(L.analysis);
+    // An example teaches only what its homograph number says: keys without the numbered
+    // morpheme would repeat the first pass's own choices as evidence.
+    const bool numbered = focus == kNoFocus || k == focus ? true : f.find("__") != std::string::npos;
+    const bool numberedLD = focus == kNoFocus || (k == focus ? l : f).find("__") != std::string::npos;
+    if (!numbered) continue;
     c.biAD.add(L.surface + " " + f, L.analysis, w);
-    c.biLD[l + " " + f] += w;
+    if (numberedLD) c.biLD[l + " " + f] += w;
     std::string prefix = firstBytes(R.surface, 4);
     sided(c.biAF, L.surface + " " + prefix, L.analysis, f);
     sided(c.biEF, lastBytes(L.surface, 4) + " " + prefix, l, f);
@@ -288,7 +293,8 @@ void addSentenceToModel(Collector& c, const std::vector<PreparedEojeol>& es, int
     // 와/과 ending an eojeol: which following words take it as a case particle.
     std::string lastLemma = l.substr(0, l.rfind('/'));
     std::string lastTag = tagOf(l);
-    if ((lastLemma == lit().wa || lastLemma == lit().gwa) && (lastTag == "JKB" || lastTag == "JC") &&
+    if (focus == kNoFocus && (lastLemma == lit().wa || lastLemma == lit().gwa) &&
+        (lastTag == "JKB" || lastTag == "JC") &&
         (ft == "NNG" || ft == "VV" || ft == "VA")) {
       auto& n = c.wagwa[f];
       (lastTag == "JKB" ? n.first : n.second) += w;

@@ -36,7 +36,7 @@ struct BuildOptions {
   // Homograph choice from the dictionary entries' example sentences (outside the held-out
   // tenth): each analysed example counts this much in the model pairs next to its
   // headword's eojeol and in the lexicon for that eojeol (0 leaves the examples out).
-  int64_t senseModelWeight = 1;
+  int64_t senseModelWeight = 3;
   int64_t senseLexiconWeight = 10;
   // Sibling candidates of every ambiguous homograph: score scale against the analysis
   // they come from, and how many per morpheme (0: none).

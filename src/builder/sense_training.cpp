@@ -102,6 +102,21 @@ bool isHeldOutExample(const std::string& lemma, const std::string& tag, const st
   return exampleHash(lemma, tag, text) % 10 == 0;
 }
 
+namespace {
+std::atomic<bool> tuning{false};
+}
+
+void setSenseTuning(bool on) { tuning = on; }
+
+bool isTuningExample(const std::string& lemma, const std::string& tag, const std::string& text) {
+  return exampleHash(lemma, tag, text) % 10 == 1;
+}
+
+bool isTrainingExample(const std::string& lemma, const std::string& tag, const std::string& text) {
+  const uint64_t bucket = exampleHash(lemma, tag, text) % 10;
+  return bucket != 0 && !(tuning && bucket == 1);
+}
+
 void countTrainingExamples(SenseInventory& inventory) {
   for (auto& [key, list] : inventory.mutableEntries()) {
     const bool ambiguous = ambiguousForTagger(key.second, list);
@@ -109,7 +124,7 @@ void countTrainingExamples(SenseInventory& inventory) {
       h.trainingExamples = 0;
       if (!ambiguous) continue;
       for (const auto& t : h.examples)
-        if (!isHeldOutExample(key.first, key.second, t)) h.trainingExamples++;
+        if (isTrainingExample(key.first, key.second, t)) h.trainingExamples++;
     }
   }
 }
@@ -120,7 +135,9 @@ std::vector<SenseExample> senseExamples(const SenseInventory& inventory, bool he
     if (!ambiguousForTagger(key.second, list)) continue;
     for (const auto& h : list)
       for (const auto& t : h.examples)
-        if (isHeldOutExample(key.first, key.second, t) == heldOut)
+        if (heldOut ? (tuning ? isTuningExample(key.first, key.second, t)
+                              : isHeldOutExample(key.first, key.second, t))
+                    : isTrainingExample(key.first, key.second, t))
           out.push_back({key.first, key.second, h.number, t});
   }
   return out;

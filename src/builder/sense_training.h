@@ -29,6 +29,13 @@ bool ambiguousForTagger(const std::string& tag, const std::vector<Homograph>& ho
 // any state and the split does not move when entries are added elsewhere.
 uint64_t exampleHash(const std::string& lemma, const std::string& tag, const std::string& text);
 bool isHeldOutExample(const std::string& lemma, const std::string& tag, const std::string& text);
+// For choosing weights without looking at the held-out tenth: with tuning on
+// (process-wide, off by default), a second tenth is also kept out of training and is
+// the one the evaluation scores.
+void setSenseTuning(bool on);
+bool isTuningExample(const std::string& lemma, const std::string& tag, const std::string& text);
+// Outside both the held-out tenth and (with tuning on) the tuning tenth.
+bool isTrainingExample(const std::string& lemma, const std::string& tag, const std::string& text);
 
 // Sets Homograph::trainingExamples of every ambiguous (lemma, tag) from its examples
 // outside the held-out tenth (0 elsewhere).
@@ -40,8 +47,8 @@ struct SenseExample {
   int number = 0;     // the homograph the example belongs to
   std::string text;   // UTF-8
 };
-// The examples of the ambiguous (lemma, tag)s: the held-out tenth or the rest, in
-// inventory order.
+// The examples of the ambiguous (lemma, tag)s: the scored ones (the held-out tenth, or
+// the tuning tenth with tuning on) or the training ones, in inventory order.
 std::vector<SenseExample> senseExamples(const SenseInventory& inventory, bool heldOut);
 
 struct AnalysedEojeol {
