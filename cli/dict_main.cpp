@@ -7,6 +7,7 @@
 
 #include "builder/builder.h"
 #include "builder/gold_eval.h"
+#include "builder/sense_training.h"
 #include "engine/driver.h"
 #include "engine/engine.h"
 #include "morph/analyser.h"
@@ -103,6 +104,13 @@ int main(int argc, char** argv) {
                     "weight per occurrence of an ending chain re-spelled after 하 (0: none)");
   bool noLexicons = false;
   build->add_flag("--no-lexicons", noLexicons, "train from the corpora only");
+  build->add_option("--sense-model-weight", opt.senseModelWeight,
+                    "weight of an analysed homograph example in the model pairs (0: none)");
+  build->add_option("--sense-lexicon-weight", opt.senseLexiconWeight,
+                    "weight of an analysed homograph example in the lexicon (0: none)");
+  build->add_option("--sibling-scale", opt.siblingScale,
+                    "score of a sibling homograph against its analysis, times the prior ratio (0: none)");
+  build->add_option("--sibling-limit", opt.siblingLimit, "sibling homographs per morpheme (0: none)");
   bool noEnrichment = false;
   build->add_flag("--no-enrichment", noEnrichment,
                   "leave the sense, semantic, Hanja and compound pairs empty");
@@ -124,13 +132,40 @@ int main(int argc, char** argv) {
                  "also apply the convention mapping to gold and system (see below)");
   eval->footer(pramek::builder::normalisationDescription());
 
+  std::string senseConfig, senseData;
+  int senseThreads = 4;
+  auto* evalSenses = app.add_subcommand(
+      "eval-senses",
+      "score homograph choice on the held-out tenth of the dictionary entries' examples");
+  evalSenses->add_option("--config", senseConfig, "configuration file of the engine")->required();
+  evalSenses->add_option("--data", senseData, "data folder (dictionary/nikl-entries.jsonl)")->required();
+  evalSenses->add_option("--threads", senseThreads, "engines analysing in parallel (default 4)");
+  bool senseTune = false;
+  evalSenses->add_flag("--tune", senseTune,
+                       "score the tuning tenth (for a dictionary built with --sense-tune)");
+  bool buildTune = false;
+  build->add_flag("--sense-tune", buildTune,
+                  "also keep the tuning tenth of the homograph examples out of training");
+
   CLI11_PARSE(app, argc, argv);
+  if (evalSenses->parsed()) {
+    pramek::builder::setSenseTuning(senseTune);
+    pramek::builder::SenseEvalReport report;
+    std::string error;
+    if (!pramek::builder::evaluateSensesWithEngine(senseConfig, senseData, senseThreads, report, &error)) {
+      std::cerr << "pramek-dict: " << error << "\n";
+      return 1;
+    }
+    std::cout << pramek::builder::formatSenseReport(report);
+    return 0;
+  }
   if (eval->parsed()) {
     pramek::builder::setConventionMapping(conventions);
     return runEval(config, goldPaths, format, limit, confusions, errorsPath);
   }
 
   if (build->parsed()) {
+    pramek::builder::setSenseTuning(buildTune);
     opt.useLexicons = !noLexicons;
     opt.enrich = !noEnrichment;
     pramek::builder::BuildSummary summary;

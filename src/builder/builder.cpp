@@ -17,6 +17,7 @@
 #include "builder/enrich_pairs.h"
 #include "builder/keys.h"
 #include "builder/normalize.h"
+#include "builder/sense_training.h"
 #include "lexicon/pair_writer.h"
 #include "text/codepage.h"
 
@@ -233,22 +234,35 @@ PreparedEojeol prepare(const CorpusEojeol& e, const SenseInventory* senses, Hada
   return p;
 }
 
-void addSentenceToModel(Collector& c, const std::vector<PreparedEojeol>& es) {
-  auto sided = [](std::unordered_map<std::string, SidedCounts>& t, const std::string& key,
-                  const std::string& l, const std::string& r) {
+constexpr std::size_t kNoFocus = static_cast<std::size_t>(-1);
+
+// Counts one sentence with weight w. With a focus eojeol (an analysed example whose
+// only hand-given part is that eojeol's homograph), only the boundaries next to it
+// count, and nothing that needs the rest of the sentence to be right.
+void addSentenceToModel(Collector& c, const std::vector<PreparedEojeol>& es, int64_t w = 1,
+                        std::size_t focus = kNoFocus) {
+  auto sided = [w](std::unordered_map<std::string, SidedCounts>& t, const std::string& key,
+                   const std::string& l, const std::string& r) {
     auto& s = t[key];
-    s.left[l] += 1;
-    s.right[r] += 1;
+    s.left[l] += w;
+    s.right[r] += w;
   };
-  if (!es.empty() && es[0].ok) c.firstA.add(es[0].surface, es[0].analysis, 1);
+  if (!es.empty() && es[0].ok && (focus == kNoFocus || focus == 0))
+    c.firstA.add(es[0].surface, es[0].analysis, w);
   for (std::size_t k = 0; k + 1 < es.size(); ++k) {
     const auto& L = es[k];
     const auto& R = es[k + 1];
     if (!L.ok || !R.ok) continue;
+    if (focus != kNoFocus && k != focus && k + 1 != focus) continue;
     std::string f = firstMorphemeOf(R.analysis);
     std::string l = lastMorphemeOf(L.analysis);
-    c.biAD.add(L.surface + " " + f, L.analysis, 1);
-    c.biLD[l + " " + f] += 1;
+    // An example teaches only what its homograph number says: keys without the numbered
+    // morpheme would repeat the first pass's own choices as evidence.
+    const bool numbered = focus == kNoFocus || k == focus ? true : f.find("__") != std::string::npos;
+    const bool numberedLD = focus == kNoFocus || (k == focus ? l : f).find("__") != std::string::npos;
+    if (!numbered) continue;
+    c.biAD.add(L.surface + " " + f, L.analysis, w);
+    if (numberedLD) c.biLD[l + " " + f] += w;
     std::string prefix = firstBytes(R.surface, 4);
     sided(c.biAF, L.surface + " " + prefix, L.analysis, f);
     sided(c.biEF, lastBytes(L.surface, 4) + " " + prefix, l, f);
@@ -279,12 +293,14 @@ void addSentenceToModel(Collector& c, const std::vector<PreparedEojeol>& es) {
     // 와/과 ending an eojeol: which following words take it as a case particle.
     std::string lastLemma = l.substr(0, l.rfind('/'));
     std::string lastTag = tagOf(l);
-    if ((lastLemma == lit().wa || lastLemma == lit().gwa) && (lastTag == "JKB" || lastTag == "JC") &&
+    if (focus == kNoFocus && (lastLemma == lit().wa || lastLemma == lit().gwa) &&
+        (lastTag == "JKB" || lastTag == "JC") &&
         (ft == "NNG" || ft == "VV" || ft == "VA")) {
-      auto& w = c.wagwa[f];
-      (lastTag == "JKB" ? w.first : w.second) += 1;
+      auto& n = c.wagwa[f];
+      (lastTag == "JKB" ? n.first : n.second) += w;
     }
   }
+  if (focus != kNoFocus) return;
   // Noun attributes: the morphemes around each noun.
   for (std::size_t k = 0; k < es.size(); ++k) {
     if (!es[k].ok) continue;
@@ -707,6 +723,210 @@ void progress(std::ostream* log, const std::string& text) {
   if (log) *log << "pramek-dict: " << text << std::endl;
 }
 
+// Every pair and word list the counts give (the enrichment pairs stay empty here).
+std::map<std::string, std::vector<PairRecord>> makeTables(const Collector& c, const BuildOptions& opt,
+                                                         const std::string& version) {
+  std::map<std::string, std::vector<PairRecord>> tables;
+  {
+    auto& r = tables["ckma"];
+    r = keyCountRecords(c.ckma, true, 0);
+    connectionRecords(c.morphPair, c.morphLeft, c.morphRight, r);
+    unseenPairRecords(c.morphPair, c.morphLeft, c.morphRight, opt.unseenPairCount,
+                      opt.unseenPairMinExpected, r);
+    connectionRecords(c.tagPair, c.tagLeft, c.tagRight, r);
+    r.push_back({lit().versionKey, "1 " + lit().versionLemma + version + "/NNG# 1"});
+  }
+  tables["firstA"] = keyCountRecords(c.firstA, false, 0);
+  tables["biAD"] = contextRecords(c, opt);
+  {
+    auto& r = tables["biLD"];
+    for (const auto& [k, n] : c.biLD)
+      if (n >= opt.ldMinCount) r.push_back({k, std::to_string(n)});
+  }
+  tables["biAF"] = sidedRecords(c.biAF, 2);
+  tables["biEF"] = sidedRecords(c.biEF, 2);
+  tables["biFF"] = sidedRecords(c.biFF, 2);
+  {
+    auto& r = tables["nounAttributeM"];
+    for (const auto& [noun, attrs] : c.nounAttribute.map) {
+      std::vector<std::pair<std::string, int64_t>> v(attrs.begin(), attrs.end());
+      int64_t total = 0;
+      for (const auto& a : v) total += a.second;
+      if (total < 3) continue;
+      std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+      });
+      if (v.size() > 30) v.resize(30);
+      std::string val;
+      for (const auto& [a, n] : v) val += (val.empty() ? "" : " ") + a + " " + std::to_string(n);
+      r.push_back({noun, val});
+    }
+  }
+  {
+    auto& r = tables["hadaVerb"];
+    for (const auto& [stem, roots] : c.hada) {
+      const std::string* best = nullptr;
+      int64_t bestCount = -1;
+      for (const auto& [root, n] : roots)
+        if (n > bestCount) best = &root, bestCount = n;
+      std::string k, v;
+      if (toCp949(stem, k) && toCp949(*best, v)) r.push_back({k, v});
+    }
+  }
+  {
+    auto& r = tables["predicate_patterns"];
+    for (const auto& [verb, words] : c.patterns.map) {
+      std::vector<std::pair<std::string, int64_t>> v;
+      for (const auto& [w, n] : words)
+        if (n >= 2) v.push_back({w, n});
+      if (v.empty()) continue;
+      std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+      });
+      std::string val;
+      for (const auto& [w, n] : v) val += (val.empty() ? "" : " ") + w;
+      r.push_back({verb, val});
+    }
+  }
+  for (const char* name : {"separate_compound", "wsd_info", "wsd_info_UCS2LE", "semantic_ctg",
+                           "hanja_mapping", "hanja_mapping2_UCS2LE"})
+    tables[name];
+
+  return tables;
+}
+
+bool writeTables(const fs::path& tmp, std::map<std::string, std::vector<PairRecord>> tables,
+                 const Collector& c, const BuildOptions& opt, std::vector<PairSummary>& pairs,
+                 std::string* error) {
+  std::vector<std::pair<std::string, std::vector<PairRecord>>> jobs(
+      std::make_move_iterator(tables.begin()), std::make_move_iterator(tables.end()));
+  std::vector<PairSummary> sums(jobs.size());
+  std::vector<std::string> errs(jobs.size());
+  std::vector<char> oks(jobs.size(), 0);
+  unsigned threads = opt.threads > 0 ? unsigned(opt.threads) : std::max(1u, std::thread::hardware_concurrency());
+  {
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < std::min<unsigned>(threads, unsigned(jobs.size())); ++t) {
+      pool.emplace_back([&] {
+        for (std::size_t j; (j = next.fetch_add(1)) < jobs.size();)
+          oks[j] = writeOne(tmp.string(), jobs[j].first, std::move(jobs[j].second), sums[j], &errs[j]);
+      });
+    }
+    for (auto& th : pool) th.join();
+  }
+  for (std::size_t j = 0; j < jobs.size(); ++j) {
+    if (!oks[j]) {
+      if (error) *error = "writing " + jobs[j].first + ": " + errs[j];
+      return false;
+    }
+    pairs.push_back(sums[j]);
+  }
+  // Word lists.
+  {
+    std::ofstream w(tmp / "wagwa-des-noun-verb.txt", std::ios::binary);
+    std::map<std::string, std::pair<int64_t, int64_t>> sorted(c.wagwa.begin(), c.wagwa.end());
+    for (const auto& [text, n] : sorted)
+      if (n.first >= 2 && n.first > n.second) w << text << "\n";
+    std::ofstream h(tmp / "hadaNNG2.txt", std::ios::binary);
+    for (const auto& [stem, roots] : c.hada) {
+      for (const auto& [root, n] : roots) {
+        std::vector<CorpusMorpheme> parts;
+        if (!splitAnalysisUtf8(root, parts) || parts.size() != 2 || parts[1].tag != "XSV") continue;
+        std::string k, f;
+        if (toCp949(parts[0].lemma + "/" + parts[0].tag, k) && toCp949(stem, f)) h << k << " " << f << "\n";
+      }
+    }
+    if (!w || !h) {
+      if (error) *error = "cannot write the word lists in " + tmp.string();
+      return false;
+    }
+  }
+  return true;
+}
+
+// An eojeol as the engine analysed it, cut into runs like a corpus eojeol (the analysis
+// is already in the training convention, so it is not normalised again).
+PreparedEojeol prepareAnalysed(const AnalysedEojeol& e) {
+  PreparedEojeol p;
+  p.surface = e.surface;
+  std::vector<CorpusMorpheme> ms;
+  if (!splitAnalysisUtf8(e.analysis, ms)) return p;  // the byte rules hold for CP949 too
+  if (!cutEojeol(p.surface, ms, p.runs, nullptr)) return p;
+  p.analysis = eojeolAnalysis(p.runs);
+  p.ok = true;
+  return p;
+}
+
+// The first pass: today's dictionary into a scratch folder, the engine on it over the
+// training examples, and the marked examples counted into c. Then the sibling
+// candidates. Counts go to summary.skipped.
+bool addSenseTraining(Collector& c, const BuildOptions& opt, BuildSummary& summary,
+                      std::ostream* log, std::string* error) {
+  if (!c.senses) return true;
+  if (opt.senseModelWeight > 0 || opt.senseLexiconWeight > 0) {
+    fs::path pass = fs::absolute(opt.outDir).lexically_normal();
+    if (pass.filename().empty()) pass = pass.parent_path();
+    pass += ".sense-pass";
+    std::error_code ec;
+    fs::remove_all(pass, ec);
+    fs::create_directories(pass / "data", ec);
+    if (ec) {
+      if (error) *error = "cannot create " + pass.string() + ": " + ec.message();
+      return false;
+    }
+    progress(log, "homograph examples: first pass into " + pass.string());
+    std::vector<PairSummary> ignored;
+    if (!writeTables(pass / "data", makeTables(c, opt, summary.version), c, opt, ignored, error)) {
+      fs::remove_all(pass, ec);
+      return false;
+    }
+    const std::string cfg = (pass / "vekcfg.txt").string();
+    {
+      std::ofstream o(cfg, std::ios::binary);
+      o << kSensePassSettings << "VEK_DIR " << (pass / "data").string() << "/\n";
+      if (!o) {
+        if (error) *error = "cannot write " + cfg;
+        fs::remove_all(pass, ec);
+        return false;
+      }
+    }
+    std::string engineError;
+    bool engineOk = true;
+    BatchAnalyser analyse = [&](const std::vector<std::string>& texts) {
+      std::vector<AnalysedText> out;
+      if (!analyseWithEngine(cfg, texts, opt.threads, out, &engineError)) engineOk = false;
+      return out;
+    };
+    EnrichCounts counts;
+    SenseEvidence ev = collectSenseEvidence(*c.senses, analyse, counts);
+    fs::remove_all(pass, ec);
+    if (!engineOk) {
+      if (error) *error = "homograph examples: " + engineError;
+      return false;
+    }
+    for (std::size_t i = 0; i < ev.texts.size(); ++i) {
+      std::vector<PreparedEojeol> es;
+      for (const auto& e : ev.texts[i]) es.push_back(prepareAnalysed(e));
+      const auto focus = static_cast<std::size_t>(ev.headword[i]);
+      if (!es[focus].ok) {
+        counts.add("sense examples: headword eojeol not aligned with its analysis");
+        continue;
+      }
+      if (opt.senseLexiconWeight > 0) addEojeolToLexicon(c, es[focus].runs, opt.senseLexiconWeight, true);
+      if (opt.senseModelWeight > 0) addSentenceToModel(c, es, opt.senseModelWeight, focus);
+    }
+    for (const auto& [k, v] : counts.byReason) summary.senseTraining[k] += v;
+    progress(log, "homograph examples: " + std::to_string(ev.texts.size()) + " analysed examples counted");
+  }
+  if (opt.siblingScale > 0 && opt.siblingLimit > 0) {
+    int64_t n = addSiblingAnalyses(c.ckma.map, *c.senses, opt.siblingScale, opt.siblingLimit);
+    summary.senseTraining["sibling analyses added"] += n;
+    progress(log, "homograph siblings: " + std::to_string(n) + " analyses added");
+  }
+  return true;
+}
+
 }  // namespace
 
 bool loadTrainingCorpus(const std::string& dataDir, std::vector<CorpusSentence>& out,
@@ -771,7 +991,12 @@ bool buildDictionary(const BuildOptions& opt, BuildSummary& summary, std::string
       EnrichCounts counts;
       std::string err;
       if (senses.readFile(nikl, counts, &err)) c.senses = &senses;
-      else summary.skipped["sense numbers not attached (" + err + ")"]++;
+      else c.skipped["sense numbers not attached (" + err + ")"]++;
+      // Malformed entries, counted by reason; the homograph order for the corpus comes
+      // from the training examples.
+      for (const auto& [k, v] : counts.byReason)
+        if (k.rfind("nikl: ", 0) == 0 && k != "nikl: lines read") c.skipped[k] += v;
+      if (c.senses) countTrainingExamples(senses);
     }
   }
   // Corpus first, so that the 하다 roots it teaches are known to the lexicon readers.
@@ -807,71 +1032,10 @@ bool buildDictionary(const BuildOptions& opt, BuildSummary& summary, std::string
 
   // ---- records ----
   progress(log, "making records");
-  std::map<std::string, std::vector<PairRecord>> tables;
-  {
-    auto& r = tables["ckma"];
-    r = keyCountRecords(c.ckma, true, 0);
-    connectionRecords(c.morphPair, c.morphLeft, c.morphRight, r);
-    unseenPairRecords(c.morphPair, c.morphLeft, c.morphRight, opt.unseenPairCount,
-                      opt.unseenPairMinExpected, r);
-    connectionRecords(c.tagPair, c.tagLeft, c.tagRight, r);
-    r.push_back({lit().versionKey, "1 " + lit().versionLemma + summary.version + "/NNG# 1"});
-  }
-  tables["firstA"] = keyCountRecords(c.firstA, false, 0);
-  tables["biAD"] = contextRecords(c, opt);
-  {
-    auto& r = tables["biLD"];
-    for (const auto& [k, n] : c.biLD)
-      if (n >= opt.ldMinCount) r.push_back({k, std::to_string(n)});
-  }
-  tables["biAF"] = sidedRecords(c.biAF, 2);
-  tables["biEF"] = sidedRecords(c.biEF, 2);
-  tables["biFF"] = sidedRecords(c.biFF, 2);
-  {
-    auto& r = tables["nounAttributeM"];
-    for (const auto& [noun, attrs] : c.nounAttribute.map) {
-      std::vector<std::pair<std::string, int64_t>> v(attrs.begin(), attrs.end());
-      int64_t total = 0;
-      for (const auto& a : v) total += a.second;
-      if (total < 3) continue;
-      std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
-        return a.second != b.second ? a.second > b.second : a.first < b.first;
-      });
-      if (v.size() > 30) v.resize(30);
-      std::string val;
-      for (const auto& [a, n] : v) val += (val.empty() ? "" : " ") + a + " " + std::to_string(n);
-      r.push_back({noun, val});
-    }
-  }
-  {
-    auto& r = tables["hadaVerb"];
-    for (const auto& [stem, roots] : c.hada) {
-      const std::string* best = nullptr;
-      int64_t bestCount = -1;
-      for (const auto& [root, n] : roots)
-        if (n > bestCount) best = &root, bestCount = n;
-      std::string k, v;
-      if (toCp949(stem, k) && toCp949(*best, v)) r.push_back({k, v});
-    }
-  }
-  {
-    auto& r = tables["predicate_patterns"];
-    for (const auto& [verb, words] : c.patterns.map) {
-      std::vector<std::pair<std::string, int64_t>> v;
-      for (const auto& [w, n] : words)
-        if (n >= 2) v.push_back({w, n});
-      if (v.empty()) continue;
-      std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) {
-        return a.second != b.second ? a.second > b.second : a.first < b.first;
-      });
-      std::string val;
-      for (const auto& [w, n] : v) val += (val.empty() ? "" : " ") + w;
-      r.push_back({verb, val});
-    }
-  }
-  for (const char* name : {"separate_compound", "wsd_info", "wsd_info_UCS2LE", "semantic_ctg",
-                           "hanja_mapping", "hanja_mapping2_UCS2LE"})
-    tables[name];
+  // Homograph choice: a first pass over the examples, then the siblings of every
+  // numbered analysis.
+  if (!addSenseTraining(c, opt, summary, log, error)) return false;
+  std::map<std::string, std::vector<PairRecord>> tables = makeTables(c, opt, summary.version);
 
   // ---- write into a temporary folder, then swap it in ----
   fs::path out = fs::absolute(opt.outDir).lexically_normal();
@@ -886,51 +1050,9 @@ bool buildDictionary(const BuildOptions& opt, BuildSummary& summary, std::string
     return false;
   }
   progress(log, "writing " + std::to_string(tables.size()) + " pairs into " + tmp.string());
-  std::vector<std::pair<std::string, std::vector<PairRecord>>> jobs(
-      std::make_move_iterator(tables.begin()), std::make_move_iterator(tables.end()));
-  std::vector<PairSummary> sums(jobs.size());
-  std::vector<std::string> errs(jobs.size());
-  std::vector<char> oks(jobs.size(), 0);
-  unsigned threads = opt.threads > 0 ? unsigned(opt.threads) : std::max(1u, std::thread::hardware_concurrency());
-  {
-    std::atomic<std::size_t> next{0};
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < std::min<unsigned>(threads, unsigned(jobs.size())); ++t) {
-      pool.emplace_back([&] {
-        for (std::size_t j; (j = next.fetch_add(1)) < jobs.size();)
-          oks[j] = writeOne(tmp.string(), jobs[j].first, std::move(jobs[j].second), sums[j], &errs[j]);
-      });
-    }
-    for (auto& th : pool) th.join();
-  }
-  for (std::size_t j = 0; j < jobs.size(); ++j) {
-    if (!oks[j]) {
-      if (error) *error = "writing " + jobs[j].first + ": " + errs[j];
-      fs::remove_all(tmp, ec);
-      return false;
-    }
-    summary.pairs.push_back(sums[j]);
-  }
-  // Word lists.
-  {
-    std::ofstream w(tmp / "wagwa-des-noun-verb.txt", std::ios::binary);
-    std::map<std::string, std::pair<int64_t, int64_t>> sorted(c.wagwa.begin(), c.wagwa.end());
-    for (const auto& [text, n] : sorted)
-      if (n.first >= 2 && n.first > n.second) w << text << "\n";
-    std::ofstream h(tmp / "hadaNNG2.txt", std::ios::binary);
-    for (const auto& [stem, roots] : c.hada) {
-      for (const auto& [root, n] : roots) {
-        std::vector<CorpusMorpheme> parts;
-        if (!splitAnalysisUtf8(root, parts) || parts.size() != 2 || parts[1].tag != "XSV") continue;
-        std::string k, f;
-        if (toCp949(parts[0].lemma + "/" + parts[0].tag, k) && toCp949(stem, f)) h << k << " " << f << "\n";
-      }
-    }
-    if (!w || !h) {
-      if (error) *error = "cannot write the word lists in " + tmp.string();
-      fs::remove_all(tmp, ec);
-      return false;
-    }
+  if (!writeTables(tmp, std::move(tables), c, opt, summary.pairs, error)) {
+    fs::remove_all(tmp, ec);
+    return false;
   }
   // Sense descriptions, semantic categories, Hanja forms, compound splits and the
   // dictionary-informed word lists replace the placeholders above where their sources
@@ -987,6 +1109,7 @@ std::string formatSummary(const BuildSummary& s) {
   for (const auto& [k, v] : s.reading.skipped) o << "  skipped (reading) " << k << ": " << v << "\n";
   for (const auto& [k, v] : s.skipped) o << "  skipped " << k << ": " << v << "\n";
   for (const auto& [k, v] : s.lexiconEntries) o << "lexicon " << k << ": " << v << " entries\n";
+  for (const auto& [k, v] : s.senseTraining) o << k << ": " << v << "\n";
   std::vector<PairSummary> pairs = s.pairs;
   std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
   for (const auto& p : pairs) {

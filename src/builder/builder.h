@@ -39,6 +39,15 @@ struct BuildOptions {
   // under independence is at least unseenPairMinExpected; 0 disables.
   double unseenPairCount = 0.1;
   double unseenPairMinExpected = 10.0;
+  // Homograph choice from the dictionary entries' example sentences (outside the held-out
+  // tenth): each analysed example counts this much in the model pairs next to its
+  // headword's eojeol and in the lexicon for that eojeol (0 leaves the examples out).
+  int64_t senseModelWeight = 3;
+  int64_t senseLexiconWeight = 10;
+  // Sibling candidates of every ambiguous homograph: score scale against the analysis
+  // they come from, and how many per morpheme (0: none).
+  double siblingScale = 0.5;
+  int siblingLimit = 4;
 };
 
 struct PairSummary {
@@ -55,6 +64,7 @@ struct BuildSummary {
   int64_t trainingEojeol = 0;
   int64_t excludedOverlap = 0;  // GSD train sentences also in dev or test
   std::map<std::string, int64_t> lexiconEntries;  // accepted entries per lexicon file
+  std::map<std::string, int64_t> senseTraining;   // homograph examples and siblings
   std::vector<PairSummary> pairs;
   std::string version;
 };

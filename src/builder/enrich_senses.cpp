@@ -226,12 +226,22 @@ void SenseInventory::read(std::istream& in, EnrichCounts& counts) {
     if (sourceRank(source) != 0) number = trailingNumber(headword);
 
     std::string definition;
+    std::vector<std::string> examples;
     auto sit = o.find("senses");
     if (sit != o.end() && sit->is_array()) {
       for (const auto& s : *sit) {
         if (!s.is_object()) continue;
         auto d = s.find("definition");
         if (definition.empty() && d != s.end() && d->is_string()) definition = d->get<std::string>();
+        auto ex = s.find("sentences");
+        if (ex != s.end() && ex->is_array()) {
+          for (const auto& x : *ex) {
+            if (x.is_string() && !x.get_ref<const std::string&>().empty()) examples.push_back(x.get<std::string>());
+            else counts.add("nikl: example sentence not a text");
+          }
+        } else if (ex != s.end() && !ex->is_null()) {
+          counts.add("nikl: example sentences of the wrong type");
+        }
         auto ph = s.find("phrases");
         if (ph == s.end() || !ph->is_array()) continue;
         for (const auto& x : *ph)
@@ -263,6 +273,7 @@ void SenseInventory::read(std::istream& in, EnrichCounts& counts) {
     r.h.definition = definition;
     r.h.wordKind = kind;
     r.h.source = source;
+    r.h.examples = std::move(examples);
     // Origins: alternatives separated by '/'; "null" and empty mean none.
     if (!origin.empty() && origin != "null") {
       std::size_t start = 0;
@@ -379,15 +390,21 @@ std::vector<SenseCandidate> SenseInventory::attach(const std::string& lemmaIn,
   for (const auto& h : *list) order.push_back(&h);
   std::stable_sort(order.begin(), order.end(), [](const Homograph* a, const Homograph* b) {
     if (a->fixedNumber != b->fixedNumber) return a->fixedNumber;
+    if (a->trainingExamples != b->trainingExamples) return a->trainingExamples > b->trainingExamples;
     int ga = gradeRank(a->grade), gb = gradeRank(b->grade);
     if (ga != gb) return ga < gb;
     return a->number < b->number;
   });
-  // Priors fall off with rank as 1/(rank+1), normalised.
+  // With training examples, add-one shares of them; otherwise 1/(rank+1), normalised.
+  double seen = 0;
+  for (const auto* h : order) seen += h->trainingExamples;
+  auto weight = [&](std::size_t i) {
+    return seen > 0 ? double(order[i]->trainingExamples) + 1.0 : 1.0 / double(i + 1);
+  };
   double total = 0;
-  for (std::size_t i = 0; i < order.size(); ++i) total += 1.0 / double(i + 1);
+  for (std::size_t i = 0; i < order.size(); ++i) total += weight(i);
   for (std::size_t i = 0; i < order.size(); ++i)
-    out.push_back({lemma + senseSuffixText(order[i]->number), order[i]->number, (1.0 / double(i + 1)) / total});
+    out.push_back({lemma + senseSuffixText(order[i]->number), order[i]->number, weight(i) / total});
   return out;
 }
 

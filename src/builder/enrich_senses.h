@@ -33,6 +33,8 @@ struct Homograph {
   std::string definition;  // the first sense's definition
   std::string wordKind;    // 고유어, 한자어, ... or ""
   std::string source;      // 한국어기초사전, 표준국어대사전, 우리말샘
+  std::vector<std::string> examples;  // example sentences of every sense, entry order
+  int trainingExamples = 0;  // examples outside the held-out tenth (set by the builder)
 };
 
 // "__01"; three digits above 99; "" for 0.
@@ -74,11 +76,14 @@ class SenseInventory {
   const std::vector<Homograph>* find(const std::string& lemma, const std::string& tag) const;
 
   // Candidates for a lexicon lemma: one per homograph, the fixed number first, then by
-  // vocabulary grade (most basic first) and number. A lemma outside the inventory
-  // gets itself (with the fixed number where the convention names one).
+  // training examples (most first), vocabulary grade (most basic first) and number.
+  // Priors come from the training examples (add-one) when the lemma has any, else they
+  // fall off with that rank. A lemma outside the inventory gets itself (with the fixed
+  // number where the convention names one).
   std::vector<SenseCandidate> attach(const std::string& lemma, const std::string& tag) const;
 
   const std::map<Key, std::vector<Homograph>>& entries() const { return entries_; }
+  std::map<Key, std::vector<Homograph>>& mutableEntries() { return entries_; }
   std::size_t homographCount() const;
 
   // Kept while reading, for the compound and word-list builders: headwords written with

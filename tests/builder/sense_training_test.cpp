@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "builder/builder.h"
+#include "builder/keys.h"
+#include "builder/sense_training.h"
+
+namespace pramek::builder {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string cp(const std::string& utf8) {
+  std::string out;
+  EXPECT_TRUE(toCp949(utf8, out)) << utf8;
+  return out;
+}
+
+std::string entry(const std::string& lemma, const std::string& pos, int number,
+                  const std::string& grade, const std::vector<std::string>& examples) {
+  std::string ex;
+  for (const auto& e : examples) ex += (ex.empty() ? "\"" : ",\"") + e + "\"";
+  return "{\"source\": \"한국어기초사전\", \"headword\": \"" + lemma + "\", \"lemma\": \"" + lemma +
+         "\", \"pos\": \"" + pos + "\", \"homograph\": " + std::to_string(number) +
+         ", \"grade\": \"" + grade + "\", \"senses\": [{\"definition\": \"뜻\", \"sentences\": [" + ex +
+         "]}]}\n";
+}
+
+// 배 (three nouns), 하다 (a verb whose number the rules fix), 사과 (one homograph).
+SenseInventory inventory(int examplesPerHomograph = 0) {
+  auto ex = [&](const std::string& stem) {
+    std::vector<std::string> v;
+    for (int i = 0; i < examplesPerHomograph; ++i) v.push_back(stem + " " + std::to_string(i) + "번.");
+    return v;
+  };
+  std::istringstream in(entry("배", "명사", 1, "초급", ex("배가 아프다")) +
+                        entry("배", "명사", 2, "중급", ex("배를 탔다")) +
+                        entry("배", "명사", 3, "", ex("배를 깎았다")) +
+                        entry("하다", "동사", 1, "초급", ex("일을 하다")) +
+                        entry("하다", "동사", 2, "", ex("하다가 말다")) +
+                        entry("사과", "명사", 0, "초급", ex("사과를 먹었다")));
+  SenseInventory inv;
+  EnrichCounts counts;
+  inv.read(in, counts);
+  countTrainingExamples(inv);
+  return inv;
+}
+
+TEST(SenseTraining, AmbiguityIsPerTagAndNeverForFixedNumbers) {
+  SenseInventory inv = inventory();
+  EXPECT_TRUE(ambiguousForTagger("NNG", *inv.find("배", "NNG")));
+  EXPECT_FALSE(ambiguousForTagger("NNG", *inv.find("사과", "NNG")));
+  ASSERT_NE(inv.find("하", "VV"), nullptr);
+  EXPECT_FALSE(ambiguousForTagger("VV", *inv.find("하", "VV")));
+}
+
+TEST(SenseTraining, SiblingsCarryTheirNumbersBelowTheirAnalysis) {
+  SenseInventory inv = inventory();
+  CkmaCounts ckma;
+  const std::string b1 = cp("배__01/NNG"), b2 = cp("배__02/NNG"), b3 = cp("배__03/NNG");
+  const std::string reul = cp("+를/JKO");
+  ckma[cp("배를")][b1 + reul + "#"] = 100;
+  ckma[cp("배")][b1] = 40;
+  ckma[cp("배")][cp("배/NNB")] = 3;
+  ckma[cp("배가")][b1 + cp("+가/JKS#")] = 50;
+  ckma[cp("배가")][b2 + cp("+가/JKS#")] = 7;  // already there: kept as counted
+  ckma[cp("배는")][b1 + cp("+는/JX")] = 30;   // a piece of two morphemes: no siblings
+  ckma[cp("했다")][cp("하__01/VV+였/EP+다/EF#")] = 80;
+  ckma[cp("배배")][b1 + "+" + b1 + "#"] = 1;  // too weak for a scaled score: 1 each
+
+  const int64_t added = addSiblingAnalyses(ckma, inv, 0.5, 4);
+  const auto& word = ckma[cp("배를")];
+  ASSERT_TRUE(word.count(b2 + reul + "#"));
+  ASSERT_TRUE(word.count(b3 + reul + "#"));
+  EXPECT_LT(word.at(b2 + reul + "#"), 100);
+  EXPECT_GE(word.at(b2 + reul + "#"), 1);
+  // Priors by rank: the grade-ranked second homograph above the third.
+  EXPECT_GT(word.at(b2 + reul + "#"), word.at(b3 + reul + "#"));
+  EXPECT_EQ(word.at(b1 + reul + "#"), 100);
+
+  const auto& piece = ckma[cp("배")];
+  EXPECT_TRUE(piece.count(b2));
+  EXPECT_LT(piece.at(b2), 40);
+  EXPECT_EQ(piece.at(cp("배/NNB")), 3);
+
+  EXPECT_EQ(ckma[cp("배가")].at(b2 + cp("+가/JKS#")), 7);
+  EXPECT_TRUE(ckma[cp("배가")].count(b3 + cp("+가/JKS#")));
+  EXPECT_EQ(ckma[cp("배는")].size(), 1u);
+  EXPECT_EQ(ckma[cp("했다")].size(), 1u);
+  // Each morpheme varies alone.
+  EXPECT_TRUE(ckma[cp("배배")].count(b2 + "+" + b1 + "#"));
+  EXPECT_TRUE(ckma[cp("배배")].count(b1 + "+" + b3 + "#"));
+  EXPECT_FALSE(ckma[cp("배배")].count(b2 + "+" + b2 + "#"));
+  EXPECT_EQ(ckma[cp("배배")].at(b2 + "+" + b1 + "#"), 1);
+  EXPECT_TRUE(piece.count(b3));
+  EXPECT_EQ(added, 2 + 2 + 1 + 4);
+
+  // The limit caps siblings per morpheme, the most probable first.
+  CkmaCounts one;
+  one[cp("배를")][b1 + reul + "#"] = 100;
+  addSiblingAnalyses(one, inv, 0.5, 1);
+  EXPECT_TRUE(one[cp("배를")].count(b2 + reul + "#"));
+  EXPECT_FALSE(one[cp("배를")].count(b3 + reul + "#"));
+}
+
+TEST(SenseTraining, HeldOutSplitIsFixedAndAboutATenth) {
+  int held = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string t = "예문 " + std::to_string(i);
+    const bool h = isHeldOutExample("배", "NNG", t);
+    EXPECT_EQ(h, isHeldOutExample("배", "NNG", t));
+    EXPECT_NE(h, isTrainingExample("배", "NNG", t));
+    held += h;
+  }
+  EXPECT_GT(held, 200);
+  EXPECT_LT(held, 400);
+  // The tag is part of the key: the same text may fall on either side for another tag.
+  EXPECT_NE(exampleHash("배", "NNG", "x"), exampleHash("배", "NNB", "x"));
+}
+
+// A stand-in for the engine: the headword eojeol gets the number the table gives, or
+// the headword is left out.
+struct FakeEngine {
+  std::map<std::string, int> numberOf;  // text -> number written; -1: headword missing
+  std::vector<std::string> seen;
+  std::vector<AnalysedText> operator()(const std::vector<std::string>& texts) {
+    std::vector<AnalysedText> out;
+    for (const auto& t : texts) {
+      seen.push_back(t);
+      auto it = numberOf.find(t);
+      int n = it == numberOf.end() ? 1 : it->second;
+      AnalysedText a;
+      a.push_back({cp("그"), cp("그/MM")});
+      if (n >= 0) a.push_back({cp("배를"), cp("배") + senseSuffixText(n) + cp("/NNG+를/JKO")});
+      else a.push_back({cp("밥을"), cp("밥/NNG+을/JKO")});
+      out.push_back(a);
+    }
+    return out;
+  }
+};
+
+TEST(SenseTraining, TrainingNeverSeesTheHeldOutTenthAndMarksTheHeadword) {
+  SenseInventory inv = inventory(40);
+  FakeEngine fake;
+  EnrichCounts counts;
+  SenseEvidence ev = collectSenseEvidence(inv, std::ref(fake), counts);
+  std::set<std::string> held;
+  for (const auto& e : senseExamples(inv, true)) held.insert(e.text);
+  ASSERT_FALSE(held.empty());
+  for (const auto& t : fake.seen) EXPECT_FALSE(held.count(t)) << t;
+  // 배 only: 사과 has one homograph, 하다 a fixed number.
+  const auto train = senseExamples(inv, false);
+  EXPECT_EQ(fake.seen.size(), train.size());
+  EXPECT_EQ(train.size() + held.size(), 120u);
+  ASSERT_EQ(ev.texts.size(), train.size());
+  for (std::size_t i = 0; i < ev.texts.size(); ++i) {
+    ASSERT_EQ(ev.headword[i], 1);
+    EXPECT_EQ(ev.texts[i][1].analysis,
+              cp("배") + senseSuffixText(train[i].number) + cp("/NNG+를/JKO"));
+  }
+  EXPECT_EQ(counts.get("sense examples: used for training"), int64_t(train.size()));
+  // Training counts are what the priors and the baseline read.
+  int total = 0;
+  for (const auto& h : *inv.find("배", "NNG")) total += h.trainingExamples;
+  EXPECT_EQ(total, int(train.size()));
+}
+
+TEST(SenseTraining, EvaluationCountsRightWrongAndNotFound) {
+  SenseInventory inv = inventory(40);
+  const auto held = senseExamples(inv, true);
+  ASSERT_GE(held.size(), 3u);
+  // The baseline is the homograph with most training examples, ties to the lower number.
+  int baseline = 0, best = -1;
+  for (const auto& h : *inv.find("배", "NNG"))
+    if (h.trainingExamples > best) best = h.trainingExamples, baseline = h.number;
+  FakeEngine fake;
+  int64_t wantRight = 0, wantBaseline = 0;
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    const int kind = int(i % 3);  // right, wrong, missing
+    const int wrong = held[i].number == 3 ? 2 : 3;
+    fake.numberOf[held[i].text] = kind == 0 ? held[i].number : kind == 1 ? wrong : -1;
+    if (kind == 0) ++wantRight;
+    if (kind != 2 && held[i].number == baseline) ++wantBaseline;
+  }
+  SenseEvalReport r = evaluateSenses(inv, std::ref(fake));
+  EXPECT_EQ(r.examples, int64_t(held.size()));
+  EXPECT_EQ(r.notFound, int64_t(held.size() / 3));
+  EXPECT_EQ(r.all.scored, int64_t(held.size()) - r.notFound);
+  EXPECT_EQ(r.all.right, wantRight);
+  EXPECT_EQ(r.all.baselineRight, wantBaseline);
+  EXPECT_EQ(r.byTag.at("NNG").scored, r.all.scored);
+  EXPECT_NE(formatSenseReport(r).find("tag NNG"), std::string::npos);
+}
+
+TEST(SenseTraining, MarkAndFindWorkOnTheHeadwordOnly) {
+  AnalysedText t = {{cp("배가"), cp("배__01/NNG+가/JKS")}, {cp("배를"), cp("배__01/NNG+를/JKO")}};
+  int n = -1;
+  EXPECT_EQ(findHeadword(t, cp("배"), "NNG", &n), 0);
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(findHeadword(t, cp("배"), "VV"), -1);
+  EXPECT_EQ(findHeadword(t, cp("배를"), "NNG"), -1);
+  ASSERT_TRUE(markHeadword(t, 1, cp("배"), "NNG", 103));
+  EXPECT_EQ(t[1].analysis, cp("배__103/NNG+를/JKO"));
+  EXPECT_EQ(t[0].analysis, cp("배__01/NNG+가/JKS"));
+  EXPECT_FALSE(markHeadword(t, 2, cp("배"), "NNG", 2));
+}
+
+// The whole two-pass build on the small corpus of the builder tests with entries of our
+// own: the engine runs on the first pass, siblings land in ckma, bad entries are counted.
+TEST(SenseTraining, TwoPassBuildCountsExamplesSiblingsAndBadEntries) {
+  const std::string kNoCp949 = "\xF0\x9F\x8D\x8E 사과를 먹었다.";  // an emoji
+  const fs::path root = fs::path(PRAMEK_BINARY_DIR) / "builder-test" / "sense-two-pass";
+  fs::remove_all(root);
+  fs::create_directories(root / "data" / "dictionary");
+  fs::copy(PRAMEK_TEST_DATA "/builder/data/corpora", root / "data" / "corpora",
+           fs::copy_options::recursive);
+  {
+    std::ofstream o(root / "data" / "dictionary" / "nikl-entries.jsonl", std::ios::binary);
+    std::vector<std::string> fruit, apology;
+    for (int i = 0; i < 12; ++i) fruit.push_back("사과를 먹었다 " + std::to_string(i) + ".");
+    for (int i = 0; i < 12; ++i) apology.push_back("그가 먼저 사과를 했다 " + std::to_string(i) + ".");
+    for (int i = 0; i < 12; ++i) fruit.push_back("빨간 사과를 " + std::to_string(i) + "개 먹었다.");
+    o << entry("사과", "명사", 1, "초급", fruit) << entry("사과", "명사", 2, "중급", apology);
+    o << "{\"lemma\": \"먹다\", \"homograph\": 1}\n";                                   // no pos
+    o << "{\"lemma\": \"먹다\", \"pos\": \"동사\", \"homograph\": [1]}\n";               // not a number
+    o << "{\"lemma\": 7, \"pos\": \"동사\", \"homograph\": 1}\n";                         // wrong type
+    o << "{\"lemma\": \"먹다\", \"pos\": \"동사\"\n";                                     // cut short
+    o << entry("사과", "명사", 3, "", {kNoCp949});
+  }
+  BuildOptions opt;
+  opt.dataDir = (root / "data").string();
+  opt.outDir = (root / "dict").string();
+  opt.threads = 2;
+  BuildSummary s;
+  std::string error;
+  ASSERT_TRUE(buildDictionary(opt, s, &error)) << error;
+  EXPECT_EQ(s.skipped.at("nikl: missing lemma or part of speech"), 1);
+  EXPECT_EQ(s.skipped.at("nikl: homograph number not a number"), 1);
+  EXPECT_EQ(s.skipped.at("nikl: field of the wrong type"), 1);
+  EXPECT_EQ(s.skipped.at("nikl: malformed JSON line"), 1);
+  // The example CP949 cannot hold counts only when it falls into training.
+  const auto lacking = s.senseTraining.find("sense examples: characters CP949 lacks");
+  EXPECT_EQ(lacking == s.senseTraining.end() ? 0 : lacking->second,
+            isTrainingExample("사과", "NNG", kNoCp949) ? 1 : 0);
+  EXPECT_GT(s.senseTraining.at("sense examples: used for training"), 10);
+  EXPECT_GT(s.senseTraining.at("sibling analyses added"), 0);
+  EXPECT_FALSE(fs::exists(root / "dict.sense-pass"));
+  EXPECT_NE(formatSummary(s).find("sense examples: used for training"), std::string::npos);
+
+  // The shipped lexicon lists every homograph of 사과 for the corpus word 사과를.
+  std::ifstream dic(root / "dict" / "ckma.dic", std::ios::binary);
+  std::stringstream body;
+  body << dic.rdbuf();
+  for (const char* n : {"__01", "__02", "__03"})
+    EXPECT_NE(body.str().find(cp(std::string("사과") + n + "/NNG+를/JKO#")), std::string::npos) << n;
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace pramek::builder
