@@ -108,6 +108,13 @@ int main(int argc, char** argv) {
                     "weight of an analysed homograph example in the model pairs (0: none)");
   build->add_option("--sense-lexicon-weight", opt.senseLexiconWeight,
                     "weight of an analysed homograph example in the lexicon (0: none)");
+  bool noSensePhrases = false;
+  build->add_flag("--no-sense-phrases", noSensePhrases,
+                  "train homograph choice on the example sentences only, not the phrases");
+  build->add_option("--sense-phrase-model-weight", opt.sensePhraseModelWeight,
+                    "weight of an analysed example phrase in the model pairs (0: none)");
+  build->add_option("--sense-phrase-lexicon-weight", opt.sensePhraseLexiconWeight,
+                    "weight of an analysed example phrase in the lexicon (0: none)");
   build->add_option("--sibling-scale", opt.siblingScale,
                     "score of a sibling homograph against its analysis, times the prior ratio (0: none)");
   build->add_option("--sibling-limit", opt.siblingLimit, "sibling homographs per morpheme (0: none)");
@@ -167,6 +174,7 @@ int main(int argc, char** argv) {
   if (build->parsed()) {
     pramek::builder::setSenseTuning(buildTune);
     opt.useLexicons = !noLexicons;
+    opt.sensePhrases = !noSensePhrases;
     opt.enrich = !noEnrichment;
     pramek::builder::BuildSummary summary;
     std::string error;

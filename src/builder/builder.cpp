@@ -899,7 +899,7 @@ bool addSenseTraining(Collector& c, const BuildOptions& opt, BuildSummary& summa
       return out;
     };
     EnrichCounts counts;
-    SenseEvidence ev = collectSenseEvidence(*c.senses, analyse, counts);
+    SenseEvidence ev = collectSenseEvidence(*c.senses, analyse, counts, opt.sensePhrases);
     fs::remove_all(pass, ec);
     if (!engineOk) {
       if (error) *error = "homograph examples: " + engineError;
@@ -913,8 +913,11 @@ bool addSenseTraining(Collector& c, const BuildOptions& opt, BuildSummary& summa
         counts.add("sense examples: headword eojeol not aligned with its analysis");
         continue;
       }
-      if (opt.senseLexiconWeight > 0) addEojeolToLexicon(c, es[focus].runs, opt.senseLexiconWeight, true);
-      if (opt.senseModelWeight > 0) addSentenceToModel(c, es, opt.senseModelWeight, focus);
+      const bool phrase = ev.phrase[i];
+      const int64_t lexiconWeight = phrase ? opt.sensePhraseLexiconWeight : opt.senseLexiconWeight;
+      const int64_t modelWeight = phrase ? opt.sensePhraseModelWeight : opt.senseModelWeight;
+      if (lexiconWeight > 0) addEojeolToLexicon(c, es[focus].runs, lexiconWeight, true);
+      if (modelWeight > 0) addSentenceToModel(c, es, modelWeight, focus);
     }
     for (const auto& [k, v] : counts.byReason) summary.senseTraining[k] += v;
     progress(log, "homograph examples: " + std::to_string(ev.texts.size()) + " analysed examples counted");

@@ -44,6 +44,11 @@ struct BuildOptions {
   // headword's eojeol and in the lexicon for that eojeol (0 leaves the examples out).
   int64_t senseModelWeight = 3;
   int64_t senseLexiconWeight = 10;
+  // The entries' example phrases (배를 타다) count as training examples too, with
+  // their own weights.
+  bool sensePhrases = true;
+  int64_t sensePhraseModelWeight = 3;
+  int64_t sensePhraseLexiconWeight = 1;
   // Sibling candidates of every ambiguous homograph: score scale against the analysis
   // they come from, and how many per morpheme (0: none).
   double siblingScale = 0.5;

@@ -226,7 +226,7 @@ void SenseInventory::read(std::istream& in, EnrichCounts& counts) {
     if (sourceRank(source) != 0) number = trailingNumber(headword);
 
     std::string definition;
-    std::vector<std::string> examples;
+    std::vector<std::string> examples, phrases;
     auto sit = o.find("senses");
     if (sit != o.end() && sit->is_array()) {
       for (const auto& s : *sit) {
@@ -248,6 +248,7 @@ void SenseInventory::read(std::istream& in, EnrichCounts& counts) {
           if (x.is_string()) {
             const std::string t = x.get<std::string>();
             if (contains(t, "와 ") || contains(t, "과 ")) comitativePhrases.push_back(t);
+            if (!t.empty()) phrases.push_back(t);
           }
       }
     } else if (sit != o.end() && !sit->is_null()) {
@@ -274,6 +275,7 @@ void SenseInventory::read(std::istream& in, EnrichCounts& counts) {
     r.h.wordKind = kind;
     r.h.source = source;
     r.h.examples = std::move(examples);
+    r.h.phrases = std::move(phrases);
     // Origins: alternatives separated by '/'; "null" and empty mean none.
     if (!origin.empty() && origin != "null") {
       std::size_t start = 0;

@@ -34,6 +34,7 @@ struct Homograph {
   std::string wordKind;    // 고유어, 한자어, ... or ""
   std::string source;      // 한국어기초사전, 표준국어대사전, 우리말샘
   std::vector<std::string> examples;  // example sentences of every sense, entry order
+  std::vector<std::string> phrases;   // example phrases (배를 타다), entry order
   int trainingExamples = 0;  // examples outside the held-out tenth (set by the builder)
 };
 

@@ -129,16 +129,22 @@ void countTrainingExamples(SenseInventory& inventory) {
   }
 }
 
-std::vector<SenseExample> senseExamples(const SenseInventory& inventory, bool heldOut) {
+std::vector<SenseExample> senseExamples(const SenseInventory& inventory, bool heldOut,
+                                        bool phrases) {
   std::vector<SenseExample> out;
   for (const auto& [key, list] : inventory.entries()) {
     if (!ambiguousForTagger(key.second, list)) continue;
-    for (const auto& h : list)
+    for (const auto& h : list) {
       for (const auto& t : h.examples)
         if (heldOut ? (tuning ? isTuningExample(key.first, key.second, t)
                               : isHeldOutExample(key.first, key.second, t))
                     : isTrainingExample(key.first, key.second, t))
           out.push_back({key.first, key.second, h.number, t});
+      if (heldOut || !phrases) continue;
+      for (const auto& t : h.phrases)
+        if (isTrainingExample(key.first, key.second, t))
+          out.push_back({key.first, key.second, h.number, t, true});
+    }
   }
   return out;
 }
@@ -172,9 +178,9 @@ bool markHeadword(AnalysedText& text, int index, const std::string& lemmaCp949,
 }
 
 SenseEvidence collectSenseEvidence(const SenseInventory& inventory, const BatchAnalyser& analyse,
-                                   EnrichCounts& counts) {
+                                   EnrichCounts& counts, bool phrases) {
   SenseEvidence ev;
-  std::vector<SenseExample> examples = senseExamples(inventory, /*heldOut=*/false);
+  std::vector<SenseExample> examples = senseExamples(inventory, /*heldOut=*/false, phrases);
   std::vector<std::string> texts, lemmas;
   std::vector<const SenseExample*> used;
   for (const auto& e : examples) {
@@ -197,6 +203,7 @@ SenseEvidence collectSenseEvidence(const SenseInventory& inventory, const BatchA
     counts.add("sense examples: used for training");
     ev.texts.push_back(std::move(analysed[i]));
     ev.headword.push_back(at);
+    ev.phrase.push_back(used[i]->phrase);
   }
   return ev;
 }

@@ -46,10 +46,14 @@ struct SenseExample {
   std::string tag;
   int number = 0;     // the homograph the example belongs to
   std::string text;   // UTF-8
+  bool phrase = false;  // an example phrase, not a sentence
 };
 // The examples of the ambiguous (lemma, tag)s: the scored ones (the held-out tenth, or
 // the tuning tenth with tuning on) or the training ones, in inventory order.
-std::vector<SenseExample> senseExamples(const SenseInventory& inventory, bool heldOut);
+// With phrases, the training side also takes the entries' example phrases (배를 타다)
+// outside the held-out tenth; the scored side is sentences only.
+std::vector<SenseExample> senseExamples(const SenseInventory& inventory, bool heldOut,
+                                        bool phrases = false);
 
 struct AnalysedEojeol {
   std::string surface;   // CP949
@@ -71,11 +75,12 @@ bool markHeadword(AnalysedText& text, int index, const std::string& lemmaCp949,
 struct SenseEvidence {
   std::vector<AnalysedText> texts;
   std::vector<int> headword;  // index of the headword's eojeol in each text
+  std::vector<bool> phrase;   // whether each text is an example phrase
 };
 // Analyses the training examples (never the held-out ones) and marks their headwords.
 // Counts examples used, skipped (characters CP949 lacks) and not found in *counts.
 SenseEvidence collectSenseEvidence(const SenseInventory& inventory, const BatchAnalyser& analyse,
-                                   EnrichCounts& counts);
+                                   EnrichCounts& counts, bool phrases = false);
 
 // Analyses texts with the engine the configuration file describes: `threads` engines
 // over chunks of texts, each chunk started with empty caches, so that the result does

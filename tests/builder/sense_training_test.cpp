@@ -50,6 +50,40 @@ SenseInventory inventory(int examplesPerHomograph = 0) {
   return inv;
 }
 
+TEST(SenseTraining, PhrasesTrainButAreNeverScoredOrCountedInThePriors) {
+  auto withPhrases = [](int number, const std::string& stem) {
+    std::string ph;
+    for (int i = 0; i < 30; ++i) ph += (ph.empty() ? "\"" : ",\"") + stem + " " + std::to_string(i) + "\"";
+    return "{\"source\": \"한국어기초사전\", \"headword\": \"배\", \"lemma\": \"배\", \"pos\": "
+           "\"명사\", \"homograph\": " + std::to_string(number) +
+           ", \"senses\": [{\"definition\": \"뜻\", \"sentences\": [\"배가 " + std::to_string(number) +
+           "번 아프다.\"], \"phrases\": [" + ph + "]}]}\n";
+  };
+  std::istringstream in(withPhrases(1, "배가 고프다") + withPhrases(2, "배를 타다"));
+  SenseInventory inv;
+  EnrichCounts counts;
+  inv.read(in, counts);
+  countTrainingExamples(inv);
+  const auto plain = senseExamples(inv, false);
+  const auto all = senseExamples(inv, false, true);
+  int phrases = 0;
+  for (const auto& e : all) {
+    if (!e.phrase) continue;
+    ++phrases;
+    EXPECT_TRUE(isTrainingExample(e.lemma, e.tag, e.text)) << e.text;
+    EXPECT_NE(e.text.find(e.number == 1 ? "고프다" : "타다"), std::string::npos) << e.text;
+  }
+  EXPECT_EQ(all.size(), plain.size() + std::size_t(phrases));
+  EXPECT_GT(phrases, 40);  // most of the 60, a tenth held out by the hash
+  EXPECT_LT(phrases, 60);
+  for (const auto& e : plain) EXPECT_FALSE(e.phrase);
+  for (const auto& e : senseExamples(inv, true, true)) EXPECT_FALSE(e.phrase) << e.text;
+  // Priors and the baseline read the sentences only.
+  int total = 0;
+  for (const auto& h : *inv.find("배", "NNG")) total += h.trainingExamples;
+  EXPECT_EQ(total, int(plain.size()));
+}
+
 TEST(SenseTraining, AmbiguityIsPerTagAndNeverForFixedNumbers) {
   SenseInventory inv = inventory();
   EXPECT_TRUE(ambiguousForTagger("NNG", *inv.find("배", "NNG")));
