@@ -207,8 +207,12 @@ PreparedEojeol prepare(const CorpusEojeol& e, const SenseInventory* senses, Hada
   std::vector<CorpusMorpheme> ms = e.morphemes;
   NormaliseOptions opt;
   opt.oneConvention = true;
+  opt.mendVowelJamo = true;
   opt.senses = senses;
-  normaliseMorphemes(ms, opt, hada);
+  if (!normaliseMorphemes(ms, opt, hada)) {
+    skipped["vowel jamo ending not mended"]++;
+    return p;
+  }
   if (!toCp949(e.surface, p.surface)) {
     skipped["characters CP949 lacks"]++;
     return p;

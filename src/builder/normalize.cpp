@@ -218,14 +218,77 @@ bool takesHomographNumber(const std::string& tag) {
   return tag[0] == 'N' || tag[0] == 'V' || tag[0] == 'M' || tag == "IC";
 }
 
+// Vowel jamo at the start of an ending or particle, as inflection tables write the
+// vowel a contraction swallowed (가르치+ㅓ요 for 가르쳐요, 감하+ㅕ서, 가져가+ㅏㅆ었,
+// 그렇+시+ㅔ요, 거+ㅣ): the vowel becomes its syllable (어, 아, 여 after 하 and a
+// harmonising 아/어 elsewhere, 이; ㅔ is 어 after 시 and 에 after the copula), a
+// following ㅆ its final (었, 았, 였). False when the piece is left as it is: a
+// vowel without a rule, a tag that is no ending or particle, a past ending tagged as
+// something else, a pre-final ending without ㅆ.
+bool isVowelJamo(char32_t c) { return c >= 0x314F && c <= 0x3163; }
+
+bool mendVowelJamo(std::vector<CorpusMorpheme>& ms) {
+  bool mended = true;
+  for (std::size_t i = 1; i < ms.size(); ++i) {
+    auto& m = ms[i];
+    auto u = decode(m.lemma);
+    if (u.empty() || !isVowelJamo(u[0])) continue;
+    const auto& prev = ms[i - 1];
+    // Jamo emoticons (ㅜ+ㅜ) are words of their own, not swallowed vowels.
+    if (m.tag.empty() || (m.tag[0] != 'E' && m.tag[0] != 'J')) {
+      if (isStemTag(prev.tag)) mended = false;
+      continue;
+    }
+    auto [prevVowel, prevFinal] = lastSyllableParts(prev.lemma);
+    (void)prevFinal;
+    const bool afterHa = isStemTag(prev.tag) && prev.lemma.size() >= 3 &&
+                         prev.lemma.compare(prev.lemma.size() - 3, 3, "하") == 0;
+    // ㅏ, ㅑ, ㅗ stems take 아 (빨갛+아, 놀라+았), the rest 어 (그렇+어, 그러+었).
+    const bool bright = prevVowel == 0 || prevVowel == 2 || prevVowel == 8;
+    char32_t syllable = 0;
+    switch (u[0]) {
+      case 0x3153: syllable = U'어'; break;  // ㅓ
+      case 0x314F: syllable = U'아'; break;  // ㅏ
+      case 0x3155: syllable = afterHa ? U'여' : bright ? U'아' : U'어'; break;  // ㅕ
+      case 0x3163: syllable = U'이'; break;  // ㅣ
+      case 0x3154:                            // ㅔ
+        if (prev.lemma == "시" && prev.tag == "EP") syllable = U'어';
+        else if (prev.lemma == "이" && prev.tag == "VCP") syllable = U'에';
+        break;
+      default: break;
+    }
+    if (syllable == 0) {
+      mended = false;
+      continue;
+    }
+    std::size_t rest = 1;
+    if (u.size() > 1 && u[1] == 0x3146) {  // ㅆ: the past tense final
+      syllable += 20;
+      rest = 2;
+      if (u.size() == 2 && m.tag != "EP") {
+        mended = false;
+        continue;
+      }
+    } else if (m.tag == "EP") {  // a pre-final ending without ㅆ (뜨+ㅓ/EP) is mis-tagged
+      mended = false;
+      continue;
+    }
+    std::u32string out(1, syllable);
+    out.append(u, rest);
+    m.lemma = encode(out);
+  }
+  return mended;
+}
+
 }  // namespace
 
-void normaliseMorphemes(std::vector<CorpusMorpheme>& ms, const NormaliseOptions& opt,
+bool normaliseMorphemes(std::vector<CorpusMorpheme>& ms, const NormaliseOptions& opt,
                         HadaMap* hada) {
   for (auto& m : ms) {
     m.lemma = compatibilityJamo(m.lemma);
     m.lemma = stripSense(m.lemma);
   }
+  const bool mended = !opt.mendVowelJamo || mendVowelJamo(ms);
   // One stem for 하다-predicates.
   if (opt.mergeHada) {
     for (std::size_t i = 1; i < ms.size(); ++i) {
@@ -287,6 +350,7 @@ void normaliseMorphemes(std::vector<CorpusMorpheme>& ms, const NormaliseOptions&
       }
     }
   }
+  return mended;
 }
 
 std::string joinAnalysis(const std::vector<CorpusMorpheme>& ms) {

@@ -50,6 +50,55 @@ TEST(Normalise, OneConvention) {
   for (const auto& c : cases) EXPECT_EQ(normalised(c.in), c.out) << c.in;
 }
 
+TEST(Normalise, BareVowelJamoOfEndingsBecomeSyllables) {
+  struct Case {
+    const char* in;
+    const char* out;
+    bool mended;
+  } cases[] = {
+      {"가르치/VV+ㅓ요/EF", "가르치/VV+어요/EF", true},
+      {"가냘프/VA+ㅓ/EC", "가냘프/VA+어/EC", true},
+      {"가르키/VV+ㅓㅆ/EP+다/EF", "가르키/VV+었/EP+다/EF", true},
+      {"가져가/VV+ㅏㅆ었/EP", "가져가/VV+았었/EP", true},
+      {"보/VX+ㅏㅆ자/EC", "보__01/VX+았자/EC", true},
+      // ㅕ is 여 after 하 (and the merged stem keeps it), elsewhere it harmonises.
+      {"감하/VV+ㅕ서/EC", "감하/VV+여서/EC", true},
+      {"곱하/VV+ㅕㅆ/EP", "곱하/VV+였/EP", true},
+      {"공부/NNG+하/XSV+ㅕㅆ/EP+다/EF", "공부하/VV+였/EP+다/EF", true},
+      {"그렇/VA+ㅕ/EF", "그렇/VA+어/EF", true},
+      {"빨갛/VA+ㅕ/EC+지/VX+ㅓ/EC", "빨갛/VA+아/EC+지/VX+어/EC", true},
+      {"놀라/VA+ㅕㅆ/EP", "놀라/VA+았/EP", true},
+      // ㅔ after 시 is 어, after the copula 에; ㅣ is the particle 이.
+      {"그렇/VA+시/EP+ㅔ요/EF", "그렇/VA+시/EP+어요/EF", true},
+      {"이/VCP+ㅔ요/EF", "이/VCP+에요/EF", true},
+      {"고거/NP+ㅣ/JKC", "고거/NP+이/JKC", true},
+      // Left as they are: no rule, no ending, a past ending tagged otherwise.
+      {"주/VV+ㅔ요/EF", "주/VV+ㅔ요/EF", false},
+      {"주/VV+ㅓ서/VV", "주/VV+ㅓ서/VV", false},
+      {"되/VV+ㅓㅆ/EC", "되__01/VV+ㅓㅆ/EC", false},
+      {"뜨/VV+ㅓ/EP", "뜨/VV+ㅓ/EP", false},
+      {"가/VV+ㅐ/EC", "가/VV+ㅐ/EC", false},
+      // Jamo words are not endings.
+      {"ㅜ/NNG+ㅜ/NNG", "ㅜ/NNG+ㅜ/NNG", true},
+      {"ㅓ/EC", "ㅓ/EC", true},
+  };
+  for (const auto& c : cases) {
+    std::vector<CorpusMorpheme> ms;
+    ASSERT_TRUE(splitAnalysisUtf8(c.in, ms)) << c.in;
+    auto scoring = ms;
+    NormaliseOptions mend;
+    mend.mendVowelJamo = true;
+    EXPECT_EQ(normaliseMorphemes(ms, mend), c.mended) << c.in;
+    EXPECT_EQ(joinAnalysis(ms), c.out) << c.in;
+    // Off by default: scoring keeps the jamo and still says the analysis is usable.
+    EXPECT_TRUE(normaliseMorphemes(scoring));
+  }
+  std::vector<CorpusMorpheme> ms;
+  ASSERT_TRUE(splitAnalysisUtf8("끝내주/VV+ㅓ요/EF", ms));
+  normaliseMorphemes(ms);
+  EXPECT_EQ(joinAnalysis(ms), "끝내주/VV+ㅓ요/EF");
+}
+
 TEST(Normalise, SourceClashesTakeOneSide) {
   struct Case {
     const char* in;
