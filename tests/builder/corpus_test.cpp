@@ -187,6 +187,23 @@ TEST(KaistConversion, Table) {
     CorpusEojeol e{"", out, -1};
     EXPECT_EQ(morphs(e), c.expected);
   }
+  // The adverb is spelled as the surface has it where the stem is irregular.
+  struct FormCase {
+    const char* form;
+    std::vector<CorpusMorpheme> in;
+    std::string expected;
+  } formCases[] = {
+      {"달리", {{"다르", "paa"}, {"이", "ecs"}}, "달리/MAG"},
+      {"가까이서", {{"가깝", "paa"}, {"이", "ecs"}, {"서", "jca"}}, "가까이/MAG+서/JKB"},
+      {"같이", {{"같", "paa"}, {"이", "ecs"}}, "같이/MAG"},
+      {"예외없이", {{"예외", "ncn"}, {"없", "paa"}, {"이", "ecs"}}, "예외/NNG+없이/MAG"},
+  };
+  for (const auto& c : formCases) {
+    std::vector<CorpusMorpheme> out;
+    ASSERT_TRUE(convertKaist(c.in, out, nullptr, c.form)) << c.expected;
+    CorpusEojeol e{"", out, -1};
+    EXPECT_EQ(morphs(e), c.expected);
+  }
   std::vector<CorpusMorpheme> out;
   std::string reason;
   EXPECT_FALSE(convertKaist({{"가", "qq"}}, out, &reason));
