@@ -307,6 +307,13 @@ bool normaliseMorphemes(std::vector<CorpusMorpheme>& ms, const NormaliseOptions&
   for (std::size_t i = 0; i < ms.size(); ++i) {
     auto& m = ms[i];
     if (m.lemma == "있" && m.tag == "VA") m.tag = "VV";
+    // After a past or future ending too: 만나+았+ㄹ -> 만나+았+을.
+    if (i > 0 && !m.tag.empty() && m.tag[0] == 'E' && m.tag != "EP" && ms[i - 1].tag == "EP") {
+      auto [vowel, final] = lastSyllableParts(ms[i - 1].lemma);
+      if (vowel >= 0 && final > 0 && final != 8)
+        replaceFirst(m.lemma, {"ㄴ"}, "은") || replaceFirst(m.lemma, {"ㄹ"}, "을") ||
+            replaceFirst(m.lemma, {"ㅁ"}, "음") || replaceFirst(m.lemma, {"ㅂ"}, "습");
+    }
     if (i > 0 && isStemTag(ms[i - 1].tag) && !m.tag.empty() && m.tag[0] == 'E') {
       auto [vowel, final] = lastSyllableParts(ms[i - 1].lemma);
       // A jamo ending after a consonant takes its vowel: 같+ㄴ -> 같+은, 먹+ㅂ니다 ->

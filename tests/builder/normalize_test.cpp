@@ -42,6 +42,10 @@ TEST(Normalise, OneConvention) {
       {"만들/VV+ㄴ/ETM", "만들/VV+ㄴ/ETM"},
       {"가깝/VA+ㄴ/ETM", "가깝/VA+ㄴ/ETM"},
       {"가/VV+ㄴ/ETM", "가/VV+ㄴ/ETM"},
+      // ... and after a pre-final ending that ends in a consonant.
+      {"만나/VV+았/EP+ㄹ/ETM", "만나/VV+았/EP+을/ETM"},
+      {"먹/VV+었/EP+ㅂ니다/EF", "먹/VV+었/EP+습니다/EF"},
+      {"가/VV+시/EP+ㄴ/ETM", "가/VV+시/EP+ㄴ/ETM"},
       // A bare ㅆ past ending gets its vowel.
       {"가/VV+ㅆ/EP+다/EF", "가/VV+았/EP+다/EF"},
       {"내/VX+ㅆ/EP+다/EF", "내/VX+었/EP+다/EF"},
