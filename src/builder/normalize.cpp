@@ -307,7 +307,8 @@ bool normaliseMorphemes(std::vector<CorpusMorpheme>& ms, const NormaliseOptions&
   for (std::size_t i = 0; i < ms.size(); ++i) {
     auto& m = ms[i];
     if (m.lemma == "있" && m.tag == "VA") m.tag = "VV";
-    // After a past or future ending too: 만나+았+ㄹ -> 만나+았+을.
+    // A jamo ending takes its vowel after a pre-final ending with a final too:
+    // 만나+았+ㄹ -> 만나+았+을.
     if (i > 0 && !m.tag.empty() && m.tag[0] == 'E' && m.tag != "EP" && ms[i - 1].tag == "EP") {
       auto [vowel, final] = lastSyllableParts(ms[i - 1].lemma);
       if (vowel >= 0 && final > 0 && final != 8)
@@ -324,10 +325,15 @@ bool normaliseMorphemes(std::vector<CorpusMorpheme>& ms, const NormaliseOptions&
               replaceFirst(m.lemma, {"ㅁ"}, "음") || replaceFirst(m.lemma, {"ㅂ"}, "습");
         }
       }
+      // 서 after a stem ending in ㅏ ㅓ ㅐ ㅔ ㅕ is 아서/어서 with the vowel contracted
+      // (가+서 -> 가+아서, 서+서 -> 서+어서), as the bare ㅆ below.
+      const std::string& stem = ms[i - 1].lemma;
+      const bool ha = stem.size() >= 3 && stem.compare(stem.size() - 3, 3, "하") == 0;
+      if (m.tag == "EC" && final == 0 && m.lemma.rfind("서", 0) == 0 && ms[i - 1].tag != "VCP" &&
+          (vowel == 0 || vowel == 1 || vowel == 4 || vowel == 5 || vowel == 6))
+        m.lemma = (ha ? "여" : vowel == 0 ? "아" : "어") + m.lemma;
       // A bare ㅆ past ending is written with its vowel.
       if (m.tag == "EP" && m.lemma.rfind("ㅆ", 0) == 0 && vowel >= 0) {
-        const std::string& stem = ms[i - 1].lemma;
-        bool ha = stem.size() >= 3 && stem.compare(stem.size() - 3, 3, "하") == 0;
         const char* v = ha ? "였" : (vowel == 0 || vowel == 8) ? "았" : "었";
         m.lemma = v + m.lemma.substr(3);
       }

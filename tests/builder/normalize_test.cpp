@@ -46,6 +46,15 @@ TEST(Normalise, OneConvention) {
       {"만나/VV+았/EP+ㄹ/ETM", "만나/VV+았/EP+을/ETM"},
       {"먹/VV+었/EP+ㅂ니다/EF", "먹/VV+었/EP+습니다/EF"},
       {"가/VV+시/EP+ㄴ/ETM", "가/VV+시/EP+ㄴ/ETM"},
+      // So does a contracted 서, after a stem ending in ㅏ ㅓ ㅐ ㅔ ㅕ.
+      {"가/VV+서/EC", "가/VV+아서/EC"},
+      {"나서/VV+서/EC", "나서/VV+어서/EC"},
+      {"내/VV+서는/EC", "내/VV+어서는/EC"},
+      {"위하/VV+서/EC", "위하/VV+여서/EC"},
+      {"가/VV+아서/EC", "가/VV+아서/EC"},
+      {"되/VV+서/EC", "되__01/VV+서/EC"},
+      {"이/VCP+서/EC", "이/VCP+서/EC"},
+      {"먹/VV+서/EC", "먹/VV+서/EC"},
       // A bare ㅆ past ending gets its vowel.
       {"가/VV+ㅆ/EP+다/EF", "가/VV+았/EP+다/EF"},
       {"내/VX+ㅆ/EP+다/EF", "내/VX+었/EP+다/EF"},
