@@ -448,6 +448,23 @@ void addLexiconForm(Collector& c, const std::string& surface, std::vector<Corpus
   }
   summary.lexiconEntries[source]++;
   if (wholeWord) {
+    // A whole word stops the analyser from looking at the pieces: when the lexicons
+    // bring the first whole-word analysis of a spelling that is also a noun (치키+ㄴ for
+    // 치킨), the noun becomes a whole-word analysis too, with its piece score.
+    if (p.runs.size() == 1 && p.runs[0].cls == Hangul) {
+      auto it = c.ckma.map.find(p.runs[0].text);
+      if (it != c.ckma.map.end()) {
+        std::vector<std::pair<std::string, int64_t>> nouns;
+        bool anyWhole = false;
+        for (const auto& [a, n] : it->second) {
+          if (a.back() == '#') anyWhole = true;
+          else if (a.find('+') == std::string::npos && tagOf(a).rfind('N', 0) == 0)
+            nouns.emplace_back(a, n);
+        }
+        if (!anyWhole)
+          for (const auto& [a, n] : nouns) it->second[a + "#"] = n;
+      }
+    }
     addEojeolToLexicon(c, p.runs, w, true);
     return;
   }
