@@ -270,6 +270,15 @@ bool convertKaist(const std::vector<CorpusMorpheme>& kaist, std::vector<CorpusMo
       out.back().tag = "EC";
       continue;
     }
+    // 건 and 걸 are 것 with the jamo particle: 것+은 and 것+을 only where the surface
+    // spells them out.
+    if ((m.lemma == "은" || m.lemma == "을") && (m.tag == "jxt" || m.tag == "jco") &&
+        !out.empty() && (out.back().lemma == "것" || out.back().lemma == "거") &&
+        !form.empty() && form.find(out.back().lemma + m.lemma) == std::string::npos &&
+        form.find(m.lemma == "은" ? "건" : "걸") != std::string::npos) {
+      out.push_back({m.lemma == "은" ? "ㄴ" : "ㄹ", tag});
+      continue;
+    }
     if (m.tag == "f" && hasHangul(m.lemma)) tag = "NNG";
     if (m.tag == "su" && hasHangul(m.lemma)) tag = "NNB";
     // The adverb suffix: 깨끗/ncps+히/xsa is the one adverb 깨끗히 in the Sejong set.

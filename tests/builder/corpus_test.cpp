@@ -187,7 +187,7 @@ TEST(KaistConversion, Table) {
     CorpusEojeol e{"", out, -1};
     EXPECT_EQ(morphs(e), c.expected);
   }
-  // The adverb is spelled as the surface has it where the stem is irregular.
+  // Spelled as the surface has it: the adverb of an irregular stem, 건 and 걸.
   struct FormCase {
     const char* form;
     std::vector<CorpusMorpheme> in;
@@ -197,6 +197,10 @@ TEST(KaistConversion, Table) {
       {"가까이서", {{"가깝", "paa"}, {"이", "ecs"}, {"서", "jca"}}, "가까이/MAG+서/JKB"},
       {"같이", {{"같", "paa"}, {"이", "ecs"}}, "같이/MAG"},
       {"예외없이", {{"예외", "ncn"}, {"없", "paa"}, {"이", "ecs"}}, "예외/NNG+없이/MAG"},
+      // 건 and 걸 hold the jamo particle; 것은 spells it out.
+      {"건", {{"것", "nbn"}, {"은", "jxt"}}, "것/NNB+ㄴ/JX"},
+      {"걸", {{"것", "nbn"}, {"을", "jco"}}, "것/NNB+ㄹ/JKO"},
+      {"것은", {{"것", "nbn"}, {"은", "jxt"}}, "것/NNB+은/JX"},
   };
   for (const auto& c : formCases) {
     std::vector<CorpusMorpheme> out;
