@@ -189,7 +189,8 @@ bool onlySymbolsFrom(const std::vector<CorpusMorpheme>& ms, std::size_t i) {
 // two of the three evaluation sets follow it:
 //  - 다른, 이런, 그런, 저런, 어떤 standing as a determiner are one MM, not VA + ㄴ/ETM;
 //  - 게 is 것/NNB + 이, not 거/NNB + 이;
-//  - 현재 alone (no particle) is the adverb.
+//  - 현재 alone (no particle) is the adverb;
+//  - the polite 요 closing a sentence-final ending belongs to it (어요/EF, 지요/EF).
 void oneConvention(std::vector<CorpusMorpheme>& ms) {
   static const std::pair<const char*, const char*> determiners[] = {
       {"다르", "다른"}, {"이렇", "이런"}, {"그렇", "그런"}, {"저렇", "저런"}, {"어떻", "어떤"}};
@@ -208,6 +209,14 @@ void oneConvention(std::vector<CorpusMorpheme>& ms) {
       ms[i].lemma = "것";
   if (!ms.empty() && ms[0].lemma == "현재" && ms[0].tag == "NNG" && onlySymbolsFrom(ms, 1))
     ms[0].tag = "MAG";
+  // The polite 요 closing a sentence-final ending is part of it: 어/EF+요/JX -> 어요/EF.
+  for (std::size_t i = 1; i < ms.size(); ++i)
+    if (ms[i].lemma == "요" && ms[i].tag == "JX" && ms[i - 1].tag == "EF" &&
+        onlySymbolsFrom(ms, i + 1)) {
+      ms[i - 1].lemma += "요";
+      ms.erase(ms.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
 }
 
 // Content words carry their homograph number; particles, endings, affixes and the

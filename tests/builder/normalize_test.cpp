@@ -129,6 +129,9 @@ TEST(Normalise, SourceClashesTakeOneSide) {
       {"거/NNB+야/EF", "거/NNB+야/EF", "거/NNB+야/EF"},
       {"현재/NNG", "현재/MAG", "현재/MAG"},
       {"현재/NNG+의/JKG", "현재/NNG+의/JKG", "현재/NNG+의/JKG"},
+      {"먹/VV+었/EP+어/EF+요/JX+./SF", "먹/VV+었/EP+어요/EF+./SF", "먹/VV+었/EP+어요/EF+./SF"},
+      {"먹/VV+는데/EC+요/JX", "먹/VV+는데/EC+요/JX", "먹/VV+는데/EC+요/JX"},
+      {"먹/VV+어/EF+요/JX+만/JX", "먹/VV+어/EF+요/JX+만/JX", "먹/VV+어/EF+요/JX+만/JX"},
       {"또/MAJ", "또/MAJ", "또/MAG"},
       {"및/MAJ", "및/MAJ", "및/MAG"},
   };
