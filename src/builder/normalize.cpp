@@ -189,7 +189,7 @@ bool onlySymbolsFrom(const std::vector<CorpusMorpheme>& ms, std::size_t i) {
 // two of the three evaluation sets follow it:
 //  - 다른, 이런, 그런, 저런, 어떤 standing as a determiner are one MM, not VA + ㄴ/ETM;
 //  - 게 is 것/NNB + 이, not 거/NNB + 이;
-//  - 현재 alone (no particle) is the adverb;
+//  - 현재 alone (no particle) is the adverb, 내 alone is 나/NP + 의/JKG;
 //  - the polite 요 closing a sentence-final ending belongs to it (어요/EF, 지요/EF).
 void oneConvention(std::vector<CorpusMorpheme>& ms) {
   static const std::pair<const char*, const char*> determiners[] = {
@@ -209,6 +209,11 @@ void oneConvention(std::vector<CorpusMorpheme>& ms) {
       ms[i].lemma = "것";
   if (!ms.empty() && ms[0].lemma == "현재" && ms[0].tag == "NNG" && onlySymbolsFrom(ms, 1))
     ms[0].tag = "MAG";
+  // 내 standing alone is 나 with the genitive.
+  if (!ms.empty() && ms[0].lemma == "내" && ms[0].tag == "NP" && onlySymbolsFrom(ms, 1)) {
+    ms[0].lemma = "나";
+    ms.insert(ms.begin() + 1, CorpusMorpheme{"의", "JKG"});
+  }
   // The polite 요 closing a sentence-final ending is part of it: 어/EF+요/JX -> 어요/EF.
   for (std::size_t i = 1; i < ms.size(); ++i)
     if (ms[i].lemma == "요" && ms[i].tag == "JX" && ms[i - 1].tag == "EF" &&

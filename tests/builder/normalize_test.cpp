@@ -132,6 +132,8 @@ TEST(Normalise, SourceClashesTakeOneSide) {
       {"먹/VV+었/EP+어/EF+요/JX+./SF", "먹/VV+었/EP+어요/EF+./SF", "먹/VV+었/EP+어요/EF+./SF"},
       {"먹/VV+는데/EC+요/JX", "먹/VV+는데/EC+요/JX", "먹/VV+는데/EC+요/JX"},
       {"먹/VV+어/EF+요/JX+만/JX", "먹/VV+어/EF+요/JX+만/JX", "먹/VV+어/EF+요/JX+만/JX"},
+      {"내/NP", "나/NP+의/JKG", "나/NP+의/JKG"},
+      {"내/NP+가/JKS", "내/NP+가/JKS", "내/NP+가/JKS"},
       {"또/MAJ", "또/MAJ", "또/MAG"},
       {"및/MAJ", "및/MAJ", "및/MAG"},
   };
