@@ -279,6 +279,13 @@ bool convertKaist(const std::vector<CorpusMorpheme>& kaist, std::vector<CorpusMo
       out.push_back({m.lemma == "은" ? "ㄴ" : "ㄹ", tag});
       continue;
     }
+    // A quotative 라고 straight after a noun has dropped the copula: N+이/VCP+라고/EC.
+    if (m.tag == "jcr" && m.lemma == "라고" && i > 0 &&
+        kaist[i - 1].tag.rfind('n', 0) == 0) {
+      out.push_back({"이", "VCP"});
+      out.push_back({"라고", "EC"});
+      continue;
+    }
     if (m.tag == "f" && hasHangul(m.lemma)) tag = "NNG";
     if (m.tag == "su" && hasHangul(m.lemma)) tag = "NNB";
     // The adverb suffix: 깨끗/ncps+히/xsa is the one adverb 깨끗히 in the Sejong set.
