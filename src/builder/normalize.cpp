@@ -303,6 +303,13 @@ bool normaliseMorphemes(std::vector<CorpusMorpheme>& ms, const NormaliseOptions&
     m.lemma = stripSense(m.lemma);
   }
   const bool mended = !opt.mendVowelJamo || mendVowelJamo(ms);
+  // The honorific and the past ending are two morphemes: 셨 -> 시+었, 셨었 -> 시+었었.
+  for (std::size_t i = 1; i < ms.size(); ++i)
+    if (ms[i].tag == "EP" && ms[i].lemma.rfind("셨", 0) == 0) {
+      std::string rest = "었" + ms[i].lemma.substr(3);
+      ms[i].lemma = "시";
+      ms.insert(ms.begin() + static_cast<std::ptrdiff_t>(i) + 1, CorpusMorpheme{rest, "EP"});
+    }
   // One stem for 하다-predicates.
   if (opt.mergeHada) {
     for (std::size_t i = 1; i < ms.size(); ++i) {

@@ -2,6 +2,7 @@
 //  - jamo endings are compatibility jamo (ㄴ ㄹ ㅂ ...), never conjoining jamo;
 //  - an ending never starts with a bare vowel jamo: 가르치+ㅓ요 -> 가르치+어요,
 //    가르키+ㅓㅆ -> 가르키+었, 그렇+시+ㅔ요 -> 그렇+시+어요, 거+ㅣ -> 거+이;
+//  - the honorific and the past ending are two morphemes (셨 -> 시+었);
 //  - after a 하 stem the past ending is 였 and a leading 아/어 of an ending is 여
 //    (하+였, 하+여서; sources that write 하+았, 하+어, 위하+아 are rewritten);
 //  - 있다 is VV (the convention of the large lexicon frequencies); 없다 stays VA;

@@ -55,6 +55,9 @@ TEST(Normalise, OneConvention) {
       {"되/VV+서/EC", "되__01/VV+서/EC"},
       {"이/VCP+서/EC", "이/VCP+서/EC"},
       {"먹/VV+서/EC", "먹/VV+서/EC"},
+      // The honorific past is 시+었.
+      {"가/VV+셨/EP+다/EF", "가/VV+시/EP+었/EP+다/EF"},
+      {"하/VV+셨었/EP+다/EF", "하__01/VV+시/EP+었었/EP+다/EF"},
       // A bare ㅆ past ending gets its vowel.
       {"가/VV+ㅆ/EP+다/EF", "가/VV+았/EP+다/EF"},
       {"내/VX+ㅆ/EP+다/EF", "내/VX+었/EP+다/EF"},
