@@ -156,7 +156,12 @@ void addRun(Collector& c, const std::vector<EojeolRun>& runs, std::size_t i, int
             bool lexicon) {
   const EojeolRun& r = runs[i];
   std::vector<KeyEntry> entries;
-  if (!deriveKeys(r.text, r.morphemes, entries)) c.skipped["analysis not aligned with its run"]++;
+  if (!deriveKeys(r.text, r.morphemes, entries)) {
+    // In the corpus that is an annotation slip (기대작이다 as 기대+작/VA+다): the run
+    // teaches nothing. A lexicon's contractions (놔라, 길러놨) keep their whole word.
+    c.skipped["analysis not aligned with its run"]++;
+    if (!lexicon) return;
+  }
   for (const auto& e : entries) c.ckma.add(e.key, e.whole ? e.analysis + "#" : e.analysis, w);
   if (!lexicon) addHadaTails(c, r.morphemes, entries);
   if (i > 0 && r.text != lit().rago)

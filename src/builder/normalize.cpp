@@ -339,8 +339,10 @@ bool normaliseMorphemes(std::vector<CorpusMorpheme>& ms, const NormaliseOptions&
     if (i > 0 && isStemTag(ms[i - 1].tag) && !m.tag.empty() && m.tag[0] == 'E') {
       auto [vowel, final] = lastSyllableParts(ms[i - 1].lemma);
       // A jamo ending after a consonant takes its vowel: 같+ㄴ -> 같+은, 먹+ㅂ니다 ->
-      // 먹+습니다. ㄹ stems drop their ㄹ and ㅂ stems turn it into 우, so they keep the jamo.
-      if (final > 0 && final != 8 && final != 17) {
+      // 먹+습니다. ㄹ stems drop their ㄹ and ㅂ stems turn it into 우, so they keep the jamo;
+      // so do the adjectives that drop their ㅎ (그렇+ㄹ is 그럴, 파랗+ㄴ 파란; 좋 keeps it).
+      const bool dropsH = final == 27 && ms[i - 1].tag == "VA" && vowel != 8;
+      if (final > 0 && final != 8 && final != 17 && !dropsH) {
         if (m.tag != "EP") {
           replaceFirst(m.lemma, {"ㄴ"}, "은") || replaceFirst(m.lemma, {"ㄹ"}, "을") ||
               replaceFirst(m.lemma, {"ㅁ"}, "음") || replaceFirst(m.lemma, {"ㅂ"}, "습");

@@ -161,6 +161,17 @@ TEST_F(BuilderTest, InflectedFormsFromTheInflectionTable) {
   EXPECT_EQ(ckma.count(cp("줘서")), 0u);
 }
 
+TEST_F(BuilderTest, CorpusAnalysesThatDoNotAlignTeachNothing) {
+  // 기대작이다 annotated 기대+작/VA+다: no whole word, no pieces, counted.
+  fs::path out = root / "dict";
+  BuildSummary s = build(out);
+  auto ckma = readBody(out / "ckma.dic");
+  EXPECT_EQ(ckma.count(cp("기대작이다")), 0u);
+  EXPECT_EQ(ckma.count(cp("기대/NNG 작/VA")), 0u);
+  EXPECT_EQ(s.skipped.at("analysis not aligned with its run"), 1);
+  EXPECT_NE(ckma.count(cp("공부했다")), 0u);
+}
+
 TEST_F(BuilderTest, ConnectionValuesAreObservedOverExpected) {
   // One sentence, 사과를 먹었다. : seven joins of weight 10 (N = 70).
   fs::path out = root / "dict";

@@ -41,6 +41,10 @@ TEST(Normalise, OneConvention) {
       {"먹/VV+ㅂ니다/EF", "먹/VV+습니다/EF"},
       {"만들/VV+ㄴ/ETM", "만들/VV+ㄴ/ETM"},
       {"가깝/VA+ㄴ/ETM", "가깝/VA+ㄴ/ETM"},
+      {"그렇/VA+ㄹ/ETM", "그렇/VA+ㄹ/ETM"},  // 그럴: the ㅎ drops
+      {"파랗/VA+ㄴ/ETM", "파랗/VA+ㄴ/ETM"},
+      {"좋/VA+ㄴ/ETM", "좋/VA+은/ETM"},
+      {"놓/VV+ㄴ/ETM", "놓/VV+은/ETM"},
       {"가/VV+ㄴ/ETM", "가/VV+ㄴ/ETM"},
       // ... and after a pre-final ending that ends in a consonant.
       {"만나/VV+았/EP+ㄹ/ETM", "만나/VV+았/EP+을/ETM"},
@@ -122,7 +126,7 @@ TEST(Normalise, SourceClashesTakeOneSide) {
     const char* scoring;   // oneConvention and majAsMag
   } cases[] = {
       {"다르/VA+ㄴ/ETM", "다른/MM", "다른/MM"},
-      {"이렇/VA+ㄴ/ETM", "이런/MM", "이런/MM"},  // ㄴ after ㅎ is first written 은
+      {"이렇/VA+ㄴ/ETM", "이런/MM", "이런/MM"},
       {"그렇/VA+은/ETM+,/SP", "그런/MM+,/SP", "그런/MM+,/SP"},
       {"어떻/VA+ㄴ/ETM", "어떤/MM", "어떤/MM"},
       {"다르/VA+ㄴ/ETM+데/NNB", "다르/VA+ㄴ/ETM+데__01/NNB", "다르/VA+ㄴ/ETM+데/NNB"},
