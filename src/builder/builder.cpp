@@ -157,7 +157,12 @@ void addRun(Collector& c, const std::vector<EojeolRun>& runs, std::size_t i, int
             bool lexicon) {
   const EojeolRun& r = runs[i];
   std::vector<KeyEntry> entries;
-  if (!deriveKeys(r.text, r.morphemes, entries)) c.skipped["analysis not aligned with its run"]++;
+  if (!deriveKeys(r.text, r.morphemes, entries)) {
+    // In the corpus that is an annotation slip (기대작이다 as 기대+작/VA+다): the run
+    // teaches nothing. A lexicon's contractions (놔라, 길러놨) keep their whole word.
+    c.skipped["analysis not aligned with its run"]++;
+    if (!lexicon) return;
+  }
   for (const auto& e : entries) c.ckma.add(e.key, e.whole ? e.analysis + "#" : e.analysis, w);
   if (!lexicon) addHadaTails(c, r.morphemes, entries);
   if (i > 0 && r.text != lit().rago)
@@ -208,8 +213,12 @@ PreparedEojeol prepare(const CorpusEojeol& e, const SenseInventory* senses, Hada
   std::vector<CorpusMorpheme> ms = e.morphemes;
   NormaliseOptions opt;
   opt.oneConvention = true;
+  opt.mendVowelJamo = true;
   opt.senses = senses;
-  normaliseMorphemes(ms, opt, hada);
+  if (!normaliseMorphemes(ms, opt, hada)) {
+    skipped["vowel jamo ending not mended"]++;
+    return p;
+  }
   if (!toCp949(e.surface, p.surface)) {
     skipped["characters CP949 lacks"]++;
     return p;
@@ -488,6 +497,23 @@ void addLexiconForm(Collector& c, const std::string& surface, std::vector<Corpus
   }
   summary.lexiconEntries[source]++;
   if (wholeWord) {
+    // A whole word stops the analyser from looking at the pieces: when the lexicons
+    // bring the first whole-word analysis of a spelling that is also a noun (치키+ㄴ for
+    // 치킨), the noun becomes a whole-word analysis too, with its piece score.
+    if (p.runs.size() == 1 && p.runs[0].cls == Hangul) {
+      auto it = c.ckma.map.find(p.runs[0].text);
+      if (it != c.ckma.map.end()) {
+        std::vector<std::pair<std::string, int64_t>> nouns;
+        bool anyWhole = false;
+        for (const auto& [a, n] : it->second) {
+          if (a.back() == '#') anyWhole = true;
+          else if (a.find('+') == std::string::npos && tagOf(a).rfind('N', 0) == 0)
+            nouns.emplace_back(a, n);
+        }
+        if (!anyWhole)
+          for (const auto& [a, n] : nouns) it->second[a + "#"] = n;
+      }
+    }
     addEojeolToLexicon(c, p.runs, w, true);
     return;
   }

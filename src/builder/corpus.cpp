@@ -227,7 +227,7 @@ bool recoverEnding(const std::string& form, std::vector<std::string>& lemmas,
 bool isSejongTag(const std::string& tag) { return sejongTags().count(tag) != 0; }
 
 bool convertKaist(const std::vector<CorpusMorpheme>& kaist, std::vector<CorpusMorpheme>& out,
-                  std::string* reason) {
+                  std::string* reason, const std::string& form) {
   out.clear();
   static const std::set<std::string, std::less<>> numeralDeterminers = {
       "한", "두", "세", "네", "서", "석", "너", "넉", "댓", "몇"};
@@ -248,8 +248,18 @@ bool convertKaist(const std::vector<CorpusMorpheme>& kaist, std::vector<CorpusMo
     // 되다 after -게 is a main verb in the Sejong set.
     if (m.lemma == "되" && m.tag == "px") tag = "VV";
     // Adverbs made with 이 from an adjective: 같/paa+이/ecs -> 같이/MAG.
+    // An irregular stem changes its spelling (다르+이 is 달리, 가깝+이 가까이): the
+    // adverb opening the word is then the surface less what follows it.
     if (m.lemma == "이" && m.tag == "ecs" && i > 0 && kaist[i - 1].tag == "paa" && !out.empty()) {
-      out.back().lemma += m.lemma;
+      std::string adverb = out.back().lemma + m.lemma;
+      if (i == 1 && !form.empty() && form.compare(0, adverb.size(), adverb) != 0) {
+        std::string rest;
+        for (std::size_t k = i + 1; k < kaist.size(); ++k) rest += kaist[k].lemma;
+        if (form.size() > rest.size() &&
+            form.compare(form.size() - rest.size(), rest.size(), rest) == 0)
+          adverb = form.substr(0, form.size() - rest.size());
+      }
+      out.back().lemma = adverb;
       out.back().tag = "MAG";
       continue;
     }
@@ -258,6 +268,22 @@ bool convertKaist(const std::vector<CorpusMorpheme>& kaist, std::vector<CorpusMo
         (out.back().tag == "EF" || out.back().tag == "EC")) {
       out.back().lemma += m.lemma;
       out.back().tag = "EC";
+      continue;
+    }
+    // 건 and 걸 are 것 with the jamo particle: 것+은 and 것+을 only where the surface
+    // spells them out.
+    if ((m.lemma == "은" || m.lemma == "을") && (m.tag == "jxt" || m.tag == "jco") &&
+        !out.empty() && (out.back().lemma == "것" || out.back().lemma == "거") &&
+        !form.empty() && form.find(out.back().lemma + m.lemma) == std::string::npos &&
+        form.find(m.lemma == "은" ? "건" : "걸") != std::string::npos) {
+      out.push_back({m.lemma == "은" ? "ㄴ" : "ㄹ", tag});
+      continue;
+    }
+    // A quotative 라고 straight after a noun has dropped the copula: N+이/VCP+라고/EC.
+    if (m.tag == "jcr" && m.lemma == "라고" && i > 0 &&
+        kaist[i - 1].tag.rfind('n', 0) == 0) {
+      out.push_back({"이", "VCP"});
+      out.push_back({"라고", "EC"});
       continue;
     }
     if (m.tag == "f" && hasHangul(m.lemma)) tag = "NNG";
@@ -362,7 +388,7 @@ std::vector<CorpusSentence> readConllu(std::istream& in, CorpusFormat format, Re
         continue;
       }
       std::string reason;
-      if (!convertKaist(raw, ms, &reason)) {
+      if (!convertKaist(raw, ms, &reason, form)) {
         stats.skip(reason);
         b.bad = true;
         continue;

@@ -77,9 +77,10 @@ std::vector<std::string> splitOn(const std::string& s, char sep);
 
 // KAIST tags to Sejong tags (the table is in corpus.cpp and dict/README.md). Some
 // conversions look at the lemma or merge morphemes (the adverb suffix 히 joins its
-// stem into one MAG). False with *reason when a tag is outside the KAIST set.
+// stem into one MAG, written as `form` spells it when the stem changes: 다르+이 ->
+// 달리). False with *reason when a tag is outside the KAIST set.
 bool convertKaist(const std::vector<CorpusMorpheme>& kaist, std::vector<CorpusMorpheme>& out,
-                  std::string* reason);
+                  std::string* reason, const std::string& form = {});
 
 // The plain text of a sentence: its eojeol joined by single spaces.
 std::string sentenceText(const CorpusSentence& s);

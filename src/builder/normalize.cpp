@@ -190,7 +190,8 @@ bool onlySymbolsFrom(const std::vector<CorpusMorpheme>& ms, std::size_t i) {
 //  - 다른, 이런, 그런, 저런, 어떤 standing as a determiner are one MM, not VA + ㄴ/ETM;
 //  - 게 is 것/NNB + 이, not 거/NNB + 이;
 //  - 현재 alone (no particle) is the adverb;
-//  - a possessive pronoun alone is pronoun + 의 (내 -> 나/NP+의/JKG, likewise 제, 네).
+//  - a possessive pronoun alone is pronoun + 의 (내 -> 나/NP+의/JKG, likewise 제, 네);
+//  - the polite 요 closing a sentence-final ending belongs to it (어요/EF, 지요/EF).
 void oneConvention(std::vector<CorpusMorpheme>& ms) {
   static const std::pair<const char*, const char*> determiners[] = {
       {"다르", "다른"}, {"이렇", "이런"}, {"그렇", "그런"}, {"저렇", "저런"}, {"어떻", "어떤"}};
@@ -222,6 +223,14 @@ void oneConvention(std::vector<CorpusMorpheme>& ms) {
       break;
     }
   }
+  // The polite 요 closing a sentence-final ending is part of it: 어/EF+요/JX -> 어요/EF.
+  for (std::size_t i = 1; i < ms.size(); ++i)
+    if (ms[i].lemma == "요" && ms[i].tag == "JX" && ms[i - 1].tag == "EF" &&
+        onlySymbolsFrom(ms, i + 1)) {
+      ms[i - 1].lemma += "요";
+      ms.erase(ms.begin() + static_cast<std::ptrdiff_t>(i));
+      break;
+    }
 }
 
 // Content words carry their homograph number; particles, endings, affixes and the
@@ -232,14 +241,84 @@ bool takesHomographNumber(const std::string& tag) {
   return tag[0] == 'N' || tag[0] == 'V' || tag[0] == 'M' || tag == "IC";
 }
 
+// Vowel jamo at the start of an ending or particle, as inflection tables write the
+// vowel a contraction swallowed (가르치+ㅓ요 for 가르쳐요, 감하+ㅕ서, 가져가+ㅏㅆ었,
+// 그렇+시+ㅔ요, 거+ㅣ): the vowel becomes its syllable (어, 아, 여 after 하 and a
+// harmonising 아/어 elsewhere, 이; ㅔ is 어 after 시 and 에 after the copula), a
+// following ㅆ its final (었, 았, 였). False when the piece is left as it is: a
+// vowel without a rule, a tag that is no ending or particle, a past ending tagged as
+// something else, a pre-final ending without ㅆ.
+bool isVowelJamo(char32_t c) { return c >= 0x314F && c <= 0x3163; }
+
+bool mendVowelJamo(std::vector<CorpusMorpheme>& ms) {
+  bool mended = true;
+  for (std::size_t i = 1; i < ms.size(); ++i) {
+    auto& m = ms[i];
+    auto u = decode(m.lemma);
+    if (u.empty() || !isVowelJamo(u[0])) continue;
+    const auto& prev = ms[i - 1];
+    // Jamo emoticons (ㅜ+ㅜ) are words of their own, not swallowed vowels.
+    if (m.tag.empty() || (m.tag[0] != 'E' && m.tag[0] != 'J')) {
+      if (isStemTag(prev.tag)) mended = false;
+      continue;
+    }
+    auto [prevVowel, prevFinal] = lastSyllableParts(prev.lemma);
+    (void)prevFinal;
+    const bool afterHa = isStemTag(prev.tag) && prev.lemma.size() >= 3 &&
+                         prev.lemma.compare(prev.lemma.size() - 3, 3, "하") == 0;
+    // ㅏ, ㅑ, ㅗ stems take 아 (빨갛+아, 놀라+았), the rest 어 (그렇+어, 그러+었).
+    const bool bright = prevVowel == 0 || prevVowel == 2 || prevVowel == 8;
+    char32_t syllable = 0;
+    switch (u[0]) {
+      case 0x3153: syllable = U'어'; break;  // ㅓ
+      case 0x314F: syllable = U'아'; break;  // ㅏ
+      case 0x3155: syllable = afterHa ? U'여' : bright ? U'아' : U'어'; break;  // ㅕ
+      case 0x3163: syllable = U'이'; break;  // ㅣ
+      case 0x3154:                            // ㅔ
+        if (prev.lemma == "시" && prev.tag == "EP") syllable = U'어';
+        else if (prev.lemma == "이" && prev.tag == "VCP") syllable = U'에';
+        break;
+      default: break;
+    }
+    if (syllable == 0) {
+      mended = false;
+      continue;
+    }
+    std::size_t rest = 1;
+    if (u.size() > 1 && u[1] == 0x3146) {  // ㅆ: the past tense final
+      syllable += 20;
+      rest = 2;
+      if (u.size() == 2 && m.tag != "EP") {
+        mended = false;
+        continue;
+      }
+    } else if (m.tag == "EP") {  // a pre-final ending without ㅆ (뜨+ㅓ/EP) is mis-tagged
+      mended = false;
+      continue;
+    }
+    std::u32string out(1, syllable);
+    out.append(u, rest);
+    m.lemma = encode(out);
+  }
+  return mended;
+}
+
 }  // namespace
 
-void normaliseMorphemes(std::vector<CorpusMorpheme>& ms, const NormaliseOptions& opt,
+bool normaliseMorphemes(std::vector<CorpusMorpheme>& ms, const NormaliseOptions& opt,
                         HadaMap* hada) {
   for (auto& m : ms) {
     m.lemma = compatibilityJamo(m.lemma);
     m.lemma = stripSense(m.lemma);
   }
+  const bool mended = !opt.mendVowelJamo || mendVowelJamo(ms);
+  // The honorific and the past ending are two morphemes: 셨 -> 시+었, 셨었 -> 시+었었.
+  for (std::size_t i = 1; i < ms.size(); ++i)
+    if (ms[i].tag == "EP" && ms[i].lemma.rfind("셨", 0) == 0) {
+      std::string rest = "었" + ms[i].lemma.substr(3);
+      ms[i].lemma = "시";
+      ms.insert(ms.begin() + static_cast<std::ptrdiff_t>(i) + 1, CorpusMorpheme{rest, "EP"});
+    }
   // One stem for 하다-predicates.
   if (opt.mergeHada) {
     for (std::size_t i = 1; i < ms.size(); ++i) {
@@ -258,33 +337,39 @@ void normaliseMorphemes(std::vector<CorpusMorpheme>& ms, const NormaliseOptions&
   for (std::size_t i = 0; i < ms.size(); ++i) {
     auto& m = ms[i];
     if (m.lemma == "있" && m.tag == "VA") m.tag = "VV";
+    // A jamo ending takes its vowel after a pre-final ending with a final too:
+    // 만나+았+ㄹ -> 만나+았+을.
+    if (i > 0 && !m.tag.empty() && m.tag[0] == 'E' && m.tag != "EP" && ms[i - 1].tag == "EP") {
+      auto [vowel, final] = lastSyllableParts(ms[i - 1].lemma);
+      if (vowel >= 0 && final > 0 && final != 8)
+        replaceFirst(m.lemma, {"ㄴ"}, "은") || replaceFirst(m.lemma, {"ㄹ"}, "을") ||
+            replaceFirst(m.lemma, {"ㅁ"}, "음") || replaceFirst(m.lemma, {"ㅂ"}, "습");
+    }
     if (i > 0 && isStemTag(ms[i - 1].tag) && !m.tag.empty() && m.tag[0] == 'E') {
       auto [vowel, final] = lastSyllableParts(ms[i - 1].lemma);
       // A jamo ending after a consonant takes its vowel: 같+ㄴ -> 같+은, 먹+ㅂ니다 ->
-      // 먹+습니다. ㄹ stems drop their ㄹ and ㅂ stems turn it into 우, so they keep the jamo.
-      if (final > 0 && final != 8 && final != 17) {
+      // 먹+습니다. ㄹ stems drop their ㄹ and ㅂ stems turn it into 우, so they keep the jamo;
+      // so do the adjectives that drop their ㅎ (그렇+ㄹ is 그럴, 파랗+ㄴ 파란; 좋 keeps it).
+      const bool dropsH = final == 27 && ms[i - 1].tag == "VA" && vowel != 8;
+      if (final > 0 && final != 8 && final != 17 && !dropsH) {
         if (m.tag != "EP") {
           replaceFirst(m.lemma, {"ㄴ"}, "은") || replaceFirst(m.lemma, {"ㄹ"}, "을") ||
               replaceFirst(m.lemma, {"ㅁ"}, "음") || replaceFirst(m.lemma, {"ㅂ"}, "습");
         }
       }
-      // An 아/어 ending merged into a vowel stem keeps its vowel: 가+서 -> 가+아서,
-      // 서+도 -> 서+어도 (the other sources write the full ending).
-      static const char* const elided[] = {"서", "도", "야", "요", "서요", "서야", "서도", "야지", "야만"};
-      if ((m.tag == "EC" || m.tag == "EF") && final == 0 &&
-          (vowel == 0 || vowel == 1 || vowel == 4 || vowel == 5 || vowel == 6)) {
-        const std::string& stem = ms[i - 1].lemma;
-        bool ha = stem.size() >= 3 && stem.compare(stem.size() - 3, 3, "하") == 0;
-        for (const char* e : elided)
-          if (!ha && m.lemma == e) {
-            m.lemma = (vowel == 0 ? "아" : "어") + m.lemma;
-            break;
-          }
-      }
+      // An 아/어 ending merged into a stem ending in ㅏ ㅓ ㅐ ㅔ ㅕ keeps its vowel, as the
+      // bare ㅆ below: 가+서 -> 가+아서, 서+서 -> 서+어서, 내+야 -> 내+어야.
+      const std::string& stem = ms[i - 1].lemma;
+      const bool ha = stem.size() >= 3 && stem.compare(stem.size() - 3, 3, "하") == 0;
+      static const char* const elided[] = {"도", "야", "요", "야지", "야만"};
+      bool contracted = m.tag == "EC" && m.lemma.rfind("서", 0) == 0;
+      if (m.tag == "EC" || m.tag == "EF")
+        for (const char* e : elided) contracted = contracted || m.lemma == e;
+      if (contracted && final == 0 && ms[i - 1].tag != "VCP" &&
+          (vowel == 0 || vowel == 1 || vowel == 4 || vowel == 5 || vowel == 6))
+        m.lemma = (ha ? "여" : vowel == 0 ? "아" : "어") + m.lemma;
       // A bare ㅆ past ending is written with its vowel.
       if (m.tag == "EP" && m.lemma.rfind("ㅆ", 0) == 0 && vowel >= 0) {
-        const std::string& stem = ms[i - 1].lemma;
-        bool ha = stem.size() >= 3 && stem.compare(stem.size() - 3, 3, "하") == 0;
         const char* v = ha ? "였" : (vowel == 0 || vowel == 8) ? "았" : "었";
         m.lemma = v + m.lemma.substr(3);
       }
@@ -314,6 +399,7 @@ void normaliseMorphemes(std::vector<CorpusMorpheme>& ms, const NormaliseOptions&
       }
     }
   }
+  return mended;
 }
 
 std::string joinAnalysis(const std::vector<CorpusMorpheme>& ms) {

@@ -1,5 +1,8 @@
 // One convention for every source (UTF-8 morphemes):
 //  - jamo endings are compatibility jamo (ㄴ ㄹ ㅂ ...), never conjoining jamo;
+//  - an ending never starts with a bare vowel jamo: 가르치+ㅓ요 -> 가르치+어요,
+//    가르키+ㅓㅆ -> 가르키+었, 그렇+시+ㅔ요 -> 그렇+시+어요, 거+ㅣ -> 거+이;
+//  - the honorific and the past ending are two morphemes (셨 -> 시+었);
 //  - after a 하 stem the past ending is 였 and a leading 아/어 of an ending is 여
 //    (하+였, 하+여서; sources that write 하+았, 하+어, 위하+아 are rewritten);
 //  - an 아/어 ending merged into a vowel stem is written in full (가+서 -> 가+아서);
@@ -35,11 +38,16 @@ struct NormaliseOptions {
   // Scoring only: MAJ is compared as MAG (the sources and GSD itself mix the two for
   // 또, 또한, 및 ...).
   bool majAsMag = false;
+  // Bare vowel jamo of endings become syllables (the training sources); off for
+  // scoring, so that an analysis the engine writes that way still counts as wrong.
+  bool mendVowelJamo = false;
 };
 
 // Rewrites the morphemes of one eojeol in place; merged 하다-predicates are recorded
-// in *hada when given.
-void normaliseMorphemes(std::vector<CorpusMorpheme>& ms, const NormaliseOptions& opt = {},
+// in *hada when given. With mendVowelJamo, false when an ending or particle that
+// starts with a bare vowel jamo (가르치+ㅓ요) could not be written as its syllable;
+// the rest is still rewritten.
+bool normaliseMorphemes(std::vector<CorpusMorpheme>& ms, const NormaliseOptions& opt = {},
                         HadaMap* hada = nullptr);
 
 // The sense number the convention gives (lemma, tag), or "" when none.

@@ -111,7 +111,7 @@ TEST_F(BuilderTest, WritesEveryFileTheEngineOpens) {
   EXPECT_EQ(s.excludedOverlap, 1);
   EXPECT_EQ(s.trainingSentences, 3 + 2);
   EXPECT_EQ(s.reading.skipped.at("sentence dropped"), 4);
-  EXPECT_EQ(s.lexiconEntries.at("komoran/dic.word"), 5);
+  EXPECT_EQ(s.lexiconEntries.at("komoran/dic.word"), 6);
   EXPECT_EQ(s.skipped.at("komoran/dic.word: tag outside tag set"), 1);
   EXPECT_EQ(s.skipped.at("komoran/dic.word: wrong column count"), 1);
   EXPECT_NE(formatSummary(s).find("ckma"), std::string::npos);
@@ -144,6 +144,32 @@ TEST_F(BuilderTest, LexiconRecordsFromCorpusAndLexicon) {
   // Version: the lemma after its first four bytes is the version text.
   std::string version = value("프라멕학습사전버전");
   EXPECT_EQ(version.rfind("1 버전1.0-5/NNG# 1", 0), 0u) << version;
+}
+
+TEST_F(BuilderTest, InflectedFormsFromTheInflectionTable) {
+  fs::path out = root / "dict";
+  BuildSummary s = build(out);
+  auto ckma = readBody(out / "ckma.dic");
+  auto value = [&](const std::string& key) { return cp949ToUtf8(ckma[cp(key)]); };
+  // The vowel the table writes as a bare jamo is the ending's syllable.
+  EXPECT_EQ(value("가르쳐요"), "1 가르치/VV+어요/EF# 1");
+  // The noun spelled like the inflected word stays a whole-word reading, by its score.
+  EXPECT_EQ(value("치킨"), "3 치킨/NNG 2 치킨/NNG# 2 치키/VV+ㄴ/ETM# 1");
+  // 주+ㅓ서/VV has no ending to mend: left out and counted.
+  EXPECT_EQ(s.lexiconEntries.at("mecab-ko-dic-seed/Inflect.csv"), 2);
+  EXPECT_EQ(s.skipped.at("vowel jamo ending not mended"), 1);
+  EXPECT_EQ(ckma.count(cp("줘서")), 0u);
+}
+
+TEST_F(BuilderTest, CorpusAnalysesThatDoNotAlignTeachNothing) {
+  // 기대작이다 annotated 기대+작/VA+다: no whole word, no pieces, counted.
+  fs::path out = root / "dict";
+  BuildSummary s = build(out);
+  auto ckma = readBody(out / "ckma.dic");
+  EXPECT_EQ(ckma.count(cp("기대작이다")), 0u);
+  EXPECT_EQ(ckma.count(cp("기대/NNG 작/VA")), 0u);
+  EXPECT_EQ(s.skipped.at("analysis not aligned with its run"), 1);
+  EXPECT_NE(ckma.count(cp("공부했다")), 0u);
 }
 
 TEST_F(BuilderTest, ConnectionValuesAreObservedOverExpected) {

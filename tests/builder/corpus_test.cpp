@@ -175,6 +175,8 @@ TEST(KaistConversion, Table) {
       {{{"프롤레타리아", "f"}}, "프롤레타리아/NNG"},
       {{{"아니", "paa"}, {"다", "ef"}}, "아니/VCN+다/EF"},
       {{{"이", "jp"}, {"라", "ef"}, {"고", "jcr"}}, "이/VCP+라고/EC"},
+      {{{"이념", "ncn"}, {"이", "jp"}, {"라고", "ecs"}}, "이념/NNG+이/VCP+라고/EC"},
+      {{{"이데올로기", "ncn"}, {"라고", "jcr"}}, "이데올로기/NNG+이/VCP+라고/EC"},
       {{{"친구", "ncn"}, {"와", "jct"}}, "친구/NNG+와/JKB"},
       {{{"%", "su"}}, "%/SW"},
       {{{"없", "paa"}, {"이", "ecs"}}, "없이/MAG"},
@@ -184,6 +186,27 @@ TEST(KaistConversion, Table) {
   for (const auto& c : cases) {
     std::vector<CorpusMorpheme> out;
     ASSERT_TRUE(convertKaist(c.in, out, nullptr)) << c.expected;
+    CorpusEojeol e{"", out, -1};
+    EXPECT_EQ(morphs(e), c.expected);
+  }
+  // Spelled as the surface has it: the adverb of an irregular stem, 건 and 걸.
+  struct FormCase {
+    const char* form;
+    std::vector<CorpusMorpheme> in;
+    std::string expected;
+  } formCases[] = {
+      {"달리", {{"다르", "paa"}, {"이", "ecs"}}, "달리/MAG"},
+      {"가까이서", {{"가깝", "paa"}, {"이", "ecs"}, {"서", "jca"}}, "가까이/MAG+서/JKB"},
+      {"같이", {{"같", "paa"}, {"이", "ecs"}}, "같이/MAG"},
+      {"예외없이", {{"예외", "ncn"}, {"없", "paa"}, {"이", "ecs"}}, "예외/NNG+없이/MAG"},
+      // 건 and 걸 hold the jamo particle; 것은 spells it out.
+      {"건", {{"것", "nbn"}, {"은", "jxt"}}, "것/NNB+ㄴ/JX"},
+      {"걸", {{"것", "nbn"}, {"을", "jco"}}, "것/NNB+ㄹ/JKO"},
+      {"것은", {{"것", "nbn"}, {"은", "jxt"}}, "것/NNB+은/JX"},
+  };
+  for (const auto& c : formCases) {
+    std::vector<CorpusMorpheme> out;
+    ASSERT_TRUE(convertKaist(c.in, out, nullptr, c.form)) << c.expected;
     CorpusEojeol e{"", out, -1};
     EXPECT_EQ(morphs(e), c.expected);
   }
