@@ -670,6 +670,14 @@ void readInflections(Collector& c, const std::string& path, int64_t w, BuildSumm
       c.skipped[src + ": malformed decomposition"]++;
       continue;
     }
+    // A morpheme written twice in a row is a slip of the table (부터 as 부터/JX+부터/JX).
+    bool repeated = false;
+    for (std::size_t i = 1; i < ms.size(); ++i)
+      repeated = repeated || (ms[i].lemma == ms[i - 1].lemma && ms[i].tag == ms[i - 1].tag);
+    if (repeated) {
+      c.skipped[src + ": morpheme repeated"]++;
+      continue;
+    }
     addLexiconForm(c, cols[0], ms, w, endsAsWord(ms), src, s);
   }
 }

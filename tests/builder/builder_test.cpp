@@ -159,6 +159,9 @@ TEST_F(BuilderTest, InflectedFormsFromTheInflectionTable) {
   EXPECT_EQ(s.lexiconEntries.at("mecab-ko-dic-seed/Inflect.csv"), 2);
   EXPECT_EQ(s.skipped.at("vowel jamo ending not mended"), 1);
   EXPECT_EQ(ckma.count(cp("줘서")), 0u);
+  // 부터/JX+부터/JX spells the morpheme twice for one 부터: left out and counted.
+  EXPECT_EQ(s.skipped.at("mecab-ko-dic-seed/Inflect.csv: morpheme repeated"), 1);
+  EXPECT_EQ(value("부터").find("부터/JX+부터/JX"), std::string::npos) << value("부터");
 }
 
 TEST_F(BuilderTest, CorpusAnalysesThatDoNotAlignTeachNothing) {
