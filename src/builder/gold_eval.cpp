@@ -130,6 +130,23 @@ std::atomic<bool> mapConventions{false};
 }  // namespace
 
 void setConventionMapping(bool on) { mapConventions = on; }
+
+std::string mapFinalEnding(const std::string& analysis, bool lastInSentence) {
+  std::vector<CorpusMorpheme> ms;
+  if (!splitAnalysisUtf8(analysis, ms)) return analysis;
+  bool changed = false;
+  for (std::size_t i = 0; i < ms.size(); ++i) {
+    if (ms[i].tag != "EC") continue;
+    bool beforeQuote = i + 1 < ms.size() && ms[i + 1].tag == "SS";
+    bool closes = lastInSentence;
+    for (std::size_t j = i + 1; closes && j < ms.size(); ++j) closes = !ms[j].tag.empty() && ms[j].tag[0] == 'S';
+    if (beforeQuote || closes) {
+      ms[i].tag = "EF";
+      changed = true;
+    }
+  }
+  return changed ? joinAnalysis(ms) : analysis;
+}
 bool conventionMapping() { return mapConventions; }
 
 std::string normaliseForScoring(const std::string& surface, const std::string& analysis) {
@@ -178,7 +195,9 @@ std::string normalisationDescription() {
          "system are also rewritten to the one convention the dictionary is trained on where\n"
          "the sources disagree (다르/VA+ㄴ/ETM -> 다른/MM, likewise 이런 그런 저런 어떤;\n"
          "거/NNB+이 -> 것/NNB+이; 현재/NNG alone -> 현재/MAG; 내, 제, 네 alone -> 나/저/너 +\n"
-         "의/JKG), and MAJ is compared as MAG.\n";
+         "의/JKG), MAJ is compared as MAG, and a connective ending that closes the sentence or\n"
+         "stands before a quotation mark is compared as final (GSD writes 좋습니다 at the end\n"
+         "of a sentence without a full stop, and 한다\"고, with EC).\n";
 }
 
 void EvalCounts::add(const EvalCounts& o) {
@@ -244,14 +263,20 @@ EvalReport evaluate(const std::vector<GoldSentence>& gold, const AnalyseSentence
         r.unscoredEojeol++;
         continue;
       }
-      EvalCounts c = scoreEojeol(g.eojeol[i].surface, g.eojeol[i].analysis, sys[i].analysis);
+      std::string goldAnalysis = g.eojeol[i].analysis, systemAnalysis = sys[i].analysis;
+      if (mapConventions) {
+        const bool last = i + 1 == sys.size();
+        goldAnalysis = mapFinalEnding(goldAnalysis, last);
+        systemAnalysis = mapFinalEnding(systemAnalysis, last);
+      }
+      EvalCounts c = scoreEojeol(g.eojeol[i].surface, goldAnalysis, systemAnalysis);
       r.all.add(c);
       int32_t st = sys[i].status;
       r.byStatus[st >= 0 && st <= 3 ? labels[st] : "other"].add(c);
       (sys[i].hasSymbol ? r.withSymbol : r.withoutSymbol).add(c);
       if (!c.exact) {
-        std::string ng = normaliseForScoring(g.eojeol[i].surface, g.eojeol[i].analysis);
-        std::string ns = normaliseForScoring(g.eojeol[i].surface, sys[i].analysis);
+        std::string ng = normaliseForScoring(g.eojeol[i].surface, goldAnalysis);
+        std::string ns = normaliseForScoring(g.eojeol[i].surface, systemAnalysis);
         confusions[ng + " => " + ns]++;
         if (errorLines) {
           errorLines->push_back(g.id + "\t" + g.eojeol[i].surface + "\t" +

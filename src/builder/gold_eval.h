@@ -82,6 +82,9 @@ std::string normaliseForScoring(const std::string& surface, const std::string& a
 // set it before scoring starts.
 void setConventionMapping(bool on);
 bool conventionMapping();
+// Part of that mapping: an EC that closes the sentence (only symbols after it in its
+// last eojeol) or stands before a quotation mark becomes EF.
+std::string mapFinalEnding(const std::string& analysis, bool lastInSentence);
 // The text that describes that normalisation (for --help).
 std::string normalisationDescription();
 

@@ -118,6 +118,32 @@ TEST(GoldEval, ConventionMappingIsOptional) {
   EXPECT_NE(normalisationDescription().find("--conventions"), std::string::npos);
 }
 
+TEST(GoldEval, MappedSentenceFinalEndings) {
+  struct Case {
+    const char* in;
+    bool last;
+    const char* out;
+  } cases[] = {
+      {"좋/VA+습니다/EC", true, "좋/VA+습니다/EF"},
+      {"좋/VA+습니다/EC+./SF", true, "좋/VA+습니다/EF+./SF"},
+      {"좋/VA+고/EC", false, "좋/VA+고/EC"},                      // not the sentence's end
+      {"하/VV+ㄴ다/EC+\"/SS+고/JKQ", false, "하/VV+ㄴ다/EF+\"/SS+고/JKQ"},  // before a quote
+      {"좋/VA+고/EC+요/JX", true, "좋/VA+고/EC+요/JX"},          // a particle after it
+      {"먹/VV+다/EF", true, "먹/VV+다/EF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mapFinalEnding(c.in, c.last), c.out) << c.in;
+
+  // Only with the mapping, and only at the end of the sentence.
+  std::vector<GoldSentence> gold = {{"s", {{"좋고", "좋/VA+고/EC"}, {"좋다", "좋/VA+다/EC"}}}};
+  auto analyse = [](const std::string&) {
+    return std::vector<SystemEojeol>{{"좋/VA+고/EF", 1, false}, {"좋/VA+다/EF", 1, false}};
+  };
+  EXPECT_EQ(evaluate(gold, analyse).all.exact, 0);
+  setConventionMapping(true);
+  EXPECT_EQ(evaluate(gold, analyse).all.exact, 1);
+  setConventionMapping(false);
+}
+
 TEST(GoldEval, TaggedLinesAndConllu) {
   namespace fs = std::filesystem;
   fs::path dir = fs::path(PRAMEK_BINARY_DIR) / "gold-eval-test";
