@@ -58,8 +58,8 @@ bool parseMorpheme(Morpheme& m) {
     m.lemma = m.text;
     m.tag.clear();
   } else {
-    m.lemma = m.text.substr(0, slash);
-    m.tag = m.text.substr(slash + 1);
+    m.lemma.assign(m.text, 0, slash);
+    m.tag.assign(m.text, slash + 1);
   }
   std::size_t suffix = senseSuffixLength(m.lemma);
   if (suffix) m.sense = readSuffixNumber(std::string_view(m.lemma).substr(m.lemma.size() - suffix + 2));
@@ -80,23 +80,20 @@ void rebuildText(Morpheme& m) { m.text = m.lemma + "/" + m.tag; }
 
 std::vector<std::string_view> splitAnalysis(std::string_view analysis) {
   std::vector<std::string_view> pieces;
-  if (analysis.empty()) return pieces;
-  std::size_t start = 0;
-  std::size_t i = 0;
-  while (i < analysis.size()) {
-    const unsigned char b = static_cast<unsigned char>(analysis[i]);
-    if (b >= 0x80) {
-      i += 2;  // a lead byte takes its trail byte, whatever it is
-    } else if (b == '+' && i != start) {
-      pieces.push_back(analysis.substr(start, i - start));
-      start = ++i;
-    } else {
-      ++i;
-    }
-  }
-  // A separating '+' at the very end leaves an empty last piece, which parses as malformed.
-  pieces.push_back(analysis.substr(start));
+  forEachAnalysisPiece(analysis, [&](std::string_view piece) {
+    pieces.push_back(piece);
+    return true;
+  });
   return pieces;
+}
+
+std::size_t analysisPieceCount(std::string_view analysis) {
+  std::size_t n = 0;
+  forEachAnalysisPiece(analysis, [&](std::string_view) {
+    ++n;
+    return true;
+  });
+  return n;
 }
 
 std::string_view finalTag(std::string_view analysis) {
@@ -106,14 +103,16 @@ std::string_view finalTag(std::string_view analysis) {
 
 bool parseMorphemes(Candidate& c) {
   c.morphemes = std::make_unique<MorphemeList>();
-  for (std::string_view piece : splitAnalysis(c.analysis)) {
+  c.morphemes->reserve(analysisPieceCount(c.analysis));
+  bool ok = true;
+  forEachAnalysisPiece(c.analysis, [&](std::string_view piece) {
     Morpheme m;
     m.text.assign(piece);
-    bool ok = parseMorpheme(m);
+    ok = parseMorpheme(m);
     c.morphemes->push_back(std::move(m));
-    if (!ok) return false;
-  }
-  return true;
+    return ok;
+  });
+  return ok;
 }
 
 void rebuildAnalysis(Candidate& c) {

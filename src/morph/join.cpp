@@ -84,7 +84,11 @@ void joinCandidates(MorphAnalyser& a, const CandidateList& left, const Candidate
   const int light = config().light;
   const bool attributes = config().Noun_Attribute != 0;
 
-  std::vector<LeftSide> ls;
+  // Reused between calls (the join never recurses): two fewer allocations a join.
+  static thread_local std::vector<LeftSide> ls;
+  static thread_local std::vector<RightSide> rs;
+  ls.clear();
+  rs.clear();
   ls.reserve(left.size());
   for (const auto& c : left) {
     LeftSide s;
@@ -95,7 +99,6 @@ void joinCandidates(MorphAnalyser& a, const CandidateList& left, const Candidate
     s.count = morphemeCount(c.analysis);
     ls.push_back(s);
   }
-  std::vector<RightSide> rs;
   rs.reserve(right.size());
   for (const auto& c : right) {
     RightSide s;
@@ -107,8 +110,9 @@ void joinCandidates(MorphAnalyser& a, const CandidateList& left, const Candidate
     rs.push_back(s);
   }
 
-  std::string key;
-  const std::string eotEp = std::string(kEot) + "/EP";
+  static thread_local std::string key;
+  constexpr std::string_view eotEp = "\xBE\xFA/EP";  // 었/EP
+  constexpr std::string_view gaJk = "\xB0\xA1/JK";   // 가/JK
   for (std::size_t li = 0; li < left.size(); ++li) {
     const Candidate& L = left[li];
     const LeftSide& lsd = ls[li];
@@ -173,7 +177,7 @@ void joinCandidates(MorphAnalyser& a, const CandidateList& left, const Candidate
       }
 
       if (mode == Adjacent || mode == Recursive) {
-        if (r.size() == 6 && startsWith(r, std::string(kGa) + "/JK") &&
+        if (r.size() == 6 && startsWith(r, gaJk) &&
             endsWith(stripSense(lemmaOf(l)), kIn))
           u /= 10000;
         if (firstIs(tr, 'J') && firstIs(tl, 'N')) {
