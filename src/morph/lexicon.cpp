@@ -150,7 +150,9 @@ bool MorphAnalyser::lookupLexicon(std::string_view key, CandidateList& fullList,
 
 double MorphAnalyser::connectionValue(std::string_view key) {
   std::string_view value;
-  if (!ckmaView(key, value) || value.size() < sizeof(double)) return 0.0;
+  if (!connectionMemo_.lookup(ckma_, ckmaIndex_.get(), ckmaBody_.get(), key, value, scratch_) ||
+      value.size() < sizeof(double))
+    return 0.0;
   double v;
   std::memcpy(&v, value.data(), sizeof v);
   // A corrupt record must not spread NaN or infinity through every score.
