@@ -1,6 +1,9 @@
 #include "engine/records.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
 
 namespace pramek {
 namespace {
@@ -142,7 +145,29 @@ void pruneCandidates(CandidateList& list, int n) {
   if (n < 0) n = 0;
   const std::size_t keep = static_cast<std::size_t>(n);
   if (list.size() <= keep) return;
-  std::stable_sort(list.begin(), list.end(), scoreBefore);
+  // Only the first `look` places of the stably sorted list are kept or set aside, so
+  // only they are ordered: by score, then by position, which is what a stable sort
+  // gives. NaN scores have no such order and take the full sort.
+  const std::size_t look =
+      n < 10 ? std::max(keep, std::min<std::size_t>(10, list.size())) : keep;
+  bool unordered = false;
+  for (const Candidate& c : list) unordered = unordered || std::isnan(c.score);
+  if (unordered || list.size() > UINT32_MAX) {
+    std::stable_sort(list.begin(), list.end(), scoreBefore);
+  } else {
+    static thread_local std::vector<std::pair<double, uint32_t>> order;
+    order.clear();
+    for (std::size_t i = 0; i < list.size(); ++i)
+      order.emplace_back(list[i].score, static_cast<uint32_t>(i));
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(look), order.end(),
+                      [](const auto& a, const auto& b) {
+                        return a.first > b.first || (a.first == b.first && a.second < b.second);
+                      });
+    CandidateList best;
+    best.reserve(look);
+    for (std::size_t k = 0; k < look; ++k) best.push_back(std::move(list[order[k].second]));
+    list = std::move(best);
+  }
 
   CandidateList setAside;
   if (n < 10) {
