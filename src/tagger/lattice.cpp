@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "engine/config.h"
 #include "tagger/model.h"
@@ -39,6 +41,24 @@ void raiseSmallCells(LatticeColumn& column, double exponent) {
   for (LatticeNode& node : column)
     for (double& v : node.row)
       if (v < 1.0) v = std::pow(v, exponent);
+}
+
+// Sets the number of nodes, moving them to and from `spare` rather than destroying and
+// making them again: their analysis strings and rows keep their storage.
+void resizeColumn(LatticeColumn& column, std::size_t n, std::vector<LatticeNode>& spare) {
+  while (column.size() > n) {
+    spare.push_back(std::move(column.back()));
+    column.pop_back();
+  }
+  if (column.size() < n) column.reserve(n);
+  while (column.size() < n) {
+    if (spare.empty()) {
+      column.emplace_back();
+    } else {
+      column.push_back(std::move(spare.back()));
+      spare.pop_back();
+    }
+  }
 }
 
 const Config& currentConfig() {
@@ -252,6 +272,8 @@ void tagByLattice(TaggingModel& model, const Sentence& sentence, TaggedSentence&
       if (c.score < 0.1) c.score += 0.1;
 
   Lattice& lattice = model.scratch.lattice;
+  std::vector<LatticeNode>& spare = model.scratch.spareNodes;
+  for (std::size_t i = n; i < lattice.size(); ++i) resizeColumn(lattice[i], 0, spare);
   lattice.resize(n);
   for (std::size_t i = 0; i + 1 < n; ++i) {
     const EojeolRecord& left = *sentence[i];
@@ -269,7 +291,7 @@ void tagByLattice(TaggingModel& model, const Sentence& sentence, TaggedSentence&
       rightPowers[b] = std::pow(sb / cr, w.pairExponent);
     }
     LatticeColumn& column = lattice[i];
-    column.resize(left.candidates.size());
+    resizeColumn(column, left.candidates.size(), spare);
     for (std::size_t a = 0; a < column.size(); ++a) {
       LatticeNode& node = column[a];
       const Candidate& lc = left.candidates[a];
@@ -309,7 +331,7 @@ void tagByLattice(TaggingModel& model, const Sentence& sentence, TaggedSentence&
 
   const EojeolRecord& last = *sentence[n - 1];
   LatticeColumn& end = lattice[n - 1];
-  end.resize(last.candidates.size());
+  resizeColumn(end, last.candidates.size(), spare);
   for (std::size_t a = 0; a < end.size(); ++a) {
     end[a].candidate = last.candidates[a];
     end[a].back = 0;

@@ -110,6 +110,8 @@ class TaggingModel {
     std::vector<uint32_t> leftKindOf, rightKindOf;
     std::vector<double> pairFactors;
     Lattice lattice;
+    // Nodes of columns that shrank, kept with their storage for the next sentence.
+    std::vector<LatticeNode> spareNodes;
   };
   Scratch scratch;
 
