@@ -109,10 +109,9 @@ bool parseMorphemes(Candidate& c) {
   c.morphemes->reserve(analysisPieceCount(c.analysis));
   bool ok = true;
   forEachAnalysisPiece(c.analysis, [&](std::string_view piece) {
-    Morpheme m;
+    Morpheme& m = c.morphemes->emplace_back();  // built in place: no move of three strings
     m.text.assign(piece);
     ok = parseMorpheme(m);
-    c.morphemes->push_back(std::move(m));
     return ok;
   });
   return ok;

@@ -63,11 +63,9 @@ class UncutTails {
     c.morphemes = std::make_unique<MorphemeList>();
     c.morphemes->reserve(analysisPieceCount(c.analysis));
     forEachAnalysisPiece(c.analysis, [&](std::string_view piece) {
-      Morpheme m;
+      Morpheme& m = c.morphemes->emplace_back();
       m.text.assign(piece);
-      const bool ok = parseMorpheme(m);
-      c.morphemes->push_back(std::move(m));
-      if (ok) return true;
+      if (parseMorpheme(m)) return true;
       const std::size_t end = static_cast<std::size_t>(piece.data() - c.analysis.data()) + piece.size();
       if (end < c.analysis.size()) tails_.emplace_back(&c, c.analysis.substr(end));
       return false;
