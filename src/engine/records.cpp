@@ -1,6 +1,9 @@
 #include "engine/records.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
 
 namespace pramek {
 namespace {
@@ -58,8 +61,8 @@ bool parseMorpheme(Morpheme& m) {
     m.lemma = m.text;
     m.tag.clear();
   } else {
-    m.lemma = m.text.substr(0, slash);
-    m.tag = m.text.substr(slash + 1);
+    m.lemma.assign(m.text, 0, slash);
+    m.tag.assign(m.text, slash + 1);
   }
   std::size_t suffix = senseSuffixLength(m.lemma);
   if (suffix) m.sense = readSuffixNumber(std::string_view(m.lemma).substr(m.lemma.size() - suffix + 2));
@@ -80,23 +83,20 @@ void rebuildText(Morpheme& m) { m.text = m.lemma + "/" + m.tag; }
 
 std::vector<std::string_view> splitAnalysis(std::string_view analysis) {
   std::vector<std::string_view> pieces;
-  if (analysis.empty()) return pieces;
-  std::size_t start = 0;
-  std::size_t i = 0;
-  while (i < analysis.size()) {
-    const unsigned char b = static_cast<unsigned char>(analysis[i]);
-    if (b >= 0x80) {
-      i += 2;  // a lead byte takes its trail byte, whatever it is
-    } else if (b == '+' && i != start) {
-      pieces.push_back(analysis.substr(start, i - start));
-      start = ++i;
-    } else {
-      ++i;
-    }
-  }
-  // A separating '+' at the very end leaves an empty last piece, which parses as malformed.
-  pieces.push_back(analysis.substr(start));
+  forEachAnalysisPiece(analysis, [&](std::string_view piece) {
+    pieces.push_back(piece);
+    return true;
+  });
   return pieces;
+}
+
+std::size_t analysisPieceCount(std::string_view analysis) {
+  std::size_t n = 0;
+  forEachAnalysisPiece(analysis, [&](std::string_view) {
+    ++n;
+    return true;
+  });
+  return n;
 }
 
 std::string_view finalTag(std::string_view analysis) {
@@ -106,14 +106,15 @@ std::string_view finalTag(std::string_view analysis) {
 
 bool parseMorphemes(Candidate& c) {
   c.morphemes = std::make_unique<MorphemeList>();
-  for (std::string_view piece : splitAnalysis(c.analysis)) {
-    Morpheme m;
+  c.morphemes->reserve(analysisPieceCount(c.analysis));
+  bool ok = true;
+  forEachAnalysisPiece(c.analysis, [&](std::string_view piece) {
+    Morpheme& m = c.morphemes->emplace_back();  // built in place: no move of three strings
     m.text.assign(piece);
-    bool ok = parseMorpheme(m);
-    c.morphemes->push_back(std::move(m));
-    if (!ok) return false;
-  }
-  return true;
+    ok = parseMorpheme(m);
+    return ok;
+  });
+  return ok;
 }
 
 void rebuildAnalysis(Candidate& c) {
@@ -143,7 +144,29 @@ void pruneCandidates(CandidateList& list, int n) {
   if (n < 0) n = 0;
   const std::size_t keep = static_cast<std::size_t>(n);
   if (list.size() <= keep) return;
-  std::stable_sort(list.begin(), list.end(), scoreBefore);
+  // Only the first `look` places of the stably sorted list are kept or set aside, so
+  // only they are ordered: by score, then by position, which is what a stable sort
+  // gives. NaN scores have no such order and take the full sort.
+  const std::size_t look =
+      n < 10 ? std::max(keep, std::min<std::size_t>(10, list.size())) : keep;
+  bool unordered = false;
+  for (const Candidate& c : list) unordered = unordered || std::isnan(c.score);
+  if (unordered || list.size() > UINT32_MAX) {
+    std::stable_sort(list.begin(), list.end(), scoreBefore);
+  } else {
+    static thread_local std::vector<std::pair<double, uint32_t>> order;
+    order.clear();
+    for (std::size_t i = 0; i < list.size(); ++i)
+      order.emplace_back(list[i].score, static_cast<uint32_t>(i));
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(look), order.end(),
+                      [](const auto& a, const auto& b) {
+                        return a.first > b.first || (a.first == b.first && a.second < b.second);
+                      });
+    CandidateList best;
+    best.reserve(look);
+    for (std::size_t k = 0; k < look; ++k) best.push_back(std::move(list[order[k].second]));
+    list = std::move(best);
+  }
 
   CandidateList setAside;
   if (n < 10) {

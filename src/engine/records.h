@@ -73,6 +73,29 @@ inline bool scoreBefore(const Candidate& a, const Candidate& b) { return a.score
 // only where it is not the morpheme's first byte nor the trail byte of a two-byte
 // character).
 std::vector<std::string_view> splitAnalysis(std::string_view analysis);
+// The pieces of splitAnalysis handed to `f` one by one, without building the list;
+// `f` returns false to stop early.
+template <class F>
+void forEachAnalysisPiece(std::string_view analysis, F&& f) {
+  if (analysis.empty()) return;
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < analysis.size()) {
+    const unsigned char b = static_cast<unsigned char>(analysis[i]);
+    if (b >= 0x80) {
+      i += 2;  // a lead byte takes its trail byte, whatever it is
+    } else if (b == '+' && i != start) {
+      if (!f(analysis.substr(start, i - start))) return;
+      start = ++i;
+    } else {
+      ++i;
+    }
+  }
+  // A separating '+' at the very end leaves an empty last piece, which parses as malformed.
+  f(analysis.substr(start));
+}
+// How many pieces splitAnalysis would give.
+std::size_t analysisPieceCount(std::string_view analysis);
 // Text after the last '/' of a string (the final tag of an analysis).
 std::string_view finalTag(std::string_view analysis);
 

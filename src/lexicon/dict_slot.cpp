@@ -43,6 +43,9 @@ std::atomic<bool> g_verbose{false};
 std::atomic<bool> g_sharing{true};
 std::atomic<int> g_shareWaitMs{10000};
 std::atomic<std::FILE*> g_messages{nullptr};  // null: standard output
+std::atomic<uint64_t> g_generations{0};
+
+void newGeneration(DictSlot& slot) { slot.generation = g_generations.fetch_add(1) + 1; }
 
 std::FILE* messages() {
   std::FILE* f = g_messages.load();
@@ -388,6 +391,7 @@ bool loadIndex(DictSlot& slot, const std::string& path, uint32_t budget, uint32_
   slot.moduli.clear();
   slot.indexPath = path;
   resetKeyFilter(slot);
+  newGeneration(slot);
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     if (dictVerbose()) message("loadIndex( %s %d ) failed! (file open failed)\n", path, budget, true);
@@ -416,6 +420,7 @@ bool loadDic(DictSlot& slot, const std::string& path, uint32_t budget, uint32_t&
   slot.bodySize = 0;
   slot.bodyPath = path;
   resetKeyFilter(slot);
+  newGeneration(slot);
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     if (dictVerbose()) {
@@ -443,6 +448,7 @@ void releaseSlot(DictSlot& slot) {
   freeBlock(slot.privateIndex);
   freeBlock(slot.privateBody);
   resetKeyFilter(slot);
+  newGeneration(slot);
   slot.moduli.clear();
   slot.indexData = nullptr;
   slot.bodyData = nullptr;

@@ -43,6 +43,9 @@ struct DictSlot {
   SharedRegion bodyMapping;
   std::vector<uint8_t> privateIndex;   // private-memory blocks
   std::vector<uint8_t> privateBody;
+  // Changes whenever the slot is loaded or released, and is never reused by any slot of
+  // the process, so that memos of its answers (LookupCache) can tell they are stale.
+  uint64_t generation = 0;
   // Bloom filter over every key the index can lead to (see buildKeyFilter). Built by
   // the lookup that brings lookupsBeforeFilter to zero, so that short runs and pairs
   // that are hardly used do not pay for it; published through filterWords, and until

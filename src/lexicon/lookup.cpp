@@ -78,6 +78,12 @@ bool readInt(const Source& s, uint64_t offset, int32_t& value) {
 uint32_t hashKey(const uint8_t* p, std::size_t n, uint32_t m) {
   uint64_t h = 0;
   std::size_t i = 0;
+  // Six bytes at a time from one eight-byte big-endian load while the key has them.
+  for (; n - i >= 8; i += 6) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    h = ((h << 48) | (__builtin_bswap64(w) >> 16)) % m;
+  }
   while (i < n) {
     std::size_t end = std::min(n, i + 6);
     for (; i < end; ++i) h = (h << 8) | p[i];
@@ -97,8 +103,18 @@ uint64_t filterHash(const uint8_t* p, std::size_t n) {
     p += 8;
     n -= 8;
   }
+  // The last 1 to 7 bytes from two overlapping loads (or three bytes for a short
+  // tail): no variable-length copy. The builder and the queries hash alike, so only
+  // the spread of the bits matters.
   uint64_t w = 0;
-  if (n > 0) std::memcpy(&w, p, n);
+  if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    w = a | static_cast<uint64_t>(b) << 32;
+  } else if (n > 0) {
+    w = p[0] | static_cast<uint64_t>(p[n / 2]) << 8 | static_cast<uint64_t>(p[n - 1]) << 16;
+  }
   h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
   h ^= h >> 32;
   h *= 0xFF51AFD7ED558CCDull;

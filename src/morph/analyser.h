@@ -13,6 +13,7 @@
 
 #include "engine/records.h"
 #include "lexicon/dict_slot.h"
+#include "lexicon/lookup_cache.h"
 
 namespace pramek {
 
@@ -115,6 +116,10 @@ class MorphAnalyser {
   DictSlot& nounAttribute_;
   FileHandle ckmaBody_, ckmaIndex_, attrBody_, attrIndex_;
   std::string scratch_;
+  // Connection keys (tag pairs, morpheme pairs at a seam) recur within and across
+  // sentences: about half of them are answered here. Lexicon keys are not memoised;
+  // too few of them recur for the memo to pay for its misses.
+  LookupCache connectionMemo_{4096};
   std::string keyBuffer_;
 };
 

@@ -1,6 +1,8 @@
 // Joining the analyses of a left and a right piece, scored by how well the morphemes
 // at the seam connect.
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "engine/config.h"
 #include "morph/analyser.h"
@@ -84,7 +86,11 @@ void joinCandidates(MorphAnalyser& a, const CandidateList& left, const Candidate
   const int light = config().light;
   const bool attributes = config().Noun_Attribute != 0;
 
-  std::vector<LeftSide> ls;
+  // Reused between calls (the join never recurses): two fewer allocations a join.
+  static thread_local std::vector<LeftSide> ls;
+  static thread_local std::vector<RightSide> rs;
+  ls.clear();
+  rs.clear();
   ls.reserve(left.size());
   for (const auto& c : left) {
     LeftSide s;
@@ -95,7 +101,6 @@ void joinCandidates(MorphAnalyser& a, const CandidateList& left, const Candidate
     s.count = morphemeCount(c.analysis);
     ls.push_back(s);
   }
-  std::vector<RightSide> rs;
   rs.reserve(right.size());
   for (const auto& c : right) {
     RightSide s;
@@ -107,52 +112,104 @@ void joinCandidates(MorphAnalyser& a, const CandidateList& left, const Candidate
     rs.push_back(s);
   }
 
-  std::string key;
-  const std::string eotEp = std::string(kEot) + "/EP";
+  static thread_local std::string key;
+  constexpr std::string_view eotEp = "\xBE\xFA/EP";  // 었/EP
+  constexpr std::string_view gaJk = "\xB0\xA1/JK";   // 가/JK
+  // The seam value of a pair depends only on the left's last and the right's first
+  // morpheme (and on this call's mode), so it is worked out once per distinct pair.
+  auto seamValue = [&](std::string_view l, std::string_view r, std::string_view tl,
+                       std::string_view tr, TagClass gl, TagClass gr) {
+    double u = 0.0;
+    bool exact = false;
+    if (light == 0) {
+      key.assign(l).append(" ").append(r);
+      u = a.connectionValue(key);
+      if (u > 0) {
+        u *= parameterFor(a, tl, tr);
+        exact = true;
+      }
+    }
+    if (!exact) {
+      if (light >= 2) {
+        u = a.classDefault[gl][gr];
+      } else {
+        key.assign(tl).append(" ").append(tr);
+        u = a.connectionValue(key) * a.classFactor[gl][gr];
+      }
+      if (gl == Nominal && gr == Nominal) {
+        if (firstIs(tl, 'N') && tr == "XSN") {
+          u *= a.conN_XSN;
+          if (startsWith(r, kSi)) u *= 100;
+        } else if (tl == "XPN" && firstIs(tr, 'N')) {
+          u *= a.conXPN_N;
+        } else if (tl == "MM" && firstIs(tr, 'N')) {
+          u *= 10;
+        } else if (tl != "NR" && tr != "NR" && attributes && firstIs(tl, 'N') &&
+                   firstIs(tr, 'N')) {
+          double s = a.cachedSimilarity(l, r);
+          if (s == 0)
+            u *= 0.1;
+          else if (s > 0)
+            u *= 5 * s;
+        }
+      }
+    }
+
+    if (mode == Adjacent || mode == Recursive) {
+      if (r.size() == 6 && startsWith(r, gaJk) &&
+          endsWith(stripSense(lemmaOf(l)), kIn))
+        u /= 10000;
+      if (firstIs(tr, 'J') && firstIs(tl, 'N')) {
+        std::string_view before = syllableBeforeAscii(l);
+        if (!before.empty() && r.size() >= 2) {
+          std::string_view head = r.substr(0, 2);
+          bool vowelForm = false, consonantForm = false;
+          for (auto f : kAfterVowel) vowelForm = vowelForm || head == f;
+          for (auto f : kAfterConsonant) consonantForm = consonantForm || head == f;
+          bool final = hasFinalConsonant(before);
+          if (vowelForm && final) u /= 100;
+          if (consonantForm && !final) u /= 100;
+        }
+      }
+    }
+    return u;
+  };
+
+  static thread_local std::vector<std::string_view> leftKinds, rightKinds;
+  static thread_local std::vector<uint32_t> leftKindOf, rightKindOf;
+  static thread_local std::vector<double> seamValues;
+  static thread_local std::vector<char> seamKnown;
+  auto distinct = [](std::vector<std::string_view>& kinds, std::vector<uint32_t>& of,
+                     std::string_view m) {
+    std::size_t k = 0;
+    while (k < kinds.size() && kinds[k] != m) ++k;
+    if (k == kinds.size()) kinds.push_back(m);
+    of.push_back(static_cast<uint32_t>(k));
+  };
+  leftKinds.clear();
+  leftKindOf.clear();
+  rightKinds.clear();
+  rightKindOf.clear();
+  for (const LeftSide& side : ls) distinct(leftKinds, leftKindOf, side.last);
+  for (const RightSide& side : rs) distinct(rightKinds, rightKindOf, side.first);
+  seamKnown.assign(leftKinds.size() * rightKinds.size(), 0);
+  seamValues.resize(seamKnown.size());
+
   for (std::size_t li = 0; li < left.size(); ++li) {
     const Candidate& L = left[li];
     const LeftSide& lsd = ls[li];
     for (std::size_t ri = 0; ri < right.size(); ++ri) {
       const Candidate& R = right[ri];
       const RightSide& rsd = rs[ri];
-      std::string_view l = lsd.last, r = rsd.first, tl = lsd.lastTag, tr = rsd.firstTag;
+      std::string_view l = lsd.last, r = rsd.first;
       const TagClass gl = lsd.cls, gr = rsd.cls;
 
-      double u = 0.0;
-      bool exact = false;
-      if (light == 0) {
-        key.assign(l).append(" ").append(r);
-        u = a.connectionValue(key);
-        if (u > 0) {
-          u *= parameterFor(a, tl, tr);
-          exact = true;
-        }
+      const std::size_t pair = leftKindOf[li] * rightKinds.size() + rightKindOf[ri];
+      if (!seamKnown[pair]) {
+        seamValues[pair] = seamValue(l, r, lsd.lastTag, rsd.firstTag, gl, gr);
+        seamKnown[pair] = 1;
       }
-      if (!exact) {
-        if (light >= 2) {
-          u = a.classDefault[gl][gr];
-        } else {
-          key.assign(tl).append(" ").append(tr);
-          u = a.connectionValue(key) * a.classFactor[gl][gr];
-        }
-        if (gl == Nominal && gr == Nominal) {
-          if (firstIs(tl, 'N') && tr == "XSN") {
-            u *= a.conN_XSN;
-            if (startsWith(r, kSi)) u *= 100;
-          } else if (tl == "XPN" && firstIs(tr, 'N')) {
-            u *= a.conXPN_N;
-          } else if (tl == "MM" && firstIs(tr, 'N')) {
-            u *= 10;
-          } else if (tl != "NR" && tr != "NR" && attributes && firstIs(tl, 'N') &&
-                     firstIs(tr, 'N')) {
-            double s = a.cachedSimilarity(l, r);
-            if (s == 0)
-              u *= 0.1;
-            else if (s > 0)
-              u *= 5 * s;
-          }
-        }
-      }
+      double u = seamValues[pair];
 
       // Past-tense contraction at the seam.
       std::string_view leftText = L.analysis, rightRest = R.analysis;
@@ -172,23 +229,6 @@ void joinCandidates(MorphAnalyser& a, const CandidateList& left, const Candidate
         }
       }
 
-      if (mode == Adjacent || mode == Recursive) {
-        if (r.size() == 6 && startsWith(r, std::string(kGa) + "/JK") &&
-            endsWith(stripSense(lemmaOf(l)), kIn))
-          u /= 10000;
-        if (firstIs(tr, 'J') && firstIs(tl, 'N')) {
-          std::string_view before = syllableBeforeAscii(l);
-          if (!before.empty() && r.size() >= 2) {
-            std::string_view head = r.substr(0, 2);
-            bool vowelForm = false, consonantForm = false;
-            for (auto f : kAfterVowel) vowelForm = vowelForm || head == f;
-            for (auto f : kAfterConsonant) consonantForm = consonantForm || head == f;
-            bool final = hasFinalConsonant(before);
-            if (vowelForm && final) u /= 100;
-            if (consonantForm && !final) u /= 100;
-          }
-        }
-      }
       if (mode == Adjacent && (gl == Particle || gl == Ending) &&
           (gr == Nominal || gr == Verbal)) {
         std::string_view ft = lsd.firstTag;

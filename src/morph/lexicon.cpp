@@ -1,9 +1,11 @@
 // The analyser object and its lexicon lookups over ckma, nounAttributeM and the user
 // dictionary.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "engine/config.h"
 #include "morph/analyser.h"
@@ -73,6 +75,12 @@ bool MorphAnalyser::attributeView(std::string_view key, std::string& value) {
 
 namespace {
 
+// Room for `more` candidates, growing geometrically: a list may collect several lookups.
+void makeRoom(CandidateList& list, std::size_t more) {
+  if (list.size() + more > list.capacity())
+    list.reserve(std::max(list.size() + more, 2 * list.capacity()));
+}
+
 // Reads a CandidateText value into the lists (see lookupLexicon).
 void readCandidateText(std::string_view value, CandidateList& full, CandidateList* pieces) {
   TokenReader reader(value);
@@ -80,11 +88,20 @@ void readCandidateText(std::string_view value, CandidateList& full, CandidateLis
   if (!reader.next(token)) return;
   long long count = parseInteger(token);
   if (count <= 0) return;
+  // The pairs are read once, so that the lists can be sized before they are filled.
+  static thread_local std::vector<std::pair<std::string_view, double>> pairs;
+  pairs.clear();
+  std::size_t whole = 0;
+  for (long long i = 0; i < count; ++i) {
+    std::string_view analysis, score;
+    if (!reader.next(analysis) || !reader.next(score)) break;
+    pairs.emplace_back(analysis, static_cast<double>(parseInteger(score)));
+    if (!analysis.empty() && analysis.back() == '#') ++whole;
+  }
   if (pieces) {
-    for (long long i = 0; i < count; ++i) {
-      std::string_view analysis, score;
-      if (!reader.next(analysis) || !reader.next(score)) break;
-      double s = static_cast<double>(parseInteger(score));
+    makeRoom(full, whole);
+    makeRoom(*pieces, pairs.size() - whole);
+    for (const auto& [analysis, s] : pairs) {
       if (!analysis.empty() && analysis.back() == '#') {
         full.emplace_back(std::string(analysis.substr(0, analysis.size() - 1)), s);
       } else {
@@ -94,20 +111,12 @@ void readCandidateText(std::string_view value, CandidateList& full, CandidateLis
     return;
   }
   // Piece analyses first, in order; then the whole-word ones merged by maximum.
-  const std::size_t afterHeader = reader.p;
-  for (long long i = 0; i < count; ++i) {
-    std::string_view analysis, score;
-    if (!reader.next(analysis) || !reader.next(score)) break;
-    if (!analysis.empty() && analysis.back() == '#') continue;
-    full.emplace_back(std::string(analysis), static_cast<double>(parseInteger(score)));
-  }
-  reader.p = afterHeader;
-  for (long long i = 0; i < count; ++i) {
-    std::string_view analysis, score;
-    if (!reader.next(analysis) || !reader.next(score)) break;
+  makeRoom(full, pairs.size());
+  for (const auto& [analysis, s] : pairs)
+    if (analysis.empty() || analysis.back() != '#') full.emplace_back(std::string(analysis), s);
+  for (auto [analysis, s] : pairs) {
     if (analysis.empty() || analysis.back() != '#') continue;
     analysis.remove_suffix(1);
-    double s = static_cast<double>(parseInteger(score));
     bool merged = false;
     for (auto& c : full) {
       if (c.analysis == analysis) {
@@ -150,7 +159,9 @@ bool MorphAnalyser::lookupLexicon(std::string_view key, CandidateList& fullList,
 
 double MorphAnalyser::connectionValue(std::string_view key) {
   std::string_view value;
-  if (!ckmaView(key, value) || value.size() < sizeof(double)) return 0.0;
+  if (!connectionMemo_.lookup(ckma_, ckmaIndex_.get(), ckmaBody_.get(), key, value, scratch_) ||
+      value.size() < sizeof(double))
+    return 0.0;
   double v;
   std::memcpy(&v, value.data(), sizeof v);
   // A corrupt record must not spread NaN or infinity through every score.

@@ -36,14 +36,28 @@ void scale(CandidateList& list, double factor) {
 // Equal analyses merged into the first one, keeping the larger score.
 void mergeEqual(CandidateList& list) {
   if (list.size() < 2) return;
+  // Pruned lists are short: a scan over the earlier entries costs less than a map.
+  constexpr std::size_t kScanLimit = 16;
   std::unordered_map<std::string_view, std::size_t> first;
-  first.reserve(list.size());
-  std::vector<bool> drop(list.size(), false);
+  if (list.size() > kScanLimit) first.reserve(list.size());
+  static thread_local std::vector<bool> drop;
+  drop.assign(list.size(), false);
   bool any = false;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    auto [it, inserted] = first.emplace(list[i].analysis, i);
-    if (inserted) continue;
-    Candidate& keep = list[it->second];
+    std::size_t earlier = i;
+    if (list.size() > kScanLimit) {
+      earlier = first.emplace(list[i].analysis, i).first->second;
+    } else {
+      // The first equal entry is never dropped, so it is the first one met.
+      for (std::size_t j = 0; j < i; ++j) {
+        if (list[j].analysis == list[i].analysis) {
+          earlier = j;
+          break;
+        }
+      }
+    }
+    if (earlier == i) continue;
+    Candidate& keep = list[earlier];
     keep.score = std::max(keep.score, list[i].score);
     keep.userEntry = keep.userEntry || list[i].userEntry;
     drop[i] = any = true;

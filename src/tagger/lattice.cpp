@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "engine/config.h"
 #include "tagger/model.h"
@@ -39,6 +41,24 @@ void raiseSmallCells(LatticeColumn& column, double exponent) {
   for (LatticeNode& node : column)
     for (double& v : node.row)
       if (v < 1.0) v = std::pow(v, exponent);
+}
+
+// Sets the number of nodes, moving them to and from `spare` rather than destroying and
+// making them again: their analysis strings and rows keep their storage.
+void resizeColumn(LatticeColumn& column, std::size_t n, std::vector<LatticeNode>& spare) {
+  while (column.size() > n) {
+    spare.push_back(std::move(column.back()));
+    column.pop_back();
+  }
+  if (column.size() < n) column.reserve(n);
+  while (column.size() < n) {
+    if (spare.empty()) {
+      column.emplace_back();
+    } else {
+      column.push_back(std::move(spare.back()));
+      spare.pop_back();
+    }
+  }
 }
 
 const Config& currentConfig() {
@@ -105,8 +125,13 @@ bool fillAnalysisBigram(TaggingModel& model, const EojeolRecord& left, const Eoj
   return found;
 }
 
-bool fillMorphemeBigram(TaggingModel& model, const EojeolRecord& left, const EojeolRecord& right,
-                        LatticeColumn& column) {
+namespace {
+
+// fillMorphemeBigram; `rightPowersReady` says that scratch.rightPowers already holds
+// score^rightExponent of the right candidates (fillAnalysisBigram leaves them there).
+bool fillMorphemeBigramWith(TaggingModel& model, const EojeolRecord& left,
+                            const EojeolRecord& right, LatticeColumn& column,
+                            bool rightPowersReady) {
   const std::size_t rows = usableRows(column, left, right);
   const ModelWeights& w = model.weights();
   TaggingModel::Scratch& s = model.scratch;
@@ -114,10 +139,16 @@ bool fillMorphemeBigram(TaggingModel& model, const EojeolRecord& left, const Eoj
   bool found = false;
   const std::size_t nRight = right.candidates.size();
   std::vector<double>& rightPowers = s.rightPowers;
-  rightPowers.resize(nRight);
-  for (std::size_t b = 0; b < nRight; ++b)
-    rightPowers[b] = std::pow(right.candidates[b].score, w.rightExponent);
-  const double missFactor = std::pow(w.pairScale, w.ldExponent);
+  if (!rightPowersReady || rightPowers.size() != nRight) {
+    rightPowers.resize(nRight);
+    for (std::size_t b = 0; b < nRight; ++b)
+      rightPowers[b] = std::pow(right.candidates[b].score, w.rightExponent);
+  }
+  if (s.missFactorFor != std::make_pair(w.pairScale, w.ldExponent)) {
+    s.missFactorFor = {w.pairScale, w.ldExponent};
+    s.missFactor = std::pow(w.pairScale, w.ldExponent);
+  }
+  const double missFactor = s.missFactor;
   // Candidates share their edge morphemes, so each distinct pair is looked up once.
   auto distinct = [](std::vector<std::string_view>& kinds, std::vector<uint32_t>& of,
                      std::string_view m) {
@@ -160,6 +191,13 @@ bool fillMorphemeBigram(TaggingModel& model, const EojeolRecord& left, const Eoj
   }
   if (found) raiseSmallCells(column, w.ldExponent);
   return found;
+}
+
+}  // namespace
+
+bool fillMorphemeBigram(TaggingModel& model, const EojeolRecord& left, const EojeolRecord& right,
+                        LatticeColumn& column) {
+  return fillMorphemeBigramWith(model, left, right, column, false);
 }
 
 void applyFirstWordCounts(TaggingModel& model, EojeolRecord& eojeol, LatticeColumn* column) {
@@ -252,24 +290,39 @@ void tagByLattice(TaggingModel& model, const Sentence& sentence, TaggedSentence&
       if (c.score < 0.1) c.score += 0.1;
 
   Lattice& lattice = model.scratch.lattice;
+  std::vector<LatticeNode>& spare = model.scratch.spareNodes;
+  for (std::size_t i = n; i < lattice.size(); ++i) resizeColumn(lattice[i], 0, spare);
   lattice.resize(n);
+  // (sa sb / CL CR)^e as (sa / CL)^e (sb / CR)^e: one power per candidate and eojeol,
+  // which serves both boundaries the eojeol takes part in. A negative score takes the
+  // product form so that its sign is not lost.
+  std::vector<std::vector<double>>& ownPowers = model.scratch.pairPowers;
+  std::vector<char>& hasNegative = model.scratch.hasNegative;
+  if (n > 1) {
+    if (ownPowers.size() < n) ownPowers.resize(n);
+    hasNegative.assign(n, 0);
+    for (std::size_t j = 0; j < n; ++j) {
+      const EojeolRecord& e = *sentence[j];
+      const double best = highestScore(e);
+      std::vector<double>& powers = ownPowers[j];
+      powers.resize(e.candidates.size());
+      for (std::size_t k = 0; k < powers.size(); ++k) {
+        const double score = e.candidates[k].score;
+        hasNegative[j] = hasNegative[j] || score < 0.0;
+        powers[k] = std::pow(score / best, w.pairExponent);
+      }
+    }
+  }
   for (std::size_t i = 0; i + 1 < n; ++i) {
     const EojeolRecord& left = *sentence[i];
     const EojeolRecord& right = *sentence[i + 1];
     const double cl = highestScore(left);
     const double cr = highestScore(right);
-    // (sa sb / CL CR)^e as (sa / CL)^e (sb / CR)^e, one power per candidate; a negative
-    // score takes the product form so that its sign is not lost.
-    std::vector<double>& rightPowers = model.scratch.rightPowers;
-    rightPowers.resize(right.candidates.size());
-    bool negative = false;
-    for (std::size_t b = 0; b < rightPowers.size(); ++b) {
-      const double sb = right.candidates[b].score;
-      negative = negative || sb < 0.0;
-      rightPowers[b] = std::pow(sb / cr, w.pairExponent);
-    }
+    const std::vector<double>& leftPowers = ownPowers[i];
+    const std::vector<double>& rightPowers = ownPowers[i + 1];
+    const bool negative = hasNegative[i + 1] != 0;
     LatticeColumn& column = lattice[i];
-    column.resize(left.candidates.size());
+    resizeColumn(column, left.candidates.size(), spare);
     for (std::size_t a = 0; a < column.size(); ++a) {
       LatticeNode& node = column[a];
       const Candidate& lc = left.candidates[a];
@@ -282,14 +335,14 @@ void tagByLattice(TaggingModel& model, const Sentence& sentence, TaggedSentence&
           node.row[b] = w.pairScale * std::pow((lc.score * right.candidates[b].score) / (cl * cr),
                                                w.pairExponent);
       } else {
-        const double leftPower = w.pairScale * std::pow(lc.score / cl, w.pairExponent);
+        const double leftPower = w.pairScale * leftPowers[a];
         for (std::size_t b = 0; b < node.row.size(); ++b) node.row[b] = leftPower * rightPowers[b];
       }
     }
     const char* label = "no";
     if (cfg.useAD && fillAnalysisBigram(model, left, right, column))
       label = "AD";
-    else if (cfg.useLD && fillMorphemeBigram(model, left, right, column))
+    else if (cfg.useLD && fillMorphemeBigramWith(model, left, right, column, cfg.useAD != 0))
       label = "LD";
     if (label[0] != 'n' && cfg.probability_equation == 1) {
       for (LatticeNode& node : column) {
@@ -309,7 +362,7 @@ void tagByLattice(TaggingModel& model, const Sentence& sentence, TaggedSentence&
 
   const EojeolRecord& last = *sentence[n - 1];
   LatticeColumn& end = lattice[n - 1];
-  end.resize(last.candidates.size());
+  resizeColumn(end, last.candidates.size(), spare);
   for (std::size_t a = 0; a < end.size(); ++a) {
     end[a].candidate = last.candidates[a];
     end[a].back = 0;

@@ -109,7 +109,16 @@ class TaggingModel {
     std::vector<std::string_view> leftKinds, rightKinds;
     std::vector<uint32_t> leftKindOf, rightKindOf;
     std::vector<double> pairFactors;
+    // pow(pairScale, ldExponent), and the weights it was made from.
+    double missFactor = 0.0;
+    std::pair<double, double> missFactorFor{-1.0, -1.0};
+    // Per eojeol of a sentence: (score / best)^pairExponent of each candidate, and
+    // whether any score is negative.
+    std::vector<std::vector<double>> pairPowers;
+    std::vector<char> hasNegative;
     Lattice lattice;
+    // Nodes of columns that shrank, kept with their storage for the next sentence.
+    std::vector<LatticeNode> spareNodes;
   };
   Scratch scratch;
 

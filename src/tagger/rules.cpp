@@ -61,18 +61,15 @@ class UncutTails {
   void cut(Candidate& c) {
     drop(c);
     c.morphemes = std::make_unique<MorphemeList>();
-    const std::vector<std::string_view> pieces = splitAnalysis(c.analysis);
-    c.morphemes->reserve(pieces.size());
-    for (std::string_view piece : pieces) {
-      Morpheme m;
+    c.morphemes->reserve(analysisPieceCount(c.analysis));
+    forEachAnalysisPiece(c.analysis, [&](std::string_view piece) {
+      Morpheme& m = c.morphemes->emplace_back();
       m.text.assign(piece);
-      const bool ok = parseMorpheme(m);
-      c.morphemes->push_back(std::move(m));
-      if (ok) continue;
+      if (parseMorpheme(m)) return true;
       const std::size_t end = static_cast<std::size_t>(piece.data() - c.analysis.data()) + piece.size();
       if (end < c.analysis.size()) tails_.emplace_back(&c, c.analysis.substr(end));
-      return;
-    }
+      return false;
+    });
   }
   void rebuild(Candidate& c) const {
     if (!c.morphemes || c.morphemes->empty()) return;

@@ -130,84 +130,100 @@ int decodeUtf8(const unsigned char* p, const unsigned char* end, char32_t* cp) {
   return need + 1;
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
+// UTF-8 of `cp` into a buffer known to have room; returns the end of what was written.
+char* putUtf8(char* w, char32_t cp) {
   if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
+    *w++ = static_cast<char>(cp);
   } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    *w++ = static_cast<char>(0xC0 | (cp >> 6));
+    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
   } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    *w++ = static_cast<char>(0xE0 | (cp >> 12));
+    *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
   } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    *w++ = static_cast<char>(0xF0 | (cp >> 18));
+    *w++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
   }
+  return w;
 }
 
-void appendUtf16(std::u16string& out, char32_t cp) {
-  if (cp < 0x10000) {
-    out.push_back(static_cast<char16_t>(cp));
-  } else {
-    cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 | (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 | (cp & 0x3FF)));
-  }
-}
-
-// UTF-8 -> UTF-16; every byte of an invalid sequence becomes U+DC80..U+DCFF.
+// UTF-8 -> UTF-16; every byte of an invalid sequence becomes U+DC80..U+DCFF. At most
+// one unit a byte, written through a pointer into room made once.
 void utf8ToUtf16Into(std::string_view utf8, std::u16string& out, std::vector<Utf8Problem>* problems) {
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const auto* const end = p + utf8.size();
   const unsigned char* lineStart = p;
   std::size_t line = 1;
-  out.reserve(out.size() + utf8.size());
+  const std::size_t base = out.size();
+  out.resize(base + utf8.size());
+  char16_t* w = out.data() + base;
   while (p < end) {
+    if (*p < 0x80) {
+      if (*p == '\n') ++line, lineStart = p + 1;
+      *w++ = *p++;
+      continue;
+    }
     char32_t cp;
     const int n = decodeUtf8(p, end, &cp);
     if (n > 0) {
-      appendUtf16(out, cp);
-      if (cp == '\n') ++line, lineStart = p + 1;
+      if (cp < 0x10000) {
+        *w++ = static_cast<char16_t>(cp);
+      } else {
+        cp -= 0x10000;
+        *w++ = static_cast<char16_t>(0xD800 | (cp >> 10));
+        *w++ = static_cast<char16_t>(0xDC00 | (cp & 0x3FF));
+      }
       p += n;
       continue;
     }
     if (problems) problems->push_back({line, static_cast<std::size_t>(p - lineStart)});
-    for (int k = 0; k < -n; ++k) out.push_back(static_cast<char16_t>(0xDC00 | p[k]));
+    for (int k = 0; k < -n; ++k) *w++ = static_cast<char16_t>(0xDC00 | p[k]);
     p += -n;
   }
+  out.resize(static_cast<std::size_t>(w - out.data()));
 }
 
 // UTF-16 -> UTF-8; a lone U+DC80..U+DCFF gives back its raw byte, any other lone
 // surrogate U+FFFD.
 void utf16ToUtf8Into(std::u16string_view utf16, std::string& out) {
-  out.reserve(out.size() + utf16.size() * 3 / 2);
+  // Written through a pointer into room made once: a unit gives at most three bytes,
+  // a surrogate pair four.
+  const std::size_t base = out.size();
+  out.resize(base + utf16.size() * 3);
+  char* w = out.data() + base;
   for (std::size_t i = 0; i < utf16.size(); ++i) {
     const char32_t u = utf16[i];
-    if (isHighSurrogate(u) && i + 1 < utf16.size() && isLowSurrogate(utf16[i + 1])) {
-      appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
+    if (u < 0x80) {
+      *w++ = static_cast<char>(u);
+    } else if (isHighSurrogate(u) && i + 1 < utf16.size() && isLowSurrogate(utf16[i + 1])) {
+      w = putUtf8(w, 0x10000 + ((u - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
       ++i;
     } else if (isByteEscape(u)) {
-      out.push_back(static_cast<char>(u & 0xFF));
+      *w++ = static_cast<char>(u & 0xFF);
     } else if (isHighSurrogate(u) || isLowSurrogate(u)) {
-      appendUtf8(out, 0xFFFD);
+      w = putUtf8(w, 0xFFFD);
     } else {
-      appendUtf8(out, u);
+      w = putUtf8(w, u);
     }
   }
+  out.resize(static_cast<std::size_t>(w - out.data()));
 }
 
 void cp949ToUtf16Into(std::string_view cp949, std::u16string& out) {
   const CodeMaps& maps = codeMaps();
   const auto* p = reinterpret_cast<const unsigned char*>(cp949.data());
   const auto* const end = p + cp949.size();
-  out.reserve(out.size() + cp949.size());
+  // At most one unit a byte; written through a pointer into room made once.
+  const std::size_t base = out.size();
+  out.resize(base + cp949.size());
+  char16_t* w = out.data() + base;
   while (p < end) {
     const unsigned char b = *p;
     if (b < 0x80) {
-      out.push_back(b);
+      *w++ = b;
       ++p;
       continue;
     }
@@ -215,14 +231,14 @@ void cp949ToUtf16Into(std::string_view cp949, std::u16string& out) {
       if (b == kEscapeLead) {
         const long unit = tripleAt(p, end);
         if (unit >= 0) {
-          out.push_back(static_cast<char16_t>(unit));
+          *w++ = static_cast<char16_t>(unit);
           p += 6;
           continue;
         }
       }
       const char16_t u = maps.decode[b << 8 | p[1]];
       if (u != 0) {
-        out.push_back(u);
+        *w++ = u;
         p += 2;
         continue;
       }
@@ -230,9 +246,10 @@ void cp949ToUtf16Into(std::string_view cp949, std::u16string& out) {
     // Not CP949: each byte of the character (a lead byte and the byte after it) becomes
     // one unit by sign extension, which keeps the engine's pairing of bytes.
     const int n = end - p >= 2 ? 2 : 1;
-    for (int k = 0; k < n; ++k) out.push_back(static_cast<char16_t>(static_cast<std::int16_t>(static_cast<signed char>(p[k]))));
+    for (int k = 0; k < n; ++k) *w++ = static_cast<char16_t>(static_cast<std::int16_t>(static_cast<signed char>(p[k])));
     p += n;
   }
+  out.resize(static_cast<std::size_t>(w - out.data()));
 }
 
 // UTF-16 -> CP949. Characters CP949 lacks become '?' or, when `escape` is set, one

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+
 #include <string>
 #include <vector>
 
@@ -214,6 +218,45 @@ TEST(PruneCandidates, Table) {
     for (auto [a, s] : tc.input) list.emplace_back(a, s);
     pruneCandidates(list, tc.n);
     EXPECT_EQ(analyses(list), tc.expected) << tc.name;
+  }
+}
+
+// Pruning orders only the places it keeps; the result must be that of a full stable
+// sort, ties (0.0 and -0.0 among them) in list order, and NaN scores included.
+TEST(PruneCandidates, SameAsAFullStableSortOnTiedScores) {
+  auto reference = [](CandidateList list, int n) {
+    const std::size_t keep = static_cast<std::size_t>(n);
+    if (list.size() <= keep) return analyses(list);
+    std::stable_sort(list.begin(), list.end(), scoreBefore);
+    CandidateList aside;
+    if (n < 10) {
+      for (std::size_t i = 0; i < std::min<std::size_t>(3, list.size()); ++i) {
+        const std::string& a = list[i].analysis;
+        if (a.size() < 3 || a[a.size() - 3] != 'N') continue;
+        for (std::size_t j = keep; j < 10 && j < list.size() && aside.size() < 2; ++j) {
+          const std::string& b = list[j].analysis;
+          if (b.size() >= 3 && b[b.size() - 3] == 'X') aside.push_back(std::move(list[j]));
+        }
+        break;
+      }
+    }
+    list.resize(keep);
+    for (Candidate& c : aside) list.push_back(std::move(c));
+    return analyses(list);
+  };
+  std::mt19937 rng(5);
+  const double scores[] = {1.0, 2.0, 2.0, 0.0, -0.0, 3.5, -1.0};
+  const char* tags[] = {"NNG", "XSN", "VV", "XPN", "JKS"};
+  for (int round = 0; round < 400; ++round) {
+    CandidateList list;
+    const std::size_t size = 1 + rng() % 16;
+    for (std::size_t i = 0; i < size; ++i)
+      list.emplace_back("w" + std::to_string(i) + "/" + tags[rng() % 5], scores[rng() % 7]);
+    if (round % 50 == 0) list[rng() % size].score = std::nan("");
+    const int n = static_cast<int>(rng() % 12);
+    const auto expected = reference(list, n);
+    pruneCandidates(list, n);
+    EXPECT_EQ(analyses(list), expected) << "round " << round << ", n " << n;
   }
 }
 
