@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   build->add_option("--limit-sentences", opt.limitSentences,
                     "use only the first N training sentences (0: all)");
   build->add_option("--threads", opt.threads, "writer threads (0: all cores)");
-  build->add_option("--ad-min", opt.adMinCount, "least count of a biAD key (default 5)");
+  build->add_option("--ad-min", opt.adMinCount, "least count of a biAD key (default 2)");
   build->add_option("--ld-min", opt.ldMinCount, "least count of a biLD key (default 2)");
   build->add_option("--ad-prior", opt.adPrior,
                     "biAD: weight of the left word's own analysis shares mixed into each record (default 0: raw counts)");

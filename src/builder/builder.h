@@ -20,9 +20,7 @@ struct BuildOptions {
   bool enrich = true;  // sense, semantic, Hanja and compound pairs from the dictionary data
   // Context tables: a biAD key seen fewer than adMinCount times, or a biLD key seen fewer
   // than ldMinCount times, is left out (the engine then falls back to weaker evidence).
-  // biAD needs more: the engine lets any listed analysis outvote the unlisted ones and the
-  // right word's other first morphemes, so a key seen 2-4 times does more harm than good.
-  int64_t adMinCount = 5;
+  int64_t adMinCount = 2;
   int64_t ldMinCount = 2;
   // biAD: with adDropLexiconBest, a record whose analyses are only the left word's best
   // lexicon analysis is left out (it would only repeat what the lexicon says).

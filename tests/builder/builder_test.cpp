@@ -233,7 +233,7 @@ TEST_F(BuilderTest, ContextTablesLeaveOutThinKeys) {
     EXPECT_EQ(biLD[cp("를/JKO 먹/VV")], k.ld) << k.name;
   }
   BuildOptions defaults;
-  EXPECT_EQ(defaults.adMinCount, 5);
+  EXPECT_EQ(defaults.adMinCount, 2);
   EXPECT_EQ(defaults.ldMinCount, 2);
 }
 
@@ -258,7 +258,7 @@ TEST_F(BuilderTest, ModelValuesFromTheCounts) {
        "사과/NNG+를/JKO 1", "1", "1", "사과/NNG+를/JKO 1"},
       // 사과를 is always 사과/NNG+를/JKO: 10 * (1 + 2 * 1). Ratios 3 * 6 / (2 * 1) and
       // 3 * 6 / (1 * 1): the left total counts both boundaries ending in 를/JKO. The biAD
-      // key, seen once, is left out at the default least count of 5.
+      // key, seen once, is left out at the default least count of 2.
       {"defaults, ratio without pseudo-count", [](BuildOptions& o) { o.ldRatioPrior = 0; },
        "사과/NNG+를/JKO 30", "9", "18", ""},
       // 10 * (1 + 1 * 1); biLD (1 + 1) / (1/3 + 1) * 3 and (1 + 1) / (1/6 + 1) * 3, rounded.
