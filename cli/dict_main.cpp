@@ -86,6 +86,17 @@ int main(int argc, char** argv) {
   build->add_option("--threads", opt.threads, "writer threads (0: all cores)");
   build->add_option("--ad-min", opt.adMinCount, "least count of a biAD key (default 2)");
   build->add_option("--ld-min", opt.ldMinCount, "least count of a biLD key (default 2)");
+  build->add_option("--ad-prior", opt.adPrior,
+                    "biAD: weight of the left word's own analysis shares mixed into each record (default 0: raw counts)");
+  build->add_option("--ad-scale", opt.adScale, "biAD: multiplier of the mixed counts before rounding (default 1)");
+  build->add_option("--first-prior", opt.firstPrior, "firstA: as --ad-prior for the first word (default 2)");
+  build->add_option("--first-scale", opt.firstScale, "firstA: as --ad-scale (default 10)");
+  build->add_option("--ld-ratio-scale", opt.ldRatioScale,
+                    "biLD: observed over expected times this scale (default 3; 0: the raw count)");
+  build->add_option("--ld-ratio-prior", opt.ldRatioPrior,
+                    "biLD: pseudo-count pulling a thin pair's ratio towards 1 (default 1)");
+  build->add_option("--af-prior", opt.afPrior,
+                    "biAF: weight of the left word's own analysis shares mixed into the left entries (0: none)");
   build->add_option("--unseen-pair-count", opt.unseenPairCount,
                     "weight of a noun + suffix pair never seen although expected (default 0.1, 0: none)");
   build->add_option("--unseen-pair-min-expected", opt.unseenPairMinExpected,

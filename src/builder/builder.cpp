@@ -16,6 +16,7 @@
 
 #include "builder/enrich_pairs.h"
 #include "builder/keys.h"
+#include "builder/model_values.h"
 #include "builder/normalize.h"
 #include "builder/sense_training.h"
 #include "lexicon/pair_writer.h"
@@ -44,7 +45,8 @@ struct Collector {
   Counts morphPair, morphLeft, morphRight;
   Counts tagPair, tagLeft, tagRight;
   KeyCounts firstA, biAD;
-  Counts biLD;
+  Counts biLD, biLDLeft, biLDRight;
+  KeyCounts words;  // eojeol surface -> analysis -> weight, the prior of firstA and biAD
   std::unordered_map<std::string, SidedCounts> biAF, biEF, biFF;
   KeyCounts nounAttribute;
   HadaMap hada;
@@ -258,6 +260,8 @@ void addSentenceToModel(Collector& c, const std::vector<PreparedEojeol>& es, int
   };
   if (!es.empty() && es[0].ok && (focus == kNoFocus || focus == 0))
     c.firstA.add(es[0].surface, es[0].analysis, w);
+  for (std::size_t k = 0; k < es.size(); ++k)
+    if (es[k].ok && (focus == kNoFocus || k == focus)) c.words.add(es[k].surface, es[k].analysis, w);
   for (std::size_t k = 0; k + 1 < es.size(); ++k) {
     const auto& L = es[k];
     const auto& R = es[k + 1];
@@ -271,7 +275,11 @@ void addSentenceToModel(Collector& c, const std::vector<PreparedEojeol>& es, int
     const bool numberedLD = focus == kNoFocus || (k == focus ? l : f).find("__") != std::string::npos;
     if (!numbered) continue;
     c.biAD.add(L.surface + " " + f, L.analysis, w);
-    if (numberedLD) c.biLD[l + " " + f] += w;
+    if (numberedLD) {
+      c.biLD[l + " " + f] += w;
+      c.biLDLeft[l] += w;
+      c.biLDRight[f] += w;
+    }
     std::string prefix = firstBytes(R.surface, 4);
     sided(c.biAF, L.surface + " " + prefix, L.analysis, f);
     sided(c.biEF, lastBytes(L.surface, 4) + " " + prefix, l, f);
@@ -732,23 +740,64 @@ Counts wholeWordAnalyses(const Collector& c, std::string_view word) {
 }
 
 std::vector<PairRecord> contextRecords(const Collector& c, const BuildOptions& opt) {
+  static const Counts none;
   std::vector<PairRecord> out;
   out.reserve(c.biAD.map.size());
   for (const auto& [key, counts] : c.biAD.map) {
     int64_t total = 0;
     for (const auto& [a, n] : counts) total += n;
     if (total < opt.adMinCount) continue;
+    std::size_t space = key.rfind(' ');
+    if (space == std::string::npos) space = key.size();
+    const std::string word = key.substr(0, space);
     if (opt.adDropLexiconBest && counts.size() == 1) {
-      std::size_t space = key.rfind(' ');
-      if (space == std::string::npos) space = key.size();
-      Counts lexicon = wholeWordAnalyses(c, std::string_view(key).substr(0, space));
+      Counts lexicon = wholeWordAnalyses(c, word);
       const std::string* best = nullptr;
       int64_t bestN = -1;
       for (const auto& [a, n] : lexicon)
         if (n > bestN || (n == bestN && a < *best)) best = &a, bestN = n;
       if (best && *best == counts.begin()->first) continue;
     }
-    out.push_back({key, countList(counts)});
+    if (opt.adPrior > 0 || opt.adScale > 1) {
+      auto w = c.words.map.find(word);
+      out.push_back({key, countList(smoothWithPrior(counts, w == c.words.map.end() ? none : w->second,
+                                                    opt.adPrior, opt.adScale))});
+    } else {
+      out.push_back({key, countList(counts)});
+    }
+  }
+  return out;
+}
+
+std::vector<PairRecord> firstWordRecords(const Collector& c, const BuildOptions& opt) {
+  if (opt.firstPrior <= 0 && opt.firstScale <= 1) return keyCountRecords(c.firstA, false, 0);
+  static const Counts none;
+  std::vector<PairRecord> out;
+  out.reserve(c.firstA.map.size());
+  for (const auto& [key, counts] : c.firstA.map) {
+    auto w = c.words.map.find(key);
+    out.push_back({key, countList(smoothWithPrior(counts, w == c.words.map.end() ? none : w->second,
+                                                  opt.firstPrior, opt.firstScale))});
+  }
+  return out;
+}
+
+std::vector<PairRecord> morphemeContextRecords(const Collector& c, const BuildOptions& opt) {
+  std::vector<PairRecord> out;
+  int64_t total = 0;
+  if (opt.ldRatioScale > 0)
+    for (const auto& [k, n] : c.biLD) total += n;
+  for (const auto& [k, n] : c.biLD) {
+    if (n < opt.ldMinCount) continue;
+    if (opt.ldRatioScale <= 0) {
+      out.push_back({k, std::to_string(n)});
+      continue;
+    }
+    std::size_t space = k.find(' ');
+    auto l = c.biLDLeft.find(k.substr(0, space)), r = c.biLDRight.find(k.substr(space + 1));
+    out.push_back({k, std::to_string(ratioValue(n, l == c.biLDLeft.end() ? 0 : l->second,
+                                                r == c.biLDRight.end() ? 0 : r->second, total,
+                                                opt.ldRatioScale, opt.ldRatioPrior))});
   }
   return out;
 }
@@ -770,14 +819,26 @@ std::map<std::string, std::vector<PairRecord>> makeTables(const Collector& c, co
     connectionRecords(c.tagPair, c.tagLeft, c.tagRight, r);
     r.push_back({lit().versionKey, "1 " + lit().versionLemma + version + "/NNG# 1"});
   }
-  tables["firstA"] = keyCountRecords(c.firstA, false, 0);
+  tables["firstA"] = firstWordRecords(c, opt);
   tables["biAD"] = contextRecords(c, opt);
-  {
-    auto& r = tables["biLD"];
-    for (const auto& [k, n] : c.biLD)
-      if (n >= opt.ldMinCount) r.push_back({k, std::to_string(n)});
+  tables["biLD"] = morphemeContextRecords(c, opt);
+  if (opt.afPrior > 0) {
+    // Mixed counts at a fine scale; the list is normalised when written.
+    static const Counts none;
+    std::unordered_map<std::string, SidedCounts> mixed;
+    for (const auto& [key, s] : c.biAF) {
+      int64_t total = 0;
+      for (const auto& [a, n] : s.left) total += n;
+      if (total < 2) continue;
+      auto w = c.words.map.find(key.substr(0, key.find(' ')));
+      SidedCounts m{smoothWithPrior(s.left, w == c.words.map.end() ? none : w->second, opt.afPrior, 1000),
+                    s.right};
+      mixed.emplace(key, std::move(m));
+    }
+    tables["biAF"] = sidedRecords(mixed, 2);
+  } else {
+    tables["biAF"] = sidedRecords(c.biAF, 2);
   }
-  tables["biAF"] = sidedRecords(c.biAF, 2);
   tables["biEF"] = sidedRecords(c.biEF, 2);
   tables["biFF"] = sidedRecords(c.biFF, 2);
   {

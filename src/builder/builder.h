@@ -25,6 +25,20 @@ struct BuildOptions {
   // biAD: with adDropLexiconBest, a record whose analyses are only the left word's best
   // lexicon analysis is left out (it would only repeat what the lexicon says).
   bool adDropLexiconBest = false;
+  // biAD and firstA values: the context counts mixed with the word's own analysis shares
+  // in the corpus, round(scale * (n + prior * share)); prior 0 and scale 1 keep the raw
+  // counts. The first word's record is often a single sentence, hence its prior.
+  double adPrior = 0;
+  int64_t adScale = 1;
+  double firstPrior = 2;
+  int64_t firstScale = 10;
+  // biLD values: observed over expected, pulled towards 1 by ldRatioPrior pseudo-counts,
+  // times ldRatioScale (0: the raw count).
+  double ldRatioScale = 3;
+  double ldRatioPrior = 1;
+  // biAF: the left word's own analysis shares mixed into each record's left entries with
+  // this weight (0: the record's own relative frequencies).
+  double afPrior = 0;
   // Weight multipliers of the widening lexicons (0 leaves a source out).
   int64_t komoranWordScale = 1;
   int64_t komoranIrregularScale = 1;

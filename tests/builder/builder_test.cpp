@@ -211,7 +211,12 @@ TEST_F(BuilderTest, NounsNeverSeenBeforeASuffixGetALowConnection) {
 
 TEST_F(BuilderTest, ModelPairs) {
   fs::path out = root / "dict";
-  build(out, 0, true, [](BuildOptions& o) { o.adMinCount = o.ldMinCount = 1; });
+  build(out, 0, true, [](BuildOptions& o) {
+    o.adMinCount = o.ldMinCount = 1;
+    o.firstPrior = 0;
+    o.firstScale = 1;
+    o.ldRatioScale = 0;
+  });
   auto firstA = readBody(out / "firstA.dic");
   auto biAD = readBody(out / "biAD.dic");
   auto biLD = readBody(out / "biLD.dic");
@@ -249,6 +254,7 @@ TEST_F(BuilderTest, ContextTablesLeaveOutThinKeys) {
       o.adMinCount = k.adMin;
       o.ldMinCount = k.ldMin;
       o.adDropLexiconBest = k.dropLexiconBest;
+      o.ldRatioScale = 0;
     });
     auto biAD = readBody(out / "biAD.dic");
     auto biLD = readBody(out / "biLD.dic");
@@ -258,6 +264,54 @@ TEST_F(BuilderTest, ContextTablesLeaveOutThinKeys) {
   BuildOptions defaults;
   EXPECT_EQ(defaults.adMinCount, 2);
   EXPECT_EQ(defaults.ldMinCount, 2);
+}
+
+TEST_F(BuilderTest, ModelValuesFromTheCounts) {
+  // Six training boundaries; two end in 를/JKO (사과를 먹었다, 3개(사과)를 샀다), every other
+  // last morpheme and every first morpheme occurs at one boundary.
+  struct Case {
+    const char* name;
+    std::function<void(BuildOptions&)> tweak;
+    const char* first;   // firstA of 사과를
+    const char* ld;      // biLD of 를/JKO 먹/VV
+    const char* ldOnce;  // biLD of 에/JKB 가/VV
+    const char* ad;      // biAD of 사과를 먹/VV
+  };
+  const Case cases[] = {
+      {"raw counts", [](BuildOptions& o) {
+         o.adMinCount = 1;
+         o.firstPrior = 0;
+         o.firstScale = 1;
+         o.ldRatioScale = 0;
+       },
+       "사과/NNG+를/JKO 1", "1", "1", "사과/NNG+를/JKO 1"},
+      // 사과를 is always 사과/NNG+를/JKO: 10 * (1 + 2 * 1). Ratios 3 * 6 / (2 * 1) and
+      // 3 * 6 / (1 * 1): the left total counts both boundaries ending in 를/JKO. The biAD
+      // key, seen once, is left out at the default least count of 2.
+      {"defaults, ratio without pseudo-count", [](BuildOptions& o) { o.ldRatioPrior = 0; },
+       "사과/NNG+를/JKO 30", "9", "18", ""},
+      // 10 * (1 + 1 * 1); biLD (1 + 1) / (1/3 + 1) * 3 and (1 + 1) / (1/6 + 1) * 3, rounded.
+      {"biAD mixed and scaled", [](BuildOptions& o) {
+         o.adMinCount = 1;
+         o.adPrior = 1;
+         o.adScale = 10;
+       },
+       "사과/NNG+를/JKO 30", "5", "5", "사과/NNG+를/JKO 20"},
+  };
+  for (const Case& k : cases) {
+    fs::path out = root / k.name;
+    build(out, 0, true, [&](BuildOptions& o) {
+      o.ldMinCount = 1;
+      k.tweak(o);
+    });
+    auto firstA = readBody(out / "firstA.dic");
+    auto biLD = readBody(out / "biLD.dic");
+    auto biAD = readBody(out / "biAD.dic");
+    EXPECT_EQ(cp949ToUtf8(firstA[cp("사과를")]), k.first) << k.name;
+    EXPECT_EQ(biLD[cp("를/JKO 먹/VV")], k.ld) << k.name;
+    EXPECT_EQ(biLD[cp("에/JKB 가/VV")], k.ldOnce) << k.name;
+    EXPECT_EQ(cp949ToUtf8(biAD[cp("사과를 먹/VV")]), k.ad) << k.name;
+  }
 }
 
 TEST_F(BuilderTest, SameSourcesSameBytes) {
