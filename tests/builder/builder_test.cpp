@@ -267,8 +267,8 @@ TEST_F(BuilderTest, ContextTablesLeaveOutThinKeys) {
 }
 
 TEST_F(BuilderTest, ModelValuesFromTheCounts) {
-  // Six training boundaries; two end in 를/JKO (사과를 먹었다, 3개(사과)를 샀다), every other
-  // last morpheme and every first morpheme occurs at one boundary.
+  // Seven training boundaries; two end in 를/JKO (사과를 먹었다, 3개(사과)를 샀다), every
+  // other last morpheme and every first morpheme occurs at one boundary.
   struct Case {
     const char* name;
     std::function<void(BuildOptions&)> tweak;
@@ -285,12 +285,12 @@ TEST_F(BuilderTest, ModelValuesFromTheCounts) {
          o.ldRatioScale = 0;
        },
        "사과/NNG+를/JKO 1", "1", "1", "사과/NNG+를/JKO 1"},
-      // 사과를 is always 사과/NNG+를/JKO: 10 * (1 + 2 * 1). Ratios 3 * 6 / (2 * 1) and
-      // 3 * 6 / (1 * 1): the left total counts both boundaries ending in 를/JKO. The biAD
+      // 사과를 is always 사과/NNG+를/JKO: 10 * (1 + 2 * 1). Ratios 3 * 7 / (2 * 1) = 10.5 and
+      // 3 * 7 / (1 * 1): the left total counts both boundaries ending in 를/JKO. The biAD
       // key, seen once, is left out at the default least count of 2.
       {"defaults, ratio without pseudo-count", [](BuildOptions& o) { o.ldRatioPrior = 0; },
-       "사과/NNG+를/JKO 30", "9", "18", ""},
-      // 10 * (1 + 1 * 1); biLD (1 + 1) / (1/3 + 1) * 3 and (1 + 1) / (1/6 + 1) * 3, rounded.
+       "사과/NNG+를/JKO 30", "11", "21", ""},
+      // 10 * (1 + 1 * 1); biLD (1 + 1) / (2/7 + 1) * 3 and (1 + 1) / (1/7 + 1) * 3, rounded.
       {"biAD mixed and scaled", [](BuildOptions& o) {
          o.adMinCount = 1;
          o.adPrior = 1;
