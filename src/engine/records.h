@@ -99,4 +99,14 @@ std::size_t analysisPieceCount(std::string_view analysis);
 // Text after the last '/' of a string (the final tag of an analysis).
 std::string_view finalTag(std::string_view analysis);
 
+// Appends to `of` the index of m among `kinds`, adding m when it is new. Candidates of
+// one eojeol share few edge morphemes, so a scan beats a hash map here.
+inline void indexDistinct(std::vector<std::string_view>& kinds, std::vector<uint32_t>& of,
+                          std::string_view m) {
+  std::size_t k = 0;
+  while (k < kinds.size() && kinds[k] != m) ++k;
+  if (k == kinds.size()) kinds.push_back(m);
+  of.push_back(static_cast<uint32_t>(k));
+}
+
 }  // namespace pramek

@@ -179,19 +179,12 @@ void joinCandidates(MorphAnalyser& a, const CandidateList& left, const Candidate
   static thread_local std::vector<uint32_t> leftKindOf, rightKindOf;
   static thread_local std::vector<double> seamValues;
   static thread_local std::vector<char> seamKnown;
-  auto distinct = [](std::vector<std::string_view>& kinds, std::vector<uint32_t>& of,
-                     std::string_view m) {
-    std::size_t k = 0;
-    while (k < kinds.size() && kinds[k] != m) ++k;
-    if (k == kinds.size()) kinds.push_back(m);
-    of.push_back(static_cast<uint32_t>(k));
-  };
   leftKinds.clear();
   leftKindOf.clear();
   rightKinds.clear();
   rightKindOf.clear();
-  for (const LeftSide& side : ls) distinct(leftKinds, leftKindOf, side.last);
-  for (const RightSide& side : rs) distinct(rightKinds, rightKindOf, side.first);
+  for (const LeftSide& side : ls) indexDistinct(leftKinds, leftKindOf, side.last);
+  for (const RightSide& side : rs) indexDistinct(rightKinds, rightKindOf, side.first);
   seamKnown.assign(leftKinds.size() * rightKinds.size(), 0);
   seamValues.resize(seamKnown.size());
 

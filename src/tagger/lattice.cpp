@@ -150,21 +150,14 @@ bool fillMorphemeBigramWith(TaggingModel& model, const EojeolRecord& left,
   }
   const double missFactor = s.missFactor;
   // Candidates share their edge morphemes, so each distinct pair is looked up once.
-  auto distinct = [](std::vector<std::string_view>& kinds, std::vector<uint32_t>& of,
-                     std::string_view m) {
-    std::size_t k = 0;
-    while (k < kinds.size() && kinds[k] != m) ++k;
-    if (k == kinds.size()) kinds.push_back(m);
-    of.push_back(static_cast<uint32_t>(k));
-  };
   s.rightKinds.clear();
   s.rightKindOf.clear();
   for (std::size_t b = 0; b < nRight; ++b)
-    distinct(s.rightKinds, s.rightKindOf, firstMorpheme(right.candidates[b].analysis));
+    indexDistinct(s.rightKinds, s.rightKindOf, firstMorpheme(right.candidates[b].analysis));
   s.leftKinds.clear();
   s.leftKindOf.clear();
   for (std::size_t a = 0; a < rows; ++a)
-    distinct(s.leftKinds, s.leftKindOf, lastMorpheme(left.candidates[a].analysis));
+    indexDistinct(s.leftKinds, s.leftKindOf, lastMorpheme(left.candidates[a].analysis));
   const std::size_t nKinds = s.rightKinds.size();
   // count^ldExponent of each pair, or -1 while the pair has not been looked up.
   s.pairFactors.assign(s.leftKinds.size() * nKinds, -1.0);
