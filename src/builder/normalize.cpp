@@ -392,8 +392,8 @@ bool normaliseMorphemes(std::vector<CorpusMorpheme>& ms, const NormaliseOptions&
       if (!n.empty()) {
         m.lemma += "__" + n;
       } else if (opt.senses && takesHomographNumber(m.tag)) {
-        // attach() ranks the most basic homograph first; a headword without homographs
-        // keeps its plain lemma.
+        // attach() ranks the most probable homograph first (training examples, then
+        // vocabulary grade, then number); a headword without homographs keeps its plain lemma.
         const auto* list = opt.senses->find(m.lemma, m.tag);
         if (list && !list->empty()) m.lemma = opt.senses->attach(m.lemma, m.tag).front().lemma;
       }

@@ -12,7 +12,8 @@
 //  - the morphemes the engine's rules name carry their sense numbers (하__01/VV,
 //    것__01/NNB, 수__02/NNB, the numeral words of the coarse tag set, ...);
 //  - with a homograph inventory, every other (lemma, tag) it knows carries the number
-//    of its most basic homograph (none when the headword has no homographs).
+//    of its most probable homograph (none when the headword has no homographs); the
+//    builder then lists the other homographs beside it for the tagger to choose.
 #pragma once
 #include <map>
 #include <string>
