@@ -31,8 +31,8 @@ using HadaMap = std::map<std::string, std::map<std::string, int64_t>>;
 struct NormaliseOptions {
   bool mergeHada = true;
   bool addSenses = true;
-  // With addSenses: the homograph numbers of the lemmas the rules do not name. One
-  // number per (lemma, tag) until training evidence can choose among homographs.
+  // With addSenses: the homograph numbers of the lemmas the rules do not name, one per
+  // (lemma, tag); the siblings and the examples' evidence are added by the builder.
   const SenseInventory* senses = nullptr;
   // Where the sources disagree, GSD's choice (see oneConvention in normalize.cpp).
   bool oneConvention = false;
