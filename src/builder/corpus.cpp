@@ -434,6 +434,13 @@ std::vector<CorpusSentence> readConllu(std::istream& in, CorpusFormat format, Re
   return out;
 }
 
+std::string sentenceIdPrefix(const std::string& path, CorpusFormat format) {
+  if (format != CorpusFormat::Kaist) return "";
+  std::string stem = path.substr(path.find_last_of('/') + 1);
+  if (auto dot = stem.rfind('.'); dot != std::string::npos) stem.resize(dot);
+  return stem + ":";
+}
+
 bool readConlluFile(const std::string& path, CorpusFormat format,
                     std::vector<CorpusSentence>& out, ReadStats& stats, std::string* error,
                     bool keepUnreadable) {
@@ -442,10 +449,7 @@ bool readConlluFile(const std::string& path, CorpusFormat format,
     if (error) *error = "cannot open " + path;
     return false;
   }
-  std::string stem = path.substr(path.find_last_of('/') + 1);
-  if (auto dot = stem.rfind('.'); dot != std::string::npos) stem.resize(dot);
-  auto got = readConllu(in, format, stats, format == CorpusFormat::Kaist ? stem + ":" : "",
-                        keepUnreadable);
+  auto got = readConllu(in, format, stats, sentenceIdPrefix(path, format), keepUnreadable);
   for (auto& s : got) out.push_back(std::move(s));
   return true;
 }

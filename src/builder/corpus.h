@@ -55,6 +55,9 @@ enum class CorpusFormat {
 std::vector<CorpusSentence> readConllu(std::istream& in, CorpusFormat format, ReadStats& stats,
                                        const std::string& idPrefix = "",
                                        bool keepUnreadable = false);
+// The sentence-id prefix of a file's sentences: KAIST files have no sent_id, so their
+// sentences are named after the file ("M2TA_064:"); other formats keep their own ids.
+std::string sentenceIdPrefix(const std::string& path, CorpusFormat format);
 // File form; false with a message when the file cannot be opened.
 bool readConlluFile(const std::string& path, CorpusFormat format,
                     std::vector<CorpusSentence>& out, ReadStats& stats, std::string* error,

@@ -232,11 +232,7 @@ bool readDepGoldFile(const std::string& path, builder::CorpusFormat format,
     if (error) *error = "cannot open " + path;
     return false;
   }
-  // The same id prefix the corpus reader gives KAIST files (they have no sent_id).
-  std::string stem = path.substr(path.find_last_of('/') + 1);
-  if (auto dot = stem.rfind('.'); dot != std::string::npos) stem.resize(dot);
-  auto got = readDepGold(in, format, stats,
-                         format == builder::CorpusFormat::Kaist ? stem + ":" : "");
+  auto got = readDepGold(in, format, stats, builder::sentenceIdPrefix(path, format));
   if (in.bad()) {
     if (error) *error = "read error in " + path;
     return false;
