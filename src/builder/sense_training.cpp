@@ -45,15 +45,6 @@ ParsedAnalysis parse(const std::string& analysis) {
   return p;
 }
 
-std::string joinTexts(const std::vector<Morpheme>& ms) {
-  std::string out;
-  for (const auto& m : ms) {
-    if (!out.empty()) out += '+';
-    out += m.text;
-  }
-  return out;
-}
-
 // A homograph of a CP949 (lemma, tag) with its prior.
 struct Sibling {
   std::string lemma;  // CP949, with suffix
@@ -171,7 +162,7 @@ bool markHeadword(AnalysedText& text, int index, const std::string& lemmaCp949,
     if (m.tag != tag || lemmaWithoutSense(m) != lemmaCp949) continue;
     m.lemma = lemmaCp949 + senseSuffixText(number);
     rebuildText(m);
-    text[index].analysis = joinTexts(p.ms);
+    text[index].analysis = joinMorphemeTexts(p.ms);
     return true;
   }
   return false;
@@ -304,7 +295,7 @@ int64_t addSiblingAnalyses(CkmaCounts& ckma, const SenseInventory& inventory, do
           std::vector<Morpheme> alt = p.ms;
           alt[i].lemma = s.lemma;
           rebuildText(alt[i]);
-          std::string text = joinTexts(alt) + (whole ? "#" : "");
+          std::string text = joinMorphemeTexts(alt) + (whole ? "#" : "");
           if (record.count(text)) continue;
           auto [f, isNew] = fresh.emplace(text, v);
           if (!isNew) f->second = std::max(f->second, v);

@@ -117,14 +117,18 @@ bool parseMorphemes(Candidate& c) {
   return ok;
 }
 
-void rebuildAnalysis(Candidate& c) {
-  if (!c.morphemes || c.morphemes->empty()) return;
+std::string joinMorphemeTexts(const std::vector<Morpheme>& ms) {
   std::string joined;
-  for (const Morpheme& m : *c.morphemes) {
+  for (const Morpheme& m : ms) {
     if (!joined.empty()) joined += '+';
     joined += m.text;
   }
-  c.analysis = std::move(joined);
+  return joined;
+}
+
+void rebuildAnalysis(Candidate& c) {
+  if (!c.morphemes || c.morphemes->empty()) return;
+  c.analysis = joinMorphemeTexts(*c.morphemes);
 }
 
 void releaseMorphemes(Candidate& c) { c.morphemes.reset(); }

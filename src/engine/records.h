@@ -63,6 +63,8 @@ std::string plainText(const Morpheme& m);
 void rebuildText(Morpheme& m);
 bool parseMorphemes(Candidate& c);
 void rebuildAnalysis(Candidate& c);
+// The texts of the morphemes joined by '+': the analysis string they make.
+std::string joinMorphemeTexts(const std::vector<Morpheme>& ms);
 void releaseMorphemes(Candidate& c);
 void mergeCandidate(CandidateList& list, const Candidate& c, bool addScores);
 void pruneCandidates(CandidateList& list, int n);
