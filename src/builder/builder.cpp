@@ -739,8 +739,14 @@ Counts wholeWordAnalyses(const Collector& c, std::string_view word) {
   return out;
 }
 
-std::vector<PairRecord> contextRecords(const Collector& c, const BuildOptions& opt) {
+// The corpus analysis counts of a whole eojeol surface (empty when never seen).
+const Counts& wordAnalysisCounts(const Collector& c, const std::string& surface) {
   static const Counts none;
+  auto w = c.words.map.find(surface);
+  return w == c.words.map.end() ? none : w->second;
+}
+
+std::vector<PairRecord> contextRecords(const Collector& c, const BuildOptions& opt) {
   std::vector<PairRecord> out;
   out.reserve(c.biAD.map.size());
   for (const auto& [key, counts] : c.biAD.map) {
@@ -759,8 +765,7 @@ std::vector<PairRecord> contextRecords(const Collector& c, const BuildOptions& o
       if (best && *best == counts.begin()->first) continue;
     }
     if (opt.adPrior > 0 || opt.adScale > 1) {
-      auto w = c.words.map.find(word);
-      out.push_back({key, countList(smoothWithPrior(counts, w == c.words.map.end() ? none : w->second,
+      out.push_back({key, countList(smoothWithPrior(counts, wordAnalysisCounts(c, word),
                                                     opt.adPrior, opt.adScale))});
     } else {
       out.push_back({key, countList(counts)});
@@ -771,12 +776,10 @@ std::vector<PairRecord> contextRecords(const Collector& c, const BuildOptions& o
 
 std::vector<PairRecord> firstWordRecords(const Collector& c, const BuildOptions& opt) {
   if (opt.firstPrior <= 0 && opt.firstScale <= 1) return keyCountRecords(c.firstA, false, 0);
-  static const Counts none;
   std::vector<PairRecord> out;
   out.reserve(c.firstA.map.size());
   for (const auto& [key, counts] : c.firstA.map) {
-    auto w = c.words.map.find(key);
-    out.push_back({key, countList(smoothWithPrior(counts, w == c.words.map.end() ? none : w->second,
+    out.push_back({key, countList(smoothWithPrior(counts, wordAnalysisCounts(c, key),
                                                   opt.firstPrior, opt.firstScale))});
   }
   return out;
@@ -824,14 +827,13 @@ std::map<std::string, std::vector<PairRecord>> makeTables(const Collector& c, co
   tables["biLD"] = morphemeContextRecords(c, opt);
   if (opt.afPrior > 0) {
     // Mixed counts at a fine scale; the list is normalised when written.
-    static const Counts none;
     std::unordered_map<std::string, SidedCounts> mixed;
     for (const auto& [key, s] : c.biAF) {
       int64_t total = 0;
       for (const auto& [a, n] : s.left) total += n;
       if (total < 2) continue;
-      auto w = c.words.map.find(key.substr(0, key.find(' ')));
-      SidedCounts m{smoothWithPrior(s.left, w == c.words.map.end() ? none : w->second, opt.afPrior, 1000),
+      SidedCounts m{smoothWithPrior(s.left, wordAnalysisCounts(c, key.substr(0, key.find(' '))),
+                                    opt.afPrior, 1000),
                     s.right};
       mixed.emplace(key, std::move(m));
     }
