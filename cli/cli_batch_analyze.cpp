@@ -347,7 +347,7 @@ int analyseOneFile(Engine& engine, const AnalyzeOptions& opt, const std::string&
 
   std::FILE* in = std::fopen(readPath.c_str(), "r");
   if (!in) return fail(path + ": " + systemError());
-  AtomicOutput result;
+  OutputFile result;
   std::FILE* out = stdout;
   if (!toStdout) {
     if (!result.open(outPath, error)) {

@@ -10,6 +10,7 @@
 #include "builder/sense_training.h"
 #include "engine/driver.h"
 #include "engine/engine.h"
+#include "io/output_file.h"
 #include "morph/analyser.h"
 #include "tagger/model.h"
 #include "tagger/tagging_driver.h"
@@ -61,8 +62,14 @@ int runEval(const std::string& config, const std::vector<std::string>& goldPaths
   auto report = pramek::builder::evaluate(gold, analyse, confusions,
                                           errorsPath.empty() ? nullptr : &errorLines);
   if (!errorsPath.empty()) {
-    std::ofstream e(errorsPath, std::ios::binary);
-    for (const auto& l : errorLines) e << l << "\n";
+    std::string text, why;
+    for (const auto& l : errorLines) text += l + "\n";
+    if (!pramek::writeOutputFile(errorsPath, text, why)) {
+      std::cerr << "pramek-dict: cannot write " << errorsPath << ": " << why << "\n";
+      pramek::destroyEngine(engine);
+      pramek::shutdownEngine();
+      return 1;
+    }
   }
   std::cout << pramek::builder::formatReport(report);
   pramek::destroyEngine(engine);

@@ -25,7 +25,7 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 DriverOutcome noFile(const std::string& outPath, const std::string& why) {
   // The engine's drivers delete the old result before they find the input unreadable.
-  std::remove(outPath.c_str());
+  removeResultFile(outPath);
   return {"no file", why};
 }
 
@@ -68,7 +68,7 @@ DriverOutcome runFileDriver(Engine& engine, const std::string& inPath, const std
   if (std::filesystem::is_directory(inPath, ec)) return noFile(outPath, "is a directory");
   File in(std::fopen(inPath.c_str(), "r"));
   if (!in) return noFile(outPath, systemError());
-  AtomicOutput out;
+  OutputFile out;
   std::string error;
   if (!out.open(outPath, error)) return {elapsedTimeText(start), "cannot create " + outPath + ": " + error};
   std::FILE* o = out.file();

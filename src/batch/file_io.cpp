@@ -19,16 +19,6 @@ std::string dropLastFour(const std::string& input) {
   return input.size() >= 4 ? input.substr(0, input.size() - 4) : std::string();
 }
 
-// The mode a freshly created file would get under the process umask.
-mode_t creationMode() {
-  static const mode_t mode = [] {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
-  }();
-  return mode;
-}
-
 }  // namespace
 
 Utf16Test isUtf16File(const std::string& path) {
@@ -150,67 +140,6 @@ bool PrivateTempFile::create(std::string& error) {
   return true;
 }
 
-AtomicOutput::~AtomicOutput() { discard(); }
-
-bool AtomicOutput::open(const std::string& finalPath, std::string& error) {
-  discard();
-  finalPath_ = finalPath;
-  std::string dir = folderOf(finalPath);
-  std::string base = finalPath.substr(dir.size());
-  std::string tmpl = dir + "." + base + ".XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error = systemError();
-    return false;
-  }
-  ::fchmod(fd, creationMode());
-  file_ = ::fdopen(fd, "wb");
-  if (!file_) {
-    error = systemError();
-    ::close(fd);
-    ::unlink(name.data());
-    return false;
-  }
-  tempPath_.assign(name.data());
-  return true;
-}
-
-bool AtomicOutput::commit(std::string& error) {
-  if (!file_) {
-    error = "not open";
-    return false;
-  }
-  bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
-  if (!ok) error = systemError();
-  if (std::fclose(file_) != 0 && ok) {
-    error = systemError();
-    ok = false;
-  }
-  file_ = nullptr;
-  if (ok && std::rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
-    error = systemError();
-    ok = false;
-  }
-  if (!ok) {
-    ::unlink(tempPath_.c_str());
-  }
-  tempPath_.clear();
-  return ok;
-}
-
-void AtomicOutput::discard() {
-  if (file_) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
-  if (!tempPath_.empty()) {
-    ::unlink(tempPath_.c_str());
-    tempPath_.clear();
-  }
-}
-
 void readLinePiece(std::FILE* in, std::string& line, std::size_t limit) {
   line.clear();
   bool trailNext = false;  // the next byte completes a two-byte character
@@ -283,13 +212,7 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::string& err
 }
 
 bool writeWholeFile(const std::string& path, std::string_view bytes, std::string& error) {
-  AtomicOutput out;
-  if (!out.open(path, error)) return false;
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out.file()) != bytes.size()) {
-    error = systemError();
-    return false;
-  }
-  return out.commit(error);
+  return writeOutputFile(path, bytes, error);
 }
 
 }  // namespace pramek

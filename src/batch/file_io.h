@@ -1,9 +1,12 @@
 // Names of result and work files, the encoding test of input files, private temporary
-// files, atomically replaced output files and line reading that never cuts a character.
+// files and line reading that never cuts a character. Result files are written with
+// OutputFile (io/output_file.h).
 #pragma once
 #include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "io/output_file.h"
 
 namespace pramek {
 
@@ -48,27 +51,6 @@ class PrivateTempFile {
   std::string path_;
 };
 
-// An output file written under a temporary name beside its final one and renamed over
-// it by commit(), so that a failed run leaves any earlier file untouched. The temporary
-// is created with O_EXCL, so it never follows or replaces a link.
-class AtomicOutput {
- public:
-  AtomicOutput() = default;
-  ~AtomicOutput();
-  AtomicOutput(const AtomicOutput&) = delete;
-  AtomicOutput& operator=(const AtomicOutput&) = delete;
-  bool open(const std::string& finalPath, std::string& error);
-  std::FILE* file() const { return file_; }
-  // Flushes, closes and renames, checking every step; false with `error` set.
-  bool commit(std::string& error);
-  // Drops the temporary (also done by the destructor when not committed).
-  void discard();
-
- private:
-  std::FILE* file_ = nullptr;
-  std::string finalPath_, tempPath_;
-};
-
 // Reads up to `limit` bytes of a line, its LF included; a longer line comes in pieces,
 // each ending on a character boundary of CP949 (a lead byte is never left without its
 // trail byte). Empty at the end of the input.
@@ -81,7 +63,7 @@ std::string utf16TextToCp949Lines(std::string_view bytes);
 
 // Reads a whole file; false with `error` naming the reason.
 bool readWholeFile(const std::string& path, std::string& bytes, std::string& error);
-// Writes `bytes` through an AtomicOutput.
+// Writes `bytes` through an OutputFile.
 bool writeWholeFile(const std::string& path, std::string_view bytes, std::string& error);
 
 }  // namespace pramek

@@ -19,6 +19,7 @@
 #include "builder/model_values.h"
 #include "builder/normalize.h"
 #include "builder/sense_training.h"
+#include "io/output_file.h"
 #include "lexicon/pair_writer.h"
 #include "text/codepage.h"
 
@@ -921,11 +922,10 @@ bool writeTables(const fs::path& tmp, std::map<std::string, std::vector<PairReco
   }
   // Word lists.
   {
-    std::ofstream w(tmp / "wagwa-des-noun-verb.txt", std::ios::binary);
+    std::ostringstream w, h;
     std::map<std::string, std::pair<int64_t, int64_t>> sorted(c.wagwa.begin(), c.wagwa.end());
     for (const auto& [text, n] : sorted)
       if (n.first >= 2 && n.first > n.second) w << text << "\n";
-    std::ofstream h(tmp / "hadaNNG2.txt", std::ios::binary);
     for (const auto& [stem, roots] : c.hada) {
       for (const auto& [root, n] : roots) {
         std::vector<CorpusMorpheme> parts;
@@ -934,8 +934,10 @@ bool writeTables(const fs::path& tmp, std::map<std::string, std::vector<PairReco
         if (toCp949(parts[0].lemma + "/" + parts[0].tag, k) && toCp949(stem, f)) h << k << " " << f << "\n";
       }
     }
-    if (!w || !h) {
-      if (error) *error = "cannot write the word lists in " + tmp.string();
+    std::string why;
+    if (!writeOutputFile((tmp / "wagwa-des-noun-verb.txt").string(), w.str(), why) ||
+        !writeOutputFile((tmp / "hadaNNG2.txt").string(), h.str(), why)) {
+      if (error) *error = "cannot write the word lists in " + tmp.string() + ": " + why;
       return false;
     }
   }
@@ -980,10 +982,10 @@ bool addSenseTraining(Collector& c, const BuildOptions& opt, BuildSummary& summa
     }
     const std::string cfg = (pass / "vekcfg.txt").string();
     {
-      std::ofstream o(cfg, std::ios::binary);
-      o << kSensePassSettings << "VEK_DIR " << (pass / "data").string() << "/\n";
-      if (!o) {
-        if (error) *error = "cannot write " + cfg;
+      std::string why;
+      if (!writeOutputFile(cfg, std::string(kSensePassSettings) + "VEK_DIR " + (pass / "data").string() + "/\n",
+                           why)) {
+        if (error) *error = "cannot write " + cfg + ": " + why;
         fs::remove_all(pass, ec);
         return false;
       }

@@ -9,6 +9,7 @@
 #include "builder/builder.h"
 #include "builder/keys.h"
 #include "builder/normalize.h"
+#include "io/output_file.h"
 #include "text/codepage.h"
 
 namespace pramek::builder {
@@ -545,24 +546,14 @@ bool writeEnrichPair(const std::string& outDir, const std::string& name,
 bool writeWordList(const std::string& outDir, const std::string& name, std::vector<std::string> lines,
                    EnrichPairSummary* summary, std::string& error) {
   fs::path path = fs::path(outDir) / name;
-  fs::path tmp = path;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    for (const auto& l : lines) out << l << '\n';
-    out.flush();
-    if (!out) {
-      error = "cannot write " + tmp.string();
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(tmp, path, ec);
-  if (ec) {
-    error = "cannot rename " + tmp.string() + ": " + ec.message();
+  std::string text, why;
+  for (const auto& l : lines) text += l + '\n';
+  if (!writeOutputFile(path.string(), text, why)) {
+    error = "cannot write " + path.string() + ": " + why;
     return false;
   }
   if (summary) {
+    std::error_code ec;
     summary->name = name;
     summary->records = lines.size();
     summary->bodyBytes = fs::file_size(path, ec);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "io/output_file.h"
 #include "text/charclass.h"
 
 namespace pramek {
@@ -198,9 +199,10 @@ bool readConfigFile(const std::string& path, Config& out) {
 }
 
 bool writeConfigFile(const Config& c, const std::string& path) {
-  File f(std::fopen(path.c_str(), "w"));
-  if (!f) return false;
-  std::FILE* o = f.get();
+  OutputFile f;
+  std::string error;
+  if (!f.open(path, error)) return false;
+  std::FILE* o = f.file();
   const std::string& vekDir = c.VEK_DIR == c.vekDirResolved ? c.vekDirAsWritten : c.VEK_DIR;
   std::fprintf(o, "MEMORY %u\n", c.MEMORY);
   std::fputs("VEK_DIR ", o);
@@ -246,7 +248,7 @@ bool writeConfigFile(const Config& c, const std::string& path) {
     std::fwrite(value.data(), 1, value.size(), o);
     std::fputc('\n', o);
   }
-  return std::fflush(o) == 0 && !std::ferror(o);
+  return f.commit(error);
 }
 
 int loadConfig(const std::string& path) {

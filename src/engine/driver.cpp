@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "io/output_file.h"
 #include "morph/analyser.h"
 #include "output/annotation.h"
 #include "output/styles.h"
@@ -227,10 +228,12 @@ void analyzeToWide(Engine& engine, std::string_view text, AnalysisExtrasWide* ex
 std::string analyzeFileLines(Engine& engine, const std::string& inPath,
                              const std::string& outPath) {
   const auto start = std::chrono::steady_clock::now();
-  std::remove(outPath.c_str());
+  removeResultFile(outPath);
   File in(std::fopen(inPath.c_str(), "r"));
   if (!in) return "no file";
-  File out(std::fopen(outPath.c_str(), "w"));
+  OutputFile output;
+  std::string error;
+  std::FILE* out = output.open(outPath, error) ? output.file() : nullptr;
   std::string line, result;
   // The end is tested before each read, so the read that meets it gives an empty line.
   while (!std::feof(in.get())) {
@@ -238,21 +241,24 @@ std::string analyzeFileLines(Engine& engine, const std::string& inPath,
     result.clear();
     analyzeToText(engine, line, nullptr, result);
     if (out && !result.empty()) {
-      std::fwrite(result.data(), 1, result.size(), out.get());
-      std::fputc('\n', out.get());
+      std::fwrite(result.data(), 1, result.size(), out);
+      std::fputc('\n', out);
     }
   }
+  if (out) output.commit(error);
   return elapsedTimeText(start);
 }
 
 std::string analyzeFile(Engine& engine, const std::string& inPath, const std::string& outPath) {
   const auto start = std::chrono::steady_clock::now();
-  std::remove(outPath.c_str());
+  removeResultFile(outPath);
   File in(std::fopen(inPath.c_str(), "r"));
   if (!in) return "no file";
   const bool wide = config().ucs2le == 1;
-  File out(std::fopen(outPath.c_str(), wide ? "wb" : "w"));
-  if (out && wide) std::fwrite("\xFF\xFE", 1, 2, out.get());
+  OutputFile output;
+  std::string error;
+  std::FILE* out = output.open(outPath, error) ? output.file() : nullptr;
+  if (out && wide) std::fwrite("\xFF\xFE", 1, 2, out);
 
   DependencyPrinter dependencies = [&engine](TaggedSentence& tagged, const std::string& inputLine,
                                              std::vector<DependencyLine>& lines) {
@@ -270,14 +276,15 @@ std::string analyzeFile(Engine& engine, const std::string& inPath, const std::st
       AnalysisExtrasWide extras;
       std::u16string result;
       analyzeToWide(engine, line, &extras, result);
-      if (out) writeResultWide(out.get(), line, result, &extras);
+      if (out) writeResultWide(out, line, result, &extras);
     } else {
       AnalysisExtras extras;
       std::string result;
       analyzeToText(engine, line, &extras, result);
-      if (out) writeResult(out.get(), line, result, &extras, dependencies);
+      if (out) writeResult(out, line, result, &extras, dependencies);
     }
   }
+  if (out) output.commit(error);
   return elapsedTimeText(start);
 }
 

@@ -109,7 +109,7 @@ std::string scoreTestSet(const std::string& testPath, std::string* error) {
   if (!answer) return fail(names.answer);
   File tagged(std::fopen(names.tagged.c_str(), "r"));
   if (!tagged) return fail(names.tagged);
-  AtomicOutput result;
+  OutputFile result;
   std::string why;
   if (!result.open(names.result, why)) {
     if (error) *error = names.result + ": " + why;

@@ -134,7 +134,7 @@ bool writeList(FormMap& map, const std::string& path, std::vector<Entry>& entrie
   map.clear();
   std::stable_sort(entries.begin(), entries.end(),
                    [](const Entry& a, const Entry& b) { return a.total > b.total; });
-  AtomicOutput out;
+  OutputFile out;
   if (!out.open(path, error)) {
     error = "cannot create " + path + ": " + error;
     return false;
@@ -222,7 +222,7 @@ std::string extractKeywords(Engine& engine, KeywordCollections& keywords, const 
     return "no file";
   }
   const std::string taggedPath = resultPath(path);
-  AtomicOutput tagged;
+  OutputFile tagged;
   std::string why;
   if (!tagged.open(taggedPath, why)) fail("cannot create " + taggedPath + ": " + why);
   std::string line, result;
@@ -287,7 +287,7 @@ std::string extractKeywords(Engine& engine, KeywordCollections& keywords, const 
         }
   std::stable_sort(pairs.begin(), pairs.end(),
                    [](const Pair& a, const Pair& b) { return a.value > b.value; });
-  AtomicOutput scored;
+  OutputFile scored;
   const std::string pairPath = dir + "keyword2.txt";
   if (scored.open(pairPath, why)) {
     for (const Pair& p : pairs) {

@@ -39,7 +39,7 @@ std::string extractNewWords(Engine& engine, const std::string& path, std::string
   MorphAnalyser& analyser = *engine.analyser;
   analyser.newWords.clear();
   const std::string taggedPath = resultPath(path);
-  AtomicOutput tagged;
+  OutputFile tagged;
   std::string why;
   if (!tagged.open(taggedPath, why)) fail("cannot create " + taggedPath + ": " + why);
 
@@ -64,7 +64,7 @@ std::string extractNewWords(Engine& engine, const std::string& path, std::string
                       .count();
 
   const std::string listPath = folderOf(path) + "new_word.txt";
-  AtomicOutput list;
+  OutputFile list;
   if (list.open(listPath, why)) {
     std::FILE* f = list.file();
     // Guesses whose best analysis holds a predicate stem come first.

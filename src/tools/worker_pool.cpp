@@ -143,7 +143,7 @@ bool tagStreamParallel(WorkerPool& pool, std::FILE* in,
 
 std::string tagFileParallel(WorkerPool& pool, const std::string& inPath, const std::string& outPath,
                             std::string* error) {
-  std::remove(outPath.c_str());
+  removeResultFile(outPath);
   const auto start = std::chrono::steady_clock::now();
   std::string why;
   std::FILE* in = std::fopen(inPath.c_str(), "r");
@@ -151,7 +151,7 @@ std::string tagFileParallel(WorkerPool& pool, const std::string& inPath, const s
     if (error) *error = inPath + ": " + systemError();
     return "no file";
   }
-  AtomicOutput out;
+  OutputFile out;
   bool ok = out.open(outPath, why);
   if (!ok) why = "cannot create " + outPath + ": " + why;
   for (auto& w : pool.workers)

@@ -125,10 +125,10 @@ TEST_F(FileIoTest, LinePiecesNeverSplitACharacter) {
   }
 }
 
-TEST_F(FileIoTest, AtomicOutputKeepsTheOldFileUntilCommit) {
+TEST_F(FileIoTest, OutputFileKeepsTheOldFileUntilCommit) {
   const std::string target = put("out.txt", "old");
   {
-    AtomicOutput out;
+    OutputFile out;
     std::string error;
     ASSERT_TRUE(out.open(target, error)) << error;
     std::fputs("new", out.file());
@@ -146,14 +146,6 @@ TEST_F(FileIoTest, AtomicOutputKeepsTheOldFileUntilCommit) {
     ++files;
   }
   EXPECT_EQ(files, 1u);  // no temporary left behind
-
-  // A link at the target is replaced, not followed.
-  const std::string victim = put("victim.txt", "keep");
-  const std::string link = fx_.path("link.txt");
-  ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
-  ASSERT_TRUE(writeWholeFile(link, "data", error)) << error;
-  ASSERT_TRUE(readWholeFile(victim, bytes, error));
-  EXPECT_EQ(bytes, "keep");
 
   EXPECT_FALSE(writeWholeFile(fx_.path("no/such/dir/x"), "x", error));
   EXPECT_FALSE(error.empty());

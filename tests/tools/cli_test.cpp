@@ -1,6 +1,10 @@
 // The pramek subcommands as a user runs them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+
+#include <thread>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -97,6 +101,51 @@ TEST_F(CliTest, FailuresNameTheFileAndExitNonZero) {
     EXPECT_NE(err.find(c.mention), std::string::npos) << c.args << ": " << err;
   }
   EXPECT_EQ(slurp(path("a.txt")), "나는\n");  // the input survives -o onto itself
+}
+
+TEST_F(CliTest, ResultTargetsThatAreNotPlainFilesSurvive) {
+  put("a.txt", "나는 간다\n");
+  std::string expected, err;
+  ASSERT_EQ(run("analyze -o - a.txt", &expected), 0);
+  ASSERT_FALSE(expected.empty());
+  auto modeOf = [](const std::string& p) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
+    return st.st_mode;
+  };
+
+  // A link is followed: its target gets the result, the link stays.
+  put("real.tag", "old");
+  ASSERT_EQ(::symlink("real.tag", path("link.tag").c_str()), 0);
+  ASSERT_EQ(run("analyze -o link.tag a.txt", nullptr, &err), 0) << err;
+  EXPECT_TRUE(S_ISLNK(modeOf(path("link.tag"))));
+  EXPECT_EQ(slurp(path("real.tag")), expected);
+
+  // An existing result keeps its mode.
+  put("kept.tag", "old");
+  ASSERT_EQ(::chmod(path("kept.tag").c_str(), 0640), 0);
+  ASSERT_EQ(run("analyze -o kept.tag a.txt", nullptr, &err), 0) << err;
+  EXPECT_EQ(modeOf(path("kept.tag")) & 07777, 0640u);
+  EXPECT_EQ(slurp(path("kept.tag")), expected);
+
+  // A character device is written to, not replaced (with root, a null device of our own).
+  std::string device = "/dev/null";
+  if (::geteuid() == 0) {
+    device = path("null");
+    ASSERT_EQ(::mknod(device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+  }
+  ASSERT_EQ(run("analyze -o '" + device + "' a.txt", nullptr, &err), 0) << err;
+  EXPECT_TRUE(S_ISCHR(modeOf(device)));
+
+  // A FIFO's reader gets the result and the FIFO stays.
+  ASSERT_EQ(::mkfifo(path("pipe").c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = slurp(path("pipe")); });
+  const int status = run("analyze -o pipe a.txt", nullptr, &err);
+  reader.join();
+  EXPECT_EQ(status, 0) << err;
+  EXPECT_EQ(received, expected);
+  EXPECT_TRUE(S_ISFIFO(modeOf(path("pipe"))));
 }
 
 TEST_F(CliTest, CorpusTools) {
