@@ -75,4 +75,17 @@ Config& config();
 // Installs a record made by the caller (tests, tools); replaces any existing one.
 void installConfig(const Config& c);
 
+// While alive, config() and configOrNull() of this thread give `c` instead of the
+// process-wide record: the library engines run every stage under their own options.
+class ConfigScope {
+ public:
+  explicit ConfigScope(Config& c);
+  ~ConfigScope();
+  ConfigScope(const ConfigScope&) = delete;
+  ConfigScope& operator=(const ConfigScope&) = delete;
+
+ private:
+  Config* previous_;
+};
+
 }  // namespace pramek

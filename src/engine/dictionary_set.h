@@ -24,4 +24,16 @@ DictionarySet& dictionarySet();
 // Replaces the process-wide set (start-up, tests); null destroys it.
 void installDictionarySet(std::unique_ptr<DictionarySet> set);
 
+// While alive, dictionarySet() and dictionarySetOrNull() of this thread give `set`.
+class DictionarySetScope {
+ public:
+  explicit DictionarySetScope(DictionarySet& set);
+  ~DictionarySetScope();
+  DictionarySetScope(const DictionarySetScope&) = delete;
+  DictionarySetScope& operator=(const DictionarySetScope&) = delete;
+
+ private:
+  DictionarySet* previous_;
+};
+
 }  // namespace pramek

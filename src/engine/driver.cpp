@@ -211,6 +211,14 @@ void analyzeToText(Engine& engine, std::string_view text, AnalysisExtras* extras
              });
 }
 
+void analyzeToSentences(Engine& engine, std::string_view text, const SentenceVisitor& visit) {
+  std::vector<std::string> links;
+  runRequest(engine, text, false, &links,
+             [&](const Sentence& sentence, TaggedSentence& tagged, OutputCursor&, bool) {
+               visit(sentence, tagged, links);
+             });
+}
+
 void analyzeToWide(Engine& engine, std::string_view text, AnalysisExtrasWide* extras,
                    std::u16string& out) {
   text = untilNul(text);

@@ -2,6 +2,7 @@
 // plus the two line-by-line file drivers.
 #pragma once
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,6 +45,15 @@ void analyzeToText(Engine& engine, std::string_view text, AnalysisExtras* extras
                    std::string& out);
 void analyzeToWide(Engine& engine, std::string_view text, AnalysisExtrasWide* extras,
                    std::u16string& out);
+
+// One sentence of a request as the output styles see it: its records, one chosen
+// candidate per eojeol after the configured post-processing, and the tagger's link label
+// per eojeol. The records live until the call returns.
+using SentenceVisitor = std::function<void(const Sentence& sentence, TaggedSentence& tagged,
+                                           const std::vector<std::string>& linkLabels)>;
+// Runs a request as analyzeToText does (the text is not cut at a NUL byte, no style
+// preparation) and hands each sentence to `visit`.
+void analyzeToSentences(Engine& engine, std::string_view text, const SentenceVisitor& visit);
 
 // "time %d" with the wall-clock milliseconds since `start`: the result text of the
 // file commands.

@@ -152,12 +152,16 @@ int startEngine(const std::string* configPath, std::string& errors) {
   setDictVerbose(c.debug_msg != 0);
 
   installDictionarySet(nullptr);
+  installDictionarySet(loadDictionarySet(c, errors));
+  return errors.empty() ? 0 : 4;
+}
+
+std::unique_ptr<DictionarySet> loadDictionarySet(const Config& c, std::string& errors) {
   auto set = std::make_unique<DictionarySet>();
   fillCoarseTagMap(set->coarseTagMap);
   SetLoader(*set, c, errors).run();
   readWagwaWords(c.VEK_DIR + kWagwaFile, set->wagwaWords, errors);
-  installDictionarySet(std::move(set));
-  return errors.empty() ? 0 : 4;
+  return set;
 }
 
 std::unique_ptr<Engine> createEngine(std::string& errors) {

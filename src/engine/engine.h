@@ -43,6 +43,8 @@ struct Engine {
 // 0 everything opened, 1 configuration unreadable, 4 a dictionary or data file missing.
 // Without a path (nullptr) the existing configuration record is used.
 int startEngine(const std::string* configPath, std::string& errors);
+// Loads the dictionary set `c` calls for (errors appended, one line per missing file).
+std::unique_ptr<DictionarySet> loadDictionarySet(const Config& c, std::string& errors);
 // The engine, or null when its construction reported errors (appended to `errors`).
 std::unique_ptr<Engine> createEngine(std::string& errors);
 void destroyEngine(std::unique_ptr<Engine>& engine);

@@ -289,4 +289,33 @@ std::u16string annotateWide(const OutputDictFiles& files, std::string_view analy
   });
 }
 
+bool morphemeHanja(const OutputDictFiles& files, const Morpheme& m, std::string& form) {
+  if (lemmaWithoutSense(m).empty() || !eligibleForHanja(m.tag)) return false;
+  std::string value;
+  if (!lookup(dictionarySet().hanja_mapping, files.hanjaMappingIdx.get(),
+              files.hanjaMappingDic.get(), m.lemma, value))
+    return false;
+  std::vector<std::string> f = fields(value);
+  long level = 0;
+  bool hasLevel = f.size() > 1 && readLevel(f[1], level);
+  if (f.empty() || f[0].empty() || levelBlocks(hasLevel, level)) return false;
+  form = f[0];
+  return true;
+}
+
+bool morphemeSenseLabel(const OutputDictFiles& files, const Morpheme& m, std::string& label) {
+  std::string value;
+  if (!lookup(dictionarySet().wsd_info, files.wsdInfoIdx.get(), files.wsdInfoDic.get(), m.text,
+              value))
+    return false;
+  label = senseLabel(value);
+  return true;
+}
+
+bool morphemeCategory(const OutputDictFiles& files, const Morpheme& m, std::string& category) {
+  if (m.tag.empty() || m.tag[0] != 'N') return false;
+  return lookup(dictionarySet().semantic_ctg, files.semanticCtgIdx.get(),
+                files.semanticCtgDic.get(), m.lemma, category);
+}
+
 }  // namespace pramek

@@ -35,6 +35,13 @@ std::string annotate(const OutputDictFiles& files, std::string_view analysis);
 // UTF-16 form; handles CATE 1 only (wsd_info_UCS2LE), else the converted analysis.
 std::u16string annotateWide(const OutputDictFiles& files, std::string_view analysis);
 
+// One morpheme's annotations, as the listing and Hanja styles find them: its Hanja form
+// (levels and eligible tags as for hanjaText), its sense label (wsd_info) and its semantic
+// category (semantic_ctg, nouns only). False when there is none.
+bool morphemeHanja(const OutputDictFiles& files, const Morpheme& m, std::string& form);
+bool morphemeSenseLabel(const OutputDictFiles& files, const Morpheme& m, std::string& label);
+bool morphemeCategory(const OutputDictFiles& files, const Morpheme& m, std::string& category);
+
 inline void applyHadaVerb(const Engine& e, Candidate& c) { applyHadaVerb(e.dictionaryFiles, c); }
 inline void applyCompoundSeparation(const Engine& e, Candidate& c) {
   applyCompoundSeparation(e.dictionaryFiles, c);

@@ -1,0 +1,256 @@
+// Pramek: Korean morphological analysis, tagging and dependency parsing as a library.
+//
+// The one header a C++ user includes. Text goes in and out as UTF-8; characters the
+// engine's own code page cannot hold, and invalid bytes, come back out unchanged.
+//
+//   pramek::api::Options options = pramek::api::Options::fromFile("vekcfg.txt");
+//   options.set("TAG_STYLE", "1");
+//   pramek::api::Engine engine(options);          // loads (or shares) the dictionaries
+//   pramek::api::Analysis a = engine.analyze("아버지가 방에 들어가신다.");
+//   for (const auto& s : a.sentences)
+//     for (const auto& e : s.eojeols) std::cout << e.surface << "\t" << e.analysis << "\n";
+//
+// Threads: Options and Analysis are plain values. Resources are immutable and shared by
+// any number of engines and threads. An Engine holds caches and scratch state: use one
+// engine per thread (engines over the same Resources cost one dictionary load).
+// Errors are reported by throwing pramek::api::Error.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pramek::api {
+
+// Every failure of the library; what() names the key or file concerned.
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One configuration key. `type` is "int" (a number within [min, max]), "text" (any
+// line), "flags" (a blank-separated list of numbers within [min, max], e.g. the Hanja
+// levels) or "real" (a decimal number, unbounded).
+struct OptionInfo {
+  std::string key;
+  std::string type;
+  std::string defaultValue;
+  long min = 0, max = 0;
+  std::string description;
+};
+
+// Every configuration key, in the order the configuration file is written.
+const std::vector<OptionInfo>& optionTable();
+// The entry of `key`, or null when the key is not in the table.
+const OptionInfo* findOption(std::string_view key);
+
+// The configuration as a value (the keys of vekcfg.txt). Copying is cheap enough to
+// keep one per engine; changing a copy never affects another.
+class Options {
+ public:
+  Options();  // the defaults of the key table
+  // Reads a configuration file with its own rules (a relative VEK_DIR is taken relative
+  // to the file's folder). A value outside its key's range is kept as the file gives it
+  // and listed in warnings(). Throws Error when the file cannot be read.
+  static Options fromFile(const std::string& vekcfgPath);
+
+  // Sets a key from text. Throws Error naming the key and its allowed values for an
+  // unknown key, a non-number or a value out of range. Keys outside the table that the
+  // file may hold (they are kept and written back) can be set with setExtra.
+  void set(std::string_view key, std::string_view value);
+  void setExtra(std::string_view key, std::string_view value);
+  // The value as the configuration file would write it ("" for an unknown key).
+  std::string get(std::string_view key) const;
+  // An "int" key's value; throws Error for a key that is not a number.
+  long getInt(std::string_view key) const;
+
+  // Writes the whole configuration in the fixed layout, keys outside the table kept,
+  // through a temporary file renamed over `vekcfgPath`. Throws Error naming the file.
+  void save(const std::string& vekcfgPath) const;
+  // The dictionary folder, VEK_DIR resolved against the file's folder.
+  std::string dictionaryDir() const;
+  // The file the options were read from, or "".
+  std::string path() const;
+  // Out-of-range values met by fromFile, one message each.
+  const std::vector<std::string>& warnings() const;
+
+  struct Impl;
+  const Impl& impl() const { return *impl_; }
+  Impl& impl();
+
+  Options(const Options&);
+  Options& operator=(const Options&);
+  Options(Options&&) noexcept;
+  Options& operator=(Options&&) noexcept;
+  ~Options();
+
+ private:
+  std::shared_ptr<Impl> impl_;  // copied on write
+};
+
+// A loaded dictionary set: immutable and shared.
+class Resources {
+ public:
+  // Loads the dictionaries the options call for; an equal request (same folder and
+  // loading keys) while an earlier set is alive gets that same set. Throws Error naming
+  // the file when the engine cannot run with what was found.
+  static std::shared_ptr<const Resources> load(const Options&);
+  std::string dictionaryDir() const;
+  std::string learnedVersion() const;
+  // Files missing that the engine can run without, one message each.
+  std::vector<std::string> warnings() const;
+  // How many dictionary sets this process has loaded so far (for tests and tools).
+  static std::size_t loadCount();
+
+  struct Impl;
+  const Impl& impl() const { return *impl_; }
+  explicit Resources(std::unique_ptr<Impl>);
+  ~Resources();
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// What analyze() adds beyond the chosen analysis.
+struct RequestOptions {
+  int nBest = 1;            // candidates listed per eojeol (the chosen one comes first)
+  bool parse = false;       // dependency head and relation per eojeol
+  bool senses = false;      // sense labels (Morpheme::label)
+  bool categories = false;  // semantic categories of nouns (Morpheme::category)
+  bool hanja = false;       // Hanja forms (Morpheme::hanja, Eojeol::hanja)
+};
+
+struct Morpheme {
+  std::string lemma;  // without the sense number
+  std::string tag;
+  int sense = -1;     // the homograph number (하__01/VV gives 1), -1 when none
+  std::string hanja, label, category;
+  std::string text() const;  // "lemma__NN/TAG", or "lemma/TAG" without a sense
+};
+
+struct Candidate {
+  std::string analysis;  // morpheme texts joined by '+'
+  double score = 0;
+  std::vector<Morpheme> morphemes;
+};
+
+struct Eojeol {
+  std::string surface;
+  // Code-point offsets [begin, end) and byte offsets [byteBegin, byteEnd) into the
+  // input given to analyze(); an invalid byte counts as one code point.
+  std::size_t begin = 0, end = 0;
+  std::size_t byteBegin = 0, byteEnd = 0;
+  std::string status;       // "FWD", "Guess", "uk", "noHan"
+  std::string statusLabel;  // as the detail listing shows it, e.g. " FWD_sy "
+  std::string link;         // the tagger's boundary label before the next eojeol
+  std::string analysis;     // the chosen analysis, after the configured post-processing
+  double score = 0;
+  std::vector<Morpheme> morphemes;
+  std::vector<Candidate> candidates;  // with nBest > 1: the analyser's best candidates
+  std::string hanja;        // the surface with Hanja forms (RequestOptions::hanja)
+  int head = -1;            // with parse: the head eojeol, counted from 1 in the sentence,
+                            // 0 for the root; -1 without parse
+  int relation = 0;         // with parse: the relation code
+};
+
+struct Sentence {
+  std::string text;  // the input from the first eojeol to the last
+  std::size_t begin = 0, end = 0, byteBegin = 0, byteEnd = 0;
+  std::vector<Eojeol> eojeols;
+};
+
+// Invalid UTF-8 in the input: where it starts (byte offset into the input). The bytes
+// are carried through to the surfaces unchanged.
+struct InputProblem {
+  std::size_t byteOffset = 0;
+  std::string message;
+};
+
+struct Analysis {
+  std::vector<Sentence> sentences;
+  std::vector<InputProblem> problems;
+};
+
+// The native result as the command line prints it.
+struct TextResult {
+  std::string text;                       // the result in the configured style
+  std::string detail;                     // the candidate listing (withDetail)
+  std::vector<std::string> statusLabels;  // one per eojeol (withDetail)
+  std::string dependency;                 // dependency lines, "i head relation\tanalysis"
+};
+
+// Progress of a file run: bytes done of bytes in all, and the file being read.
+struct FileProgress {
+  std::size_t doneBytes = 0, totalBytes = 0;
+  std::string currentFile;
+};
+// Called between lines; return false to cancel the run.
+using ProgressCallback = std::function<bool(const FileProgress&)>;
+
+// The outcome of a file run: the log lines the window shows ("... 분석 완료..", the
+// time), the files written and whether the run was cancelled or failed somewhere.
+struct FileRunResult {
+  std::vector<std::string> log;
+  std::vector<std::string> outputs;
+  std::vector<std::string> failures;  // one message per input that could not be done
+  bool cancelled = false;
+};
+
+class Engine {
+ public:
+  // Shares Resources::load(options). Throws Error when they cannot be loaded.
+  explicit Engine(const Options&);
+  Engine(std::shared_ptr<const Resources>, Options);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  Engine(Engine&&) noexcept;
+  Engine& operator=(Engine&&) noexcept;
+
+  // Structured analysis of any text (any length, any bytes).
+  Analysis analyze(std::string_view utf8, const RequestOptions& = {});
+  // The native result exactly as the command line prints it; dependency lines when
+  // withDependency (by default when FILE_OUT_STYLE is 4).
+  TextResult analyzeText(std::string_view utf8, bool withDetail = false);
+  TextResult analyzeText(std::string_view utf8, bool withDetail, bool withDependency);
+  // The input cut into sentences as analyze() cuts it.
+  std::vector<std::string> splitSentences(std::string_view utf8);
+
+  // File analysis with the configured output style: each input file gets "NAME.tag"
+  // beside it (or in outputDir when given); a folder run takes its .txt files.
+  FileRunResult analyzeFile(const std::string& path, const std::string& outputPath = {},
+                            const ProgressCallback& progress = {});
+  FileRunResult analyzeFiles(const std::vector<std::string>& paths,
+                             const ProgressCallback& progress = {});
+  FileRunResult analyzeFolder(const std::string& folder, const ProgressCallback& progress = {});
+
+  const Options& options() const;
+  // Takes new options; reloads the resources when their loading keys changed.
+  void setOptions(const Options&);
+  void clearCaches();
+
+  // Adds one user-dictionary entry, e.g. ("오픈소스", "오픈소스/NNG"). Throws Error for
+  // a malformed analysis.
+  void addUserWord(std::string_view word, std::string_view analysis);
+  // Reads a user-dictionary file (lines "word analysis"). Throws Error naming the file.
+  void loadUserDictionary(const std::string& path);
+
+  const Resources& resources() const;
+  static std::string version();
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Writers of an Analysis. JSON: one object {"sentences":[...],"problems":[...]} (see
+// docs in the README); CoNLL-U: one token per eojeol.
+std::string writeJson(const Analysis&);
+std::string writeConllu(const Analysis&);
+
+}  // namespace pramek::api

@@ -1,0 +1,581 @@
+// The public engine over the internal pipeline: each call runs the stages under the
+// engine's own options and resources (thread-local scopes), so engines with different
+// options can work side by side in one process.
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "api/options_impl.h"
+#include "batch/file_analysis.h"
+#include "engine/dictionary_set.h"
+#include "engine/driver.h"
+#include "engine/engine.h"
+#include "lexicon/dict_slot.h"
+#include "morph/analyser.h"
+#include "output/annotation.h"
+#include "output/styles.h"
+#include "parser/parser.h"
+#include "text/codepage.h"
+
+namespace pramek::api {
+
+struct Resources::Impl {
+  Config config;  // as loaded
+  std::unique_ptr<DictionarySet> set;
+  std::string learned;
+  std::vector<std::string> warnings;
+};
+
+namespace {
+
+std::mutex g_cacheMutex;
+std::map<std::string, std::weak_ptr<const Resources>> g_cache;
+std::size_t g_loadCount = 0;
+
+// Everything that decides what the loader reads.
+std::string loadSignature(const Config& c) {
+  std::string s = c.VEK_DIR;
+  for (int v : {static_cast<int>(c.MEMORY), c.Noun_Attribute, c.CATE == 2 ? 1 : 0, c.tagging,
+                c.useAD, c.useLD, c.useEF, c.useAF, c.useFF})
+    s += "|" + std::to_string(v);
+  return s;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) nl = text.size();
+    std::string line = text.substr(start, nl - start);
+    if (!line.empty()) out.push_back(cp949ToUtf8(line));
+    start = nl + 1;
+  }
+  return out;
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& p : parts) out += (out.empty() ? "" : "; ") + p;
+  return out;
+}
+
+// Runs the stages of this thread under `c` and `set`.
+struct StageScope {
+  StageScope(Config& c, const DictionarySet& set)
+      : config(c), dictionaries(const_cast<DictionarySet&>(set)) {}
+  ConfigScope config;
+  DictionarySetScope dictionaries;
+};
+
+bool isBlankByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
+
+// Length of the UTF-8 sequence at `i`; 1 for a byte that starts no valid sequence.
+std::size_t sequenceLength(std::string_view s, std::size_t i) {
+  const unsigned char b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) return 1;
+  std::size_t n = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b >= 0xC2 && b <= 0xDF) n = 2;
+  else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    if (b == 0xE0) lo = 0xA0;
+    if (b == 0xED) hi = 0x9F;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;
+  } else {
+    return 1;
+  }
+  if (i + n > s.size()) return 1;
+  for (std::size_t k = 1; k < n; ++k) {
+    const unsigned char c = static_cast<unsigned char>(s[i + k]);
+    if (c < (k == 1 ? lo : 0x80) || c > (k == 1 ? hi : 0xBF)) return 1;
+  }
+  return n;
+}
+
+// One eojeol of the input as handed to the engine.
+struct Piece {
+  std::size_t byteBegin, byteEnd, begin, end;
+  std::string cp949;
+};
+
+// Cuts the input at blanks (and NUL bytes) into pieces of at most the engine's eojeol
+// length, so that no character is dropped by the engine's cut.
+std::vector<Piece> cutPieces(std::string_view utf8) {
+  std::vector<Piece> pieces;
+  std::size_t i = 0, cp = 0;
+  const std::size_t n = utf8.size();
+  while (i < n) {
+    if (isBlankByte(utf8[i])) {
+      ++i;
+      ++cp;
+      continue;
+    }
+    std::size_t runStart = i, runCp = cp;
+    while (i < n && !isBlankByte(utf8[i])) {
+      i += sequenceLength(utf8, i);
+      ++cp;
+    }
+    std::string whole = utf8ToCp949(utf8.substr(runStart, i - runStart));
+    if (whole.size() <= kMaxEojeolBytes) {
+      pieces.push_back({runStart, i, runCp, cp, std::move(whole)});
+      continue;
+    }
+    // A long run: character by character, cut before the limit.
+    Piece cur{runStart, runStart, runCp, runCp, {}};
+    for (std::size_t j = runStart; j < i;) {
+      const std::size_t len = sequenceLength(utf8, j);
+      std::string c = utf8ToCp949(utf8.substr(j, len));
+      if (!cur.cp949.empty() && cur.cp949.size() + c.size() > kMaxEojeolBytes) {
+        pieces.push_back(cur);
+        cur = Piece{j, j, cur.end, cur.end, {}};
+      }
+      cur.cp949 += c;
+      j += len;
+      cur.byteEnd = j;
+      ++cur.end;
+    }
+    if (!cur.cp949.empty()) pieces.push_back(std::move(cur));
+  }
+  return pieces;
+}
+
+std::vector<InputProblem> problemsOf(std::string_view utf8) {
+  std::vector<InputProblem> out;
+  std::vector<Utf8Problem> problems;
+  utf8ToCp949(utf8, &problems);
+  if (problems.empty()) return out;
+  std::vector<std::size_t> lineStart{0};
+  for (std::size_t i = 0; i < utf8.size(); ++i)
+    if (utf8[i] == '\n') lineStart.push_back(i + 1);
+  for (const Utf8Problem& p : problems) {
+    const std::size_t base = p.line >= 1 && p.line <= lineStart.size() ? lineStart[p.line - 1] : 0;
+    const std::size_t at = base + p.offset;
+    out.push_back({at, "invalid UTF-8 at byte " + std::to_string(at) + " (passed through unchanged)"});
+  }
+  return out;
+}
+
+Morpheme publicMorpheme(const pramek::Morpheme& m) {
+  Morpheme out;
+  out.lemma = cp949ToUtf8(lemmaWithoutSense(m));
+  out.tag = cp949ToUtf8(m.tag);
+  out.sense = m.sense;
+  return out;
+}
+
+std::vector<pramek::Morpheme> morphemesOf(const std::string& analysis) {
+  pramek::Candidate c(analysis, 0);
+  parseMorphemes(c);
+  return c.morphemes ? std::move(*c.morphemes) : std::vector<pramek::Morpheme>();
+}
+
+}  // namespace
+
+std::string Morpheme::text() const {
+  if (sense < 0) return lemma + "/" + tag;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "__%02d/", sense);
+  return lemma + buf + tag;
+}
+
+// ---- Resources ----
+
+Resources::Resources(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Resources::~Resources() = default;
+
+std::shared_ptr<const Resources> Resources::load(const Options& options) {
+  const Config& requested = options.impl().config;
+  const std::string key = loadSignature(requested);
+  std::lock_guard<std::mutex> lock(g_cacheMutex);
+  if (auto it = g_cache.find(key); it != g_cache.end())
+    if (auto alive = it->second.lock()) return alive;
+
+  const std::string& dir = requested.VEK_DIR;
+  std::error_code ec;
+  if (dir.empty()) throw Error("no dictionary folder: VEK_DIR is empty");
+  if (!std::filesystem::is_directory(dir, ec))
+    throw Error(dir + ": the dictionary folder does not exist");
+
+  auto impl = std::make_unique<Impl>();
+  impl->config = requested;
+  setDictVerbose(requested.debug_msg != 0);
+  std::string errors;
+  impl->set = loadDictionarySet(impl->config, errors);
+  {
+    // The engine needs its analyser files; a probe tells whether they are there.
+    StageScope scope(impl->config, *impl->set);
+    std::string engineErrors;
+    auto probe = createEngine(engineErrors);
+    if (!probe)
+      throw Error("cannot start the engine over " + dir + ": " +
+                  joined(lines(engineErrors + errors)));
+    impl->learned = cp949ToUtf8(learnedDictionaryVersion(probe.get()));
+    destroyEngine(probe);
+  }
+  impl->warnings = lines(errors);
+  ++g_loadCount;
+  auto res = std::make_shared<const Resources>(std::move(impl));
+  g_cache[key] = res;
+  return res;
+}
+
+std::string Resources::dictionaryDir() const { return impl_->config.VEK_DIR; }
+std::string Resources::learnedVersion() const { return impl_->learned; }
+std::vector<std::string> Resources::warnings() const { return impl_->warnings; }
+std::size_t Resources::loadCount() {
+  std::lock_guard<std::mutex> lock(g_cacheMutex);
+  return g_loadCount;
+}
+
+// ---- Engine ----
+
+struct Engine::Impl {
+  std::shared_ptr<const Resources> resources;
+  Options options;
+  Config config;  // the options' record, which the stages read while this engine runs
+  std::unique_ptr<pramek::Engine> engine;
+
+  const DictionarySet& set() const { return *resources->impl().set; }
+
+  void build() {
+    config = options.impl().config;
+    StageScope scope(config, set());
+    std::string errors;
+    engine = createEngine(errors);
+    if (!engine)
+      throw Error("cannot start the engine over " + config.VEK_DIR + ": " + joined(lines(errors)));
+  }
+};
+
+Engine::Engine(const Options& options) : Engine(Resources::load(options), options) {}
+
+Engine::Engine(std::shared_ptr<const Resources> resources, Options options)
+    : impl_(std::make_unique<Impl>()) {
+  if (!resources) throw Error("no resources given to the engine");
+  impl_->resources = std::move(resources);
+  impl_->options = std::move(options);
+  impl_->build();
+}
+
+Engine::~Engine() {
+  if (impl_ && impl_->engine) {
+    StageScope scope(impl_->config, impl_->set());
+    destroyEngine(impl_->engine);
+  }
+}
+Engine::Engine(Engine&&) noexcept = default;
+Engine& Engine::operator=(Engine&&) noexcept = default;
+
+const Options& Engine::options() const { return impl_->options; }
+const Resources& Engine::resources() const { return *impl_->resources; }
+std::string Engine::version() { return engineVersion(); }
+
+void Engine::setOptions(const Options& options) {
+  const bool reload =
+      loadSignature(options.impl().config) != loadSignature(impl_->resources->impl().config);
+  auto resources = reload ? Resources::load(options) : impl_->resources;
+  auto old = std::move(impl_->engine);
+  Config oldConfig = impl_->config;
+  auto oldResources = impl_->resources;
+  impl_->resources = resources;
+  impl_->options = options;
+  try {
+    impl_->build();
+  } catch (...) {
+    impl_->resources = oldResources;
+    impl_->config = oldConfig;
+    impl_->engine = std::move(old);
+    throw;
+  }
+  StageScope scope(oldConfig, *oldResources->impl().set);
+  destroyEngine(old);
+}
+
+void Engine::clearCaches() {
+  StageScope scope(impl_->config, impl_->set());
+  clearEngineCaches(*impl_->engine);
+}
+
+void Engine::addUserWord(std::string_view word, std::string_view analysis) {
+  StageScope scope(impl_->config, impl_->set());
+  const std::string w = utf8ToCp949(word), a = utf8ToCp949(analysis);
+  if (w.empty() || !addUserEntry(*impl_->engine->analyser, w, a))
+    throw Error("user word '" + std::string(word) + "': malformed analysis '" +
+                std::string(analysis) + "'");
+  impl_->engine->analyser->clearCaches();
+}
+
+void Engine::loadUserDictionary(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) throw Error(path + ": cannot read the user dictionary");
+  std::string text;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  std::fclose(f);
+  StageScope scope(impl_->config, impl_->set());
+  const std::string cp = isValidUtf8(text) ? utf8ToCp949(text) : text;
+  std::size_t start = 0, lineNo = 0;
+  while (start < cp.size()) {
+    std::size_t nl = cp.find('\n', start);
+    if (nl == std::string::npos) nl = cp.size();
+    std::string line = cp.substr(start, nl - start);
+    start = nl + 1;
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t sp = line.find_first_of(" \t");
+    if (line.empty() || line[0] == ';') continue;
+    const std::size_t valueStart = sp == std::string::npos ? sp : line.find_first_not_of(" \t", sp);
+    if (valueStart == std::string::npos ||
+        !addUserEntry(*impl_->engine->analyser, line.substr(0, sp), line.substr(valueStart)))
+      throw Error(path + ": line " + std::to_string(lineNo) + ": malformed user-dictionary entry");
+  }
+  impl_->engine->analyser->clearCaches();
+}
+
+Analysis Engine::analyze(std::string_view utf8, const RequestOptions& request) {
+  Analysis result;
+  result.problems = problemsOf(utf8);
+  const std::vector<Piece> pieces = cutPieces(utf8);
+  if (pieces.empty()) return result;
+  std::string text;
+  for (const Piece& p : pieces) {
+    if (!text.empty()) text += ' ';
+    text += p.cp949;
+  }
+
+  Impl& im = *impl_;
+  pramek::Engine& engine = *im.engine;
+  StageScope scope(im.config, im.set());
+  // Hanja forms are asked for per request, whatever the output style says.
+  Config hanjaConfig = im.config;
+  if (hanjaConfig.hangul_to_hanja == 0) hanjaConfig.hangul_to_hanja = 1;
+  std::size_t next = 0;
+
+  analyzeToSentences(engine, text, [&](const pramek::Sentence& records, TaggedSentence& tagged,
+                                       const std::vector<std::string>& links) {
+    Sentence sentence;
+    std::string raw;
+    for (std::size_t i = 0; i < records.size() && next < pieces.size(); ++i, ++next) {
+      const EojeolRecord& rec = *records[i];
+      const Piece& piece = pieces[next];
+      Eojeol e;
+      e.surface = std::string(utf8.substr(piece.byteBegin, piece.byteEnd - piece.byteBegin));
+      e.begin = piece.begin;
+      e.end = piece.end;
+      e.byteBegin = piece.byteBegin;
+      e.byteEnd = piece.byteEnd;
+      e.status = statusLabel(rec.status);
+      e.statusLabel = statusLabelText(rec);
+      if (i < links.size()) e.link = links[i];
+      std::string chosen;
+      if (i < tagged.size()) {
+        chosen = tagged[i].analysis;
+        e.score = tagged[i].score;
+      }
+      e.analysis = cp949ToUtf8(chosen);
+      for (const pramek::Morpheme& m : morphemesOf(chosen)) {
+        Morpheme pm = publicMorpheme(m);
+        std::string value;
+        if (request.senses && morphemeSenseLabel(engine.dictionaryFiles, m, value))
+          pm.label = cp949ToUtf8(value);
+        if (request.categories && morphemeCategory(engine.dictionaryFiles, m, value))
+          pm.category = cp949ToUtf8(value);
+        if (request.hanja) {
+          ConfigScope hanjaScope(hanjaConfig);
+          if (morphemeHanja(engine.dictionaryFiles, m, value)) pm.hanja = cp949ToUtf8(value);
+        }
+        e.morphemes.push_back(std::move(pm));
+      }
+      if (request.hanja && i < tagged.size()) {
+        ConfigScope hanjaScope(hanjaConfig);
+        pramek::Candidate copy = tagged[i];
+        e.hanja = cp949ToUtf8(hanjaText(engine, copy, rec.surface));
+      }
+      if (request.nBest > 1) {
+        Candidate first{e.analysis, e.score, {}};
+        first.morphemes = e.morphemes;
+        e.candidates.push_back(std::move(first));
+        for (const pramek::Candidate& c : rec.candidates) {
+          if (static_cast<int>(e.candidates.size()) >= request.nBest) break;
+          if (c.analysis == chosen) continue;
+          Candidate pc{cp949ToUtf8(c.analysis), c.score, {}};
+          for (const pramek::Morpheme& m : morphemesOf(c.analysis))
+            pc.morphemes.push_back(publicMorpheme(m));
+          e.candidates.push_back(std::move(pc));
+        }
+      }
+      if (!raw.empty()) raw += ' ';
+      raw += rec.surface;
+      sentence.eojeols.push_back(std::move(e));
+    }
+    if (request.parse && engine.parser && !tagged.empty()) {
+      DependencyParser& p = *engine.parser;
+      p.parseDependencies(tagged, raw);
+      for (std::size_t i = 0; i < sentence.eojeols.size() && i < p.heads.size(); ++i) {
+        const int h = p.heads[i];
+        sentence.eojeols[i].head = h == static_cast<int>(i) ? 0 : h + 1;
+        if (i < p.relations.size()) sentence.eojeols[i].relation = p.relations[i];
+      }
+    }
+    if (!sentence.eojeols.empty()) {
+      const Eojeol& first = sentence.eojeols.front();
+      const Eojeol& last = sentence.eojeols.back();
+      sentence.begin = first.begin;
+      sentence.end = last.end;
+      sentence.byteBegin = first.byteBegin;
+      sentence.byteEnd = last.byteEnd;
+      sentence.text = std::string(utf8.substr(first.byteBegin, last.byteEnd - first.byteBegin));
+    }
+    result.sentences.push_back(std::move(sentence));
+  });
+  return result;
+}
+
+std::vector<std::string> Engine::splitSentences(std::string_view utf8) {
+  std::vector<std::string> out;
+  for (Sentence& s : analyze(utf8).sentences) out.push_back(std::move(s.text));
+  return out;
+}
+
+TextResult Engine::analyzeText(std::string_view utf8, bool withDetail) {
+  return analyzeText(utf8, withDetail, impl_->config.FILE_OUT_STYLE == 4);
+}
+
+TextResult Engine::analyzeText(std::string_view utf8, bool withDetail, bool withDependency) {
+  TextResult result;
+  Impl& im = *impl_;
+  pramek::Engine& engine = *im.engine;
+  StageScope scope(im.config, im.set());
+  std::size_t start = 0;
+  // Line by line, as the command line reads its input.
+  while (start < utf8.size()) {
+    std::size_t nl = utf8.find('\n', start);
+    const bool hasEnd = nl != std::string_view::npos;
+    if (!hasEnd) nl = utf8.size();
+    std::string_view lineView = utf8.substr(start, nl - start);
+    start = nl + 1;
+    if (!lineView.empty() && lineView.back() == '\r') lineView.remove_suffix(1);
+    const std::string input = utf8ToCp949(lineView);
+    std::string out;
+    AnalysisExtras extras;
+    analyzeToText(engine, input, withDetail ? &extras : nullptr, out);
+    if (out.empty() && !withDetail) {
+      result.text += "\n";
+      continue;
+    }
+    result.text += cp949ToUtf8(out) + "\n";
+    if (withDependency && engine.parser && !out.empty()) {
+      std::string firstLine = out.substr(0, out.find_first_of("\r\n"));
+      engine.parser->parseDependencies(firstLine, input);
+      result.dependency += cp949ToUtf8(formatDependencyLinesWithRelations(*engine.parser, "\n"));
+    }
+    if (withDetail) {
+      std::string labels;
+      for (const auto& l : extras.statusLabels) {
+        labels += l;
+        result.statusLabels.push_back(cp949ToUtf8(l));
+      }
+      result.detail += cp949ToUtf8(labels) + "\n" + cp949ToUtf8(extras.detail);
+    }
+  }
+  return result;
+}
+
+namespace {
+
+bool reportProgress(const ProgressCallback& progress, FileProgress& state, const std::string& file) {
+  state.currentFile = file;
+  return !progress || progress(state);
+}
+
+std::uintmax_t sizeOf(const std::string& path) {
+  std::error_code ec;
+  auto n = std::filesystem::file_size(path, ec);
+  return ec ? 0 : n;
+}
+
+}  // namespace
+
+FileRunResult Engine::analyzeFile(const std::string& path, const std::string& outputPath,
+                                  const ProgressCallback& progress) {
+  FileRunResult r;
+  FileProgress state;
+  state.totalBytes = sizeOf(path);
+  if (!reportProgress(progress, state, path)) {
+    r.cancelled = true;
+    return r;
+  }
+  StageScope scope(impl_->config, impl_->set());
+  DriverOutcome run;
+  std::string out = outputPath;
+  if (out.empty()) {
+    out = resultPath(path);
+    run = analyzeChosenFile(*impl_->engine, path);
+  } else {
+    TextEncoding enc = TextEncoding::Cp949;
+    std::string error;
+    if (!detectTextEncoding(path, enc, error)) enc = TextEncoding::Cp949;
+    run = runFileDriverAs(*impl_->engine, path, out, DriverKind::Full, enc);
+  }
+  if (!run.text.empty()) r.log.push_back(run.text);
+  if (run.ok())
+    r.outputs.push_back(out);
+  else
+    r.failures.push_back(path + ": " + run.error);
+  state.doneBytes = state.totalBytes;
+  reportProgress(progress, state, path);
+  return r;
+}
+
+FileRunResult Engine::analyzeFiles(const std::vector<std::string>& paths,
+                                   const ProgressCallback& progress) {
+  FileRunResult r;
+  FileProgress state;
+  for (const std::string& p : paths) state.totalBytes += sizeOf(p);
+  StageScope scope(impl_->config, impl_->set());
+  for (const std::string& p : paths) {
+    if (!reportProgress(progress, state, p)) {
+      r.cancelled = true;
+      break;
+    }
+    std::string log, errors;
+    const int failed = analyzeDroppedFiles(*impl_->engine, {p}, log, errors);
+    r.log.push_back(log);
+    if (failed)
+      r.failures.push_back(errors);
+    else
+      r.outputs.push_back(resultPath(p));
+    state.doneBytes += sizeOf(p);
+  }
+  if (!r.cancelled) reportProgress(progress, state, {});
+  return r;
+}
+
+FileRunResult Engine::analyzeFolder(const std::string& folder, const ProgressCallback& progress) {
+  FileRunResult r;
+  FileProgress state;
+  StageScope scope(impl_->config, impl_->set());
+  std::string log, errors;
+  struct Cancelled {};
+  int failed = 0;
+  // The driver tells each file before it runs it; a cancel leaves the loop there, with
+  // the log of the files done so far.
+  try {
+    failed = pramek::analyzeFolder(*impl_->engine, folder, log, errors,
+                                   [&](const std::string& file) {
+                                     if (!reportProgress(progress, state, file)) throw Cancelled{};
+                                   });
+  } catch (const Cancelled&) {
+    r.cancelled = true;
+  }
+  r.log.push_back(log);
+  if (failed < 0 || failed > 0) r.failures.push_back(errors);
+  return r;
+}
+
+}  // namespace pramek::api

@@ -1,0 +1,27 @@
+// What the public Options value holds: the engine's configuration record.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/config.h"
+#include "pramek/pramek.h"
+
+namespace pramek::api {
+
+struct Options::Impl {
+  Config config;
+  std::vector<std::string> warnings;
+};
+
+// Why `value` is not allowed for `key` ("" when it is): unknown keys, non-numbers and
+// values out of range, naming the key and what it takes.
+std::string optionValueProblem(std::string_view key, std::string_view value);
+// The stored values of `c` outside their keys' ranges, one message each.
+std::vector<std::string> rangeWarnings(const Config& c);
+// The key table as text: one entry per key (name, values, default, meaning), for --help.
+std::string optionTableText();
+// The same as a Markdown table, for the README.
+std::string optionTableMarkdown();
+
+}  // namespace pramek::api

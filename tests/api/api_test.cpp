@@ -1,0 +1,282 @@
+// The public library interface over the shipped dictionary.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "api/options_impl.h"
+#include "pramek/pramek.h"
+
+namespace fs = std::filesystem;
+using namespace pramek::api;
+
+namespace {
+
+const std::string kConfig = std::string(PRAMEK_BINARY_DIR) + "/dict/vekcfg.txt";
+
+bool haveDictionary() { return fs::exists(kConfig); }
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    path = fs::temp_directory_path() / ("pramek_api_" + std::to_string(::getpid()) + "_" +
+                                        std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+}  // namespace
+
+TEST(ApiOptions, SetRejectsBadValuesNamingTheKey) {
+  Options o;
+  struct Case {
+    const char* key;
+    const char* value;
+    const char* mention;  // expected in the message
+  };
+  const Case bad[] = {
+      {"BOGUS", "1", "BOGUS"},
+      {"TAG_STYLE", "abc", "TAG_STYLE' takes 0 to 1"},
+      {"MEMORY", "-5", "MEMORY' takes 0 to"},
+      {"FILE_OUT_STYLE", "99", "FILE_OUT_STYLE' takes 0 to 6"},
+      {"FILE_OUT_STYLE", "", "FILE_OUT_STYLE"},
+      {"hanjaLevel", "1 9", "'9'"},
+      {"conN_N", "x", "conN_N' takes a decimal number"},
+  };
+  for (const Case& c : bad) {
+    try {
+      o.set(c.key, c.value);
+      ADD_FAILURE() << c.key << "=" << c.value << " was accepted";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.mention), std::string::npos) << e.what();
+    }
+  }
+  o.set("FILE_OUT_STYLE", "6");
+  o.set("analyzeMore", "3");
+  o.set("hanjaLevel", "0 4");
+  o.set("conN_N", "0.5");
+  EXPECT_EQ(o.getInt("FILE_OUT_STYLE"), 6);
+  EXPECT_EQ(o.getInt("analyzeMore"), 3);  // stored doubled inside, shown as written
+  EXPECT_EQ(o.get("hanjaLevel"), "0 4");
+  EXPECT_EQ(o.get("conN_N"), "0.5");
+  EXPECT_THROW(o.getInt("VEK_DIR"), Error);
+}
+
+TEST(ApiOptions, TableCoversEveryKeyTheFileWrites) {
+  TempDir dir;
+  const std::string path = (dir.path / "vekcfg.txt").string();
+  Options().save(path);
+  std::ifstream in(path);
+  std::string line;
+  std::size_t n = 0;
+  while (std::getline(in, line)) {
+    const std::string key = line.substr(0, line.find(' '));
+    EXPECT_NE(findOption(key), nullptr) << key;
+    ++n;
+  }
+  EXPECT_EQ(n, optionTable().size());
+  for (const OptionInfo& o : optionTable()) {
+    EXPECT_FALSE(o.description.empty()) << o.key;
+    // Every default is itself an allowed value.
+    EXPECT_EQ(optionValueProblem(o.key, o.defaultValue), "") << o.key;
+  }
+}
+
+TEST(ApiOptions, SaveKeepsOtherKeysAndReadsBack) {
+  TempDir dir;
+  const std::string path = (dir.path / "vekcfg.txt").string();
+  {
+    std::ofstream out(path);
+    out << "; a comment\nTAG_STYLE 1\nVEK_DIR data/\nmyKey some value\nFILE_OUT_STYLE 9\n";
+  }
+  Options o = Options::fromFile(path);
+  EXPECT_EQ(o.path(), path);
+  EXPECT_EQ(o.dictionaryDir(), (dir.path / "data/").string());
+  EXPECT_EQ(o.get("myKey"), "some value");
+  // The file keeps its own reading rules; the value out of range is only reported.
+  EXPECT_EQ(o.getInt("FILE_OUT_STYLE"), 9);
+  ASSERT_EQ(o.warnings().size(), 1u);
+  EXPECT_NE(o.warnings()[0].find("FILE_OUT_STYLE 9"), std::string::npos);
+
+  Options copy = o;
+  copy.set("TAG_STYLE", "0");
+  EXPECT_EQ(o.getInt("TAG_STYLE"), 1) << "a copy's change leaks into the original";
+  copy.save(path);
+  const std::string text = readAll(path);
+  EXPECT_NE(text.find("TAG_STYLE 0\n"), std::string::npos);
+  EXPECT_NE(text.find("VEK_DIR data/\n"), std::string::npos);  // as written, not resolved
+  EXPECT_NE(text.find("myKey some value\n"), std::string::npos);
+  Options back = Options::fromFile(path);
+  EXPECT_EQ(back.getInt("TAG_STYLE"), 0);
+  EXPECT_EQ(back.dictionaryDir(), o.dictionaryDir());
+  // No temporary is left beside it.
+  std::size_t files = 0;
+  for (auto& entry : fs::directory_iterator(dir.path)) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1u);
+
+  EXPECT_THROW(Options::fromFile((dir.path / "missing.txt").string()), Error);
+  EXPECT_THROW(copy.save((dir.path / "no/such/folder/vekcfg.txt").string()), Error);
+}
+
+TEST(ApiResources, MissingFolderOrFileIsAnErrorNamingIt) {
+  Options o;
+  o.set("VEK_DIR", "/nonexistent/pramek/");
+  try {
+    Engine e(o);
+    FAIL() << "an engine over a missing folder was made";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("/nonexistent/pramek/"), std::string::npos) << e.what();
+  }
+  TempDir dir;
+  o.set("VEK_DIR", dir.path.string() + "/");
+  try {
+    Engine e(o);
+    FAIL() << "an engine over an empty folder was made";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("ckma"), std::string::npos) << e.what();
+  }
+}
+
+class ApiEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!haveDictionary()) GTEST_SKIP() << "no shipped dictionary in the build";
+    options = Options::fromFile(kConfig);
+  }
+  Options options;
+};
+
+TEST_F(ApiEngine, AnalysisCarriesOffsetsMorphemesAndParse) {
+  Engine engine(options);
+  const std::string text = "  아버지가 방에\t들어가신다. 좋다!";
+  RequestOptions req;
+  req.parse = true;
+  req.nBest = 3;
+  Analysis a = engine.analyze(text, req);
+  ASSERT_EQ(a.sentences.size(), 2u);
+  EXPECT_TRUE(a.problems.empty());
+  const Sentence& s = a.sentences[0];
+  ASSERT_EQ(s.eojeols.size(), 3u);
+  EXPECT_EQ(s.text, "아버지가 방에\t들어가신다.");
+  EXPECT_EQ(s.byteBegin, 2u);
+  EXPECT_EQ(s.begin, 2u);
+  const Eojeol& e = s.eojeols[1];
+  EXPECT_EQ(e.surface, "방에");
+  EXPECT_EQ(text.substr(e.byteBegin, e.byteEnd - e.byteBegin), "방에");
+  EXPECT_EQ(e.begin, 7u);  // code points: 2 blanks, 4 syllables, 1 blank
+  EXPECT_EQ(e.end, 9u);
+  EXPECT_EQ(e.status, "FWD");
+  ASSERT_FALSE(e.morphemes.empty());
+  EXPECT_EQ(e.morphemes[0].lemma, "방");
+  EXPECT_EQ(e.analysis.substr(0, e.analysis.find('+')), e.morphemes[0].text());
+  ASSERT_FALSE(e.candidates.empty());
+  EXPECT_EQ(e.candidates[0].analysis, e.analysis);
+  // Every eojeol has a head within the sentence and exactly one is the root.
+  int roots = 0;
+  for (const Eojeol& x : s.eojeols) {
+    EXPECT_GE(x.head, 0);
+    EXPECT_LE(x.head, static_cast<int>(s.eojeols.size()));
+    roots += x.head == 0;
+  }
+  EXPECT_EQ(roots, 1);
+  EXPECT_EQ(a.sentences[1].eojeols[0].surface, "좋다!");
+  // Without parse no heads.
+  EXPECT_EQ(engine.analyze(text).sentences[0].eojeols[0].head, -1);
+}
+
+TEST_F(ApiEngine, TextResultIsTheNativeOutput) {
+  Engine engine(options);
+  TextResult r = engine.analyzeText("아버지가 방에 들어가신다.", true, true);
+  Analysis a = engine.analyze("아버지가 방에 들어가신다.");
+  std::string expected;
+  for (const Eojeol& e : a.sentences[0].eojeols) expected += (expected.empty() ? "" : " ") + e.analysis;
+  EXPECT_EQ(r.text, expected + "\n");
+  EXPECT_EQ(r.statusLabels.size(), 3u);
+  EXPECT_NE(r.detail.find("방에"), std::string::npos);
+  EXPECT_EQ(std::count(r.dependency.begin(), r.dependency.end(), '\n'), 3);
+  // An empty line prints an empty line, as the command line does.
+  EXPECT_EQ(engine.analyzeText("\n").text, "\n");
+}
+
+TEST_F(ApiEngine, BadInputLosesNothing) {
+  Engine engine(options);
+  // Invalid bytes, a NUL, an emoji and an eojeol longer than the engine's cut.
+  std::string longWord;
+  for (int i = 0; i < 3000; ++i) longWord += "가";
+  longWord += "를";
+  std::string withNul = "좋\xff다 a";
+  withNul.push_back('\0');
+  withNul += "b 😀 " + longWord + " 먹었다";
+  Analysis a = engine.analyze(withNul);
+  ASSERT_EQ(a.problems.size(), 1u);
+  EXPECT_EQ(a.problems[0].byteOffset, 3u);
+  std::string rebuilt;
+  std::size_t pieces = 0;
+  for (const Sentence& s : a.sentences)
+    for (const Eojeol& e : s.eojeols) {
+      EXPECT_EQ(withNul.substr(e.byteBegin, e.byteEnd - e.byteBegin), e.surface);
+      rebuilt += e.surface;
+      ++pieces;
+    }
+  EXPECT_EQ(rebuilt, "좋\xff다ab😀" + longWord + "먹었다");
+  EXPECT_GE(pieces, 7u);  // the long word comes in at least two pieces
+  // Any bytes at all.
+  std::string junk;
+  for (int i = 0; i < 2000; ++i) junk.push_back(static_cast<char>((i * 131) & 0xFF));
+  EXPECT_NO_THROW(engine.analyze(junk, RequestOptions{3, true, true, true, true}));
+  EXPECT_NO_THROW(engine.analyzeText(junk, true, true));
+}
+
+TEST_F(ApiEngine, TwoEnginesShareResourcesAndKeepTheirOptions) {
+  const std::size_t before = Resources::loadCount();
+  auto resources = Resources::load(options);
+  const std::size_t afterFirst = Resources::loadCount();
+  EXPECT_LE(afterFirst, before + 1);
+  Options coarse = options;
+  coarse.set("TAG_STYLE", "1");
+  Options hanja = options;
+  hanja.set("hangul_to_hanja", "2");
+  Engine a(resources, coarse), b(resources, hanja), c(options);
+  EXPECT_EQ(Resources::loadCount(), afterFirst) << "a second engine loaded the dictionaries again";
+  EXPECT_EQ(&a.resources(), &c.resources());
+
+  const std::string text = "대한민국의 수도는 서울이다. 학교에 갔다.";
+  const std::string refA = a.analyzeText(text).text, refB = b.analyzeText(text).text,
+                    refC = c.analyzeText(text).text;
+  EXPECT_NE(refA, refC);
+  EXPECT_NE(refB, refC);
+  std::vector<std::string> gotA(20), gotB(20), gotC(20);
+  std::thread ta([&] { for (auto& g : gotA) g = a.analyzeText(text).text; });
+  std::thread tb([&] { for (auto& g : gotB) g = b.analyzeText(text).text; });
+  std::thread tc([&] { for (auto& g : gotC) g = c.analyzeText(text).text; });
+  ta.join();
+  tb.join();
+  tc.join();
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(gotA[i], refA);
+    EXPECT_EQ(gotB[i], refB);
+    EXPECT_EQ(gotC[i], refC);
+  }
+}
+
+TEST_F(ApiEngine, UserWordsAndJsonConllu) {
+  Engine engine(options);
+  EXPECT_THROW(engine.addUserWord("프라멕", "not an analysis"), Error);
+  engine.addUserWord("프라멕", "프라멕/NNP");
+  Analysis a = engine.analyze("프라멕이 좋다.");
+  ASSERT_FALSE(a.sentences.empty());
+  EXPECT_EQ(a.sentences[0].eojeols[0].morphemes[0].text(), "프라멕/NNP");
+
+  const std::string json = writeJson(a);
+  EXPECT_NE(json.find("\"surface\":\"프라멕이\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"byteEnd\":12"), std::string::npos) << json;
+  const std::string conllu = writeConllu(a);
+  EXPECT_NE(conllu.find("1\t프라멕이\t프라멕+이\tPROPN\tNNP+"), std::string::npos) << conllu;
+}
