@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "api/options_impl.h"
 #include "engine/config.h"
 #include "lexicon/dict_slot.h"
 #include "text/codepage.h"
@@ -50,13 +51,20 @@ std::unique_ptr<Engine> startFromOptions(const EngineOptions& options, const cha
     std::cerr << program << ": failed load Vekcfg.txt (" << path << ")\n";
     return nullptr;
   }
+  // The file keeps its reading rules; a value outside its key's range is only reported.
+  for (const std::string& warning : api::rangeWarnings(config()))
+    std::cerr << program << ": " << warning << "\n";
   for (const std::string& kv : options.overrides) {
     auto eq = kv.find('=');
     if (eq == std::string::npos || eq == 0) {
       std::cerr << program << ": --set expects KEY=VALUE, got '" << kv << "'\n";
       return nullptr;
     }
-    config().setKey(kv.substr(0, eq), kv.substr(eq + 1));
+    const std::string problem = api::applyOptionValue(config(), kv.substr(0, eq), kv.substr(eq + 1));
+    if (!problem.empty()) {
+      std::cerr << program << ": --set " << kv << ": " << problem << "\n";
+      return nullptr;
+    }
   }
   if (options.style >= 0) config().setKey("FILE_OUT_STYLE", std::to_string(options.style));
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "api/options_impl.h"
 #include "cli_common.h"
 #include "cli_commands.h"
 #include "engine/config.h"
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
                "pramek"};
   EngineOptions engineOpt;
   TextOptions textOpt;
+  app.footer("Configuration keys (vekcfg.txt lines \"KEY VALUE\", or --set KEY=VALUE):\n" +
+             api::optionTableText());
   app.add_option("--config", engineOpt.configPath,
                  "configuration file (default: $PRAMEK_CONFIG, then the shipped one)");
   app.add_option("--set", engineOpt.overrides,

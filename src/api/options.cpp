@@ -1,6 +1,4 @@
 // The configuration key table and the Options value over the configuration record.
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -281,12 +279,17 @@ Options Options::fromFile(const std::string& vekcfgPath) {
   return o;
 }
 
-void Options::set(std::string_view key, std::string_view value) {
+std::string applyOptionValue(Config& c, std::string_view key, std::string_view value) {
   std::string problem = optionValueProblem(key, value);
-  if (!problem.empty()) throw Error(problem);
+  if (!problem.empty()) return problem;
   const Entry* e = findEntry(key);
-  const std::string v = e->info.type == "text" ? std::string(value) : trimmed(value);
-  impl().config.setKey(std::string(key), v);
+  c.setKey(std::string(key), e->info.type == "text" ? std::string(value) : trimmed(value));
+  return {};
+}
+
+void Options::set(std::string_view key, std::string_view value) {
+  std::string problem = applyOptionValue(impl().config, key, value);
+  if (!problem.empty()) throw Error(problem);
 }
 
 void Options::setExtra(std::string_view key, std::string_view value) {
@@ -310,30 +313,9 @@ long Options::getInt(std::string_view key) const {
 }
 
 void Options::save(const std::string& vekcfgPath) const {
-  namespace fs = std::filesystem;
-  const fs::path target(vekcfgPath);
-  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-  int fd = ::mkstemp(tmpl.data());
-  if (fd < 0)
-    throw Error(vekcfgPath + ": cannot write the configuration (" + std::strerror(errno) + ")");
-  ::close(fd);
-  // Keep the mode of the file being replaced.
-  std::error_code ec;
-  auto status = fs::status(target, ec);
-  if (!ec && fs::is_regular_file(status))
-    fs::permissions(tmpl, status.permissions(), ec);
-  else
-    fs::permissions(tmpl, fs::perms(0644), ec);
-  if (!writeConfigFile(impl_->config, tmpl)) {
-    std::remove(tmpl.c_str());
-    throw Error(vekcfgPath + ": cannot write the configuration");
-  }
-  if (std::rename(tmpl.c_str(), vekcfgPath.c_str()) != 0) {
-    const int err = errno;
-    std::remove(tmpl.c_str());
-    throw Error(vekcfgPath + ": cannot replace the configuration (" + std::strerror(err) + ")");
-  }
+  // The writer replaces the file whole and keeps its mode.
+  if (!writeConfigFile(impl_->config, vekcfgPath))
+    throw Error(vekcfgPath + ": cannot write the configuration file");
 }
 
 std::string Options::dictionaryDir() const { return impl_->config.VEK_DIR; }

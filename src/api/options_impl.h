@@ -17,6 +17,9 @@ struct Options::Impl {
 // Why `value` is not allowed for `key` ("" when it is): unknown keys, non-numbers and
 // values out of range, naming the key and what it takes.
 std::string optionValueProblem(std::string_view key, std::string_view value);
+// Checks `value` as optionValueProblem does and, when it is allowed, sets it in `c` as
+// Options::set does. Returns the problem ("" when set).
+std::string applyOptionValue(Config& c, std::string_view key, std::string_view value);
 // The stored values of `c` outside their keys' ranges, one message each.
 std::vector<std::string> rangeWarnings(const Config& c);
 // The key table as text: one entry per key (name, values, default, meaning), for --help.

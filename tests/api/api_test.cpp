@@ -280,3 +280,13 @@ TEST_F(ApiEngine, UserWordsAndJsonConllu) {
   const std::string conllu = writeConllu(a);
   EXPECT_NE(conllu.find("1\t프라멕이\t프라멕+이\tPROPN\tNNP+"), std::string::npos) << conllu;
 }
+
+TEST(ApiOptions, ReadmeListsTheKeyTable) {
+  const std::string readme = readAll(std::string(PRAMEK_SOURCE_DIR) + "/README.md");
+  const std::string begin = "<!-- keys:begin -->\n", end = "<!-- keys:end -->";
+  const std::size_t b = readme.find(begin), e = readme.find(end);
+  ASSERT_NE(b, std::string::npos);
+  ASSERT_NE(e, std::string::npos);
+  EXPECT_EQ(readme.substr(b + begin.size(), e - b - begin.size()), optionTableMarkdown())
+      << "regenerate the README's key table from optionTableMarkdown()";
+}

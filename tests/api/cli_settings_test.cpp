@@ -1,0 +1,89 @@
+// The command line's --set and configuration-file checks, which use the library's key table.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CliSettings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    binary_ = std::string(PRAMEK_BINARY_DIR) + "/cli/pramek";
+    config_ = std::string(PRAMEK_BINARY_DIR) + "/dict/vekcfg.txt";
+    if (!fs::exists(binary_) || !fs::exists(config_)) GTEST_SKIP() << "pramek or its dictionary not built";
+    dir_ = fs::temp_directory_path() / ("pramek_cli_settings_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+  int run(const std::string& args, std::string& out, std::string& err) {
+    const std::string o = (dir_ / "out").string(), e = (dir_ / "err").string();
+    const std::string cmd = "'" + binary_ + "' " + args + " > '" + o + "' 2> '" + e + "'";
+    const int status = std::system(cmd.c_str());
+    out = slurp(o);
+    err = slurp(e);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  static std::string slurp(const std::string& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::string binary_, config_;
+  fs::path dir_;
+};
+
+TEST_F(CliSettings, SetRefusesWhatTheKeyDoesNotTake) {
+  struct Case {
+    const char* setting;
+    const char* mention;
+  };
+  const Case cases[] = {
+      {"BOGUS=1", "unknown configuration key 'BOGUS'"},
+      {"TAG_STYLE=abc", "'TAG_STYLE' takes 0 to 1, not 'abc'"},
+      {"MEMORY=-5", "'MEMORY' takes 0 to 65536, not -5"},
+      {"FILE_OUT_STYLE=99", "'FILE_OUT_STYLE' takes 0 to 6, not 99"},
+      {"hanjaLevel=1,2", "'hanjaLevel' takes numbers 0 to 8"},
+  };
+  std::string out, err;
+  for (const Case& c : cases) {
+    EXPECT_EQ(run("--config '" + config_ + "' --set " + c.setting + " 학교", out, err), 1) << c.setting;
+    EXPECT_NE(err.find(c.mention), std::string::npos) << c.setting << ": " << err;
+    EXPECT_EQ(out, "") << c.setting;
+  }
+  ASSERT_EQ(run("--config '" + config_ + "' --set 'TAG_STYLE= 1' 학교에", out, err), 0) << err;
+  EXPECT_NE(out.find("/JO"), std::string::npos) << out;  // coarse tags
+}
+
+TEST_F(CliSettings, FileValueOutOfRangeIsReportedOnceAndKept) {
+  std::string text = slurp(config_);
+  const fs::path copy = dir_ / "vekcfg.txt";
+  {
+    std::ofstream o(copy);
+    o << text << "FILE_OUT_STYLE 7\n";
+  }
+  // VEK_DIR is relative to the configuration's folder: point at the shipped one.
+  const std::string dictDir = fs::path(config_).parent_path().string() + "/data/";
+  std::string out, err;
+  run("--config '" + copy.string() + "' --set VEK_DIR=" + dictDir + " 학교", out, err);
+  const std::string mention = "FILE_OUT_STYLE 7 is outside 0 to 6";
+  const std::size_t first = err.find(mention);
+  ASSERT_NE(first, std::string::npos) << err;
+  EXPECT_EQ(err.find(mention, first + 1), std::string::npos) << "reported more than once: " << err;
+}
+
+TEST_F(CliSettings, HelpListsEveryKey) {
+  std::string out, err;
+  ASSERT_EQ(run("--help", out, err), 0);
+  for (const char* key : {"MEMORY", "VEK_DIR", "hanjaLevel", "one_length_hanja_word_no_trans",
+                          "debug_msg", "conXPN_N"})
+    EXPECT_NE(out.find(std::string("  ") + key + " ("), std::string::npos) << key;
+}
+
+}  // namespace
