@@ -107,13 +107,9 @@ struct Formatter {
   std::vector<std::vector<Token>> tag(Engine& engine, const std::string& line) const {
     std::vector<std::vector<Token>> out;
     if (!engine.analyser || !engine.model) return out;
-    EojeolList eojeols;
-    splitEojeols(*engine.analyser, line, eojeols, nullptr);
-    std::vector<Sentence> sentences;
-    splitSentences(eojeols, sentences);
-    for (const Sentence& s : sentences) {
-      TaggedSentence tagged;
-      tagSentence(*engine.model, s, tagged, nullptr);
+    // The same request and post-processing as the native output, so every format agrees.
+    analyzeToSentences(engine, line, [&](const Sentence& s, TaggedSentence& tagged,
+                                         const std::vector<std::string>&) {
       std::vector<Token> tokens;
       for (std::size_t i = 0; i < s.size(); ++i) {
         Token t;
@@ -138,7 +134,7 @@ struct Formatter {
         }
       }
       out.push_back(std::move(tokens));
-    }
+    });
     return out;
   }
 

@@ -86,4 +86,31 @@ TEST_F(CliSettings, HelpListsEveryKey) {
     EXPECT_NE(out.find(std::string("  ") + key + " ("), std::string::npos) << key;
 }
 
+TEST_F(CliSettings, JsonAndConlluAgreeWithTheNativeOutput) {
+  const std::string input = (dir_ / "in.txt").string();
+  {
+    std::ofstream o(input);
+    o << "공부했다 한국어를 배웠다.\n";
+  }
+  for (const char* setting : {"TAG_STYLE=1", "hadaVerb=0", "hadaVerb=1"}) {
+    const std::string common = "--config '" + config_ + "' --set " + setting + " ";
+    std::string native, json, conllu, err;
+    ASSERT_EQ(run(common + "< '" + input + "'", native, err), 0) << err;
+    ASSERT_EQ(run(common + "analyze --format json -o - '" + input + "'", json, err), 0) << err;
+    ASSERT_EQ(run(common + "analyze --format conllu -o - '" + input + "'", conllu, err), 0) << err;
+    native = native.substr(0, native.find('\n'));
+    std::string fromJson, fromConllu;
+    for (std::size_t at = 0; (at = json.find("\"analysis\":\"", at)) != std::string::npos;) {
+      at += 12;
+      fromJson += (fromJson.empty() ? "" : " ") + json.substr(at, json.find('"', at) - at);
+    }
+    for (std::size_t at = 0; (at = conllu.find("Analysis=", at)) != std::string::npos;) {
+      at += 9;
+      fromConllu += (fromConllu.empty() ? "" : " ") + conllu.substr(at, conllu.find('|', at) - at);
+    }
+    EXPECT_EQ(fromJson, native) << setting;
+    EXPECT_EQ(fromConllu, native) << setting;
+  }
+}
+
 }  // namespace
