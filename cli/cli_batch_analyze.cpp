@@ -61,7 +61,8 @@ struct Formatter {
 
   // One line as read to its output bytes in the output encoding.
   std::string operator()(Engine& engine, const std::string& raw, std::size_t lineNumber) const {
-    const std::string line = input == TextEncoding::Utf8 ? utf8ToCp949(raw) : raw;
+    std::string line = input == TextEncoding::Utf8 ? utf8ToCp949(raw) : raw;
+    escapeNulBytes(line);
     if (format == "json") return json(engine, line, lineNumber);
     std::string text = format == "conllu" ? conllu(engine, line, lineNumber) : native(engine, line);
     switch (output) {
@@ -181,7 +182,8 @@ struct Formatter {
       }
       out += "\n";
     }
-    return out;
+    // A token or its text line must not hold raw control characters.
+    return controlPicturesFor(out);
   }
 
   // JSON Lines: one object per input line.

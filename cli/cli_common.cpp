@@ -96,12 +96,15 @@ EngineOptions plainTaggedLine(EngineOptions options) {
 }
 
 std::string toEngine(const std::string& line, Encoding enc, std::size_t lineNumber) {
-  if (enc == Encoding::Cp949) return line;
-  std::vector<Utf8Problem> problems;
-  std::string out = utf8ToCp949(line, &problems);
-  for (const auto& p : problems)
-    std::cerr << "pramek: line " << lineNumber << ": invalid UTF-8 at byte " << p.offset + 1
-              << " (passed through unchanged)\n";
+  std::string out = line;
+  if (enc == Encoding::Utf8) {
+    std::vector<Utf8Problem> problems;
+    out = utf8ToCp949(line, &problems);
+    for (const auto& p : problems)
+      std::cerr << "pramek: line " << lineNumber << ": invalid UTF-8 at byte " << p.offset + 1
+                << " (passed through unchanged)\n";
+  }
+  escapeNulBytes(out);
   return out;
 }
 

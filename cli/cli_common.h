@@ -29,7 +29,8 @@ std::unique_ptr<Engine> startFromOptions(const EngineOptions& options, const cha
 EngineOptions plainTaggedLine(EngineOptions options);
 
 // Input line (terminal encoding) -> engine text; invalid UTF-8 is reported to standard
-// error with its line number and carried through unchanged.
+// error with its line number and carried through unchanged; a NUL byte goes on as a
+// symbol rather than ending the request.
 std::string toEngine(const std::string& line, Encoding enc, std::size_t lineNumber);
 std::string fromEngine(const std::string& text, Encoding enc);
 

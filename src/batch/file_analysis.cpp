@@ -89,6 +89,7 @@ DriverOutcome runFileDriver(Engine& engine, const std::string& inPath, const std
   while (!std::feof(in.get())) {
     readLinePiece(in.get(), line, kMaxLineBytes);
     if (std::ferror(in.get())) return {elapsedTimeText(start), "read error on " + inPath + ": " + systemError()};
+    escapeNulBytes(line);
     if (kind == DriverKind::Lines) {
       std::string result;
       analyzeToText(engine, line, nullptr, result);

@@ -101,6 +101,37 @@ void readLinePiece(std::FILE* in, std::string& line) {
   }
 }
 
+// Length of the first piece of an eojeol: all of it when it fits kMaxEojeolBytes,
+// otherwise as much as fits ending on a character boundary, never inside a two-byte
+// character nor inside an escape of a character CP949 lacks (a triple of row-0xC9
+// characters, two triples for a surrogate pair).
+std::size_t pieceEnd(std::string_view word) {
+  if (word.size() <= kMaxEojeolBytes) return word.size();
+  std::size_t i = 0, end = 0, runStart = 0, run = 0;  // run: row-0xC9 characters before i
+  while (i < word.size()) {
+    const unsigned char b = static_cast<unsigned char>(word[i]);
+    const std::size_t len = b >= 0x80 && i + 1 < word.size() ? 2 : 1;
+    if (i + len > kMaxEojeolBytes) break;
+    if (b == 0xC9 && len == 2) {
+      if (run == 0) runStart = i;
+      ++run;
+    } else {
+      run = 0;
+    }
+    i += len;
+    end = i;
+  }
+  if (run % 3 != 0) end -= 2 * (run % 3);
+  if (run >= 3 && end >= runStart + 6) {
+    // A high surrogate waits for its low half.
+    auto digit = [&](std::size_t at) { return static_cast<unsigned>(static_cast<unsigned char>(word[at + 1])) - 0xA1; };
+    const std::size_t t = end - 6;
+    const unsigned unit = digit(t) * 8836 + digit(t + 2) * 94 + digit(t + 4);
+    if (unit >= 0xD800 && unit <= 0xDBFF && end > 6) end -= 6;
+  }
+  return end > 0 ? end : std::min(word.size(), kMaxEojeolBytes);
+}
+
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -133,10 +164,18 @@ void splitEojeols(std::string_view text, std::vector<std::string>& eojeols,
       trailing = blank;
       break;
     }
-    const std::size_t start = i;
+    std::size_t start = i;
     while (i < n && !isBlank(text[i])) ++i;
-    eojeols.emplace_back(text.substr(start, std::min(i - start, kMaxEojeolBytes)));
-    if (separators) separators->emplace_back(blank);
+    // The engine analyses at most kMaxEojeolBytes of an eojeol; a longer one goes on as
+    // further pieces with nothing between them, so no byte of it is lost.
+    bool first = true;
+    while (start < i) {
+      const std::size_t cut = pieceEnd(text.substr(start, i - start));
+      eojeols.emplace_back(text.substr(start, cut));
+      if (separators) separators->emplace_back(first ? blank : std::string_view());
+      first = false;
+      start += cut;
+    }
   }
   if (!separators) return;
   if (eojeols.empty()) {

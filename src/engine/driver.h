@@ -19,8 +19,8 @@ class MorphAnalyser;
 // The records of one request, owned in input order.
 using EojeolList = std::vector<std::unique_ptr<EojeolRecord>>;
 
-// At most this many bytes of an eojeol are analysed; the rest up to the next blank is
-// skipped.
+// At most this many bytes of an eojeol are analysed at once; a longer eojeol is analysed
+// as several pieces, cut between characters.
 constexpr std::size_t kMaxEojeolBytes = 5000;
 // Longest line piece the file drivers read at once.
 constexpr std::size_t kMaxLineBytes = 49999;

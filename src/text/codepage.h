@@ -54,6 +54,15 @@ struct Utf8Problem {
 std::string utf8ToCp949(std::string_view utf8, std::vector<Utf8Problem>* problems = nullptr);
 std::string cp949ToUtf8(std::string_view cp949);
 
+// A request ends at a NUL byte. Callers that hand the engine text read from outside
+// replace every NUL by the escape of U+0000 first, so the NUL travels as a symbol (SW) and
+// the text after it is analysed too; cp949ToUtf8 gives the NUL back.
+void escapeNulBytes(std::string& cp949);
+// For line formats that must not hold raw control characters (CoNLL-U): every control
+// character but tab and LF, escaped or not, becomes its Unicode control picture
+// (U+2400 + c, U+2421 for DEL), carried as an escape. Other bytes are unchanged.
+std::string controlPicturesFor(std::string_view cp949);
+
 // True when the text is valid UTF-8 (ASCII included).
 bool isValidUtf8(std::string_view text);
 // True when the text is valid UTF-8 and holds at least one multi-byte sequence.

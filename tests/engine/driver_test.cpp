@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <sstream>
 
@@ -44,15 +46,45 @@ TEST(SplitEojeols, Table) {
   }
 }
 
-TEST(SplitEojeols, LongEojeolIsCutAndTheRestSkipped) {
-  std::string text = std::string(6000, 'x') + " y";
-  std::vector<std::string> eojeols;
-  SeparatorList separators;
-  splitEojeols(text, eojeols, &separators);
-  ASSERT_EQ(eojeols.size(), 2u);
-  EXPECT_EQ(eojeols[0], std::string(5000, 'x'));
-  EXPECT_EQ(eojeols[1], "y");
-  EXPECT_EQ(separators, (SeparatorList{"", " ", ""}));
+TEST(SplitEojeols, LongEojeolGoesOnAsFurtherPieces) {
+  const std::string ga = "\xB0\xA1";        // 가
+  const std::string escape = "\xC9\xA1\xC9\xA8\xC9\xE7";  // one escape triple
+  auto repeat = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  struct Case {
+    std::string name, word;
+    std::vector<std::size_t> sizes;
+  };
+  const Case cases[] = {
+      {"ASCII", std::string(6000, 'x'), {5000, 1000}},
+      {"exactly the limit", std::string(5000, 'x'), {5000}},
+      {"Hangul, the issue's 3000 syllables + 를", repeat(ga, 3000) + "\xB8\xA6", {5000, 1002}},
+      {"a two-byte character across the limit", "x" + repeat(ga, 2600), {4999, 202}},
+      {"an escape triple across the limit", std::string(4996, 'x') + escape, {4996, 6}},
+      {"three pieces", std::string(12000, 'x'), {5000, 5000, 2000}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> eojeols;
+    SeparatorList separators;
+    splitEojeols(" " + c.word + " y", eojeols, &separators);
+    ASSERT_EQ(eojeols.size(), c.sizes.size() + 1) << c.name;
+    std::string joined;
+    for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+      EXPECT_EQ(eojeols[i].size(), c.sizes[i]) << c.name << " piece " << i;
+      joined += eojeols[i];
+    }
+    EXPECT_EQ(joined, c.word) << c.name;  // nothing dropped, nothing doubled
+    EXPECT_EQ(eojeols.back(), "y") << c.name;
+    // The pieces follow each other with nothing between them.
+    SeparatorList expected{" "};
+    for (std::size_t i = 1; i < c.sizes.size(); ++i) expected.push_back("");
+    expected.push_back(" ");
+    expected.push_back("");
+    EXPECT_EQ(separators, expected) << c.name;
+  }
 }
 
 std::unique_ptr<EojeolRecord> record(std::vector<std::string> analyses) {
@@ -177,6 +209,8 @@ TEST_F(DriverTest, LongEojeolDoesNotHideTheRest) {
   start();
   std::string out = analyse(std::string(6000, 'a') + " 나는");
   EXPECT_EQ(out.substr(out.size() - std::string(" 나/NP+는/JX").size()), " 나/NP+는/JX");
+  // All 6,000 letters reach the output, in the pieces the engine analysed.
+  EXPECT_EQ(std::count(out.begin(), out.end(), 'a'), 6000) << out.size();
 }
 
 // Bad input gives a result (perhaps empty) and never a crash.

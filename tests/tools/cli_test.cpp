@@ -148,6 +148,27 @@ TEST_F(CliTest, ResultTargetsThatAreNotPlainFilesSurvive) {
   EXPECT_TRUE(S_ISFIFO(modeOf(path("pipe"))));
 }
 
+TEST_F(CliTest, NulBytesLoseNothingAndLineFormatsHoldNoRawControls) {
+  put("nul.txt", std::string("아버지가\0 방에\x01 들어가신다.\n", 39));
+  std::string out, err;
+  ASSERT_EQ(run("< nul.txt", &out, &err), 0) << err;
+  // The text after the NUL is analysed too.
+  EXPECT_EQ(out, std::string("아버지가/NNG+\0/SW 방에/NNG+\x01/SW 들어가신다/NNG+./SF\n", 63)) << out;
+  ASSERT_EQ(run("analyze -o - nul.txt", &out, &err), 0) << err;
+  EXPECT_NE(out.find("들어가신다/NNG+./SF"), std::string::npos) << out;
+
+  ASSERT_EQ(run("analyze --format conllu < nul.txt", &out, &err), 0) << err;
+  EXPECT_NE(out.find("1\t아버지가␀\t"), std::string::npos) << out;
+  EXPECT_NE(out.find("2\t방에␁\t"), std::string::npos) << out;
+  for (char c : out) EXPECT_FALSE((static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n') || c == 0x7F);
+
+  ASSERT_EQ(run("analyze --format json < nul.txt", &out, &err), 0) << err;
+  for (char c : out) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n');
+  auto j = nlohmann::json::parse(out.substr(0, out.find('\n')));
+  EXPECT_EQ(j["sentences"][0][0]["eojeol"], std::string("아버지가\0", 13));
+  EXPECT_EQ(j["sentences"][0][2]["eojeol"], "들어가신다.");
+}
+
 TEST_F(CliTest, CorpusTools) {
   put("test_sentence_01.txt", utf8ToCp949("나는 간다\n"));
   put("answer_01.txt", utf8ToCp949("나/NP+는/JX 가/VV+ㄴ다/EF\n"));
