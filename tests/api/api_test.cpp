@@ -7,6 +7,7 @@
 
 #include "api/options_impl.h"
 #include "pramek/pramek.h"
+#include "pramek/pramek_c.h"
 
 namespace fs = std::filesystem;
 using namespace pramek::api;
@@ -289,4 +290,38 @@ TEST(ApiOptions, ReadmeListsTheKeyTable) {
   ASSERT_NE(e, std::string::npos);
   EXPECT_EQ(readme.substr(b + begin.size(), e - b - begin.size()), optionTableMarkdown())
       << "regenerate the README's key table from optionTableMarkdown()";
+}
+
+TEST(ApiC, ErrorsAreTextsAndResultsAreOwnedByTheCaller) {
+  pramek_options* o = pramek_options_new();
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(pramek_options_set(o, "FILE_OUT_STYLE", "99"), -1);
+  EXPECT_NE(std::string(pramek_last_error()).find("FILE_OUT_STYLE"), std::string::npos);
+  EXPECT_EQ(pramek_options_set(o, "VEK_DIR", "/nonexistent/"), 0);
+  EXPECT_STREQ(pramek_last_error(), "");
+  EXPECT_EQ(pramek_engine_new(o), nullptr);
+  EXPECT_NE(std::string(pramek_last_error()).find("/nonexistent/"), std::string::npos);
+  EXPECT_EQ(pramek_options_load(nullptr), nullptr);
+  pramek_options_free(o);
+  if (!haveDictionary()) GTEST_SKIP() << "no shipped dictionary in the build";
+
+  o = pramek_options_load(kConfig.c_str());
+  ASSERT_NE(o, nullptr) << pramek_last_error();
+  pramek_engine* e = pramek_engine_new(o);
+  ASSERT_NE(e, nullptr) << pramek_last_error();
+  const std::string text = "학교에 갔다.";
+  char* native = pramek_analyze_text(e, text.data(), text.size());
+  ASSERT_NE(native, nullptr);
+  char* json = pramek_analyze_json(e, text.data(), text.size(), PRAMEK_PARSE, 2);
+  ASSERT_NE(json, nullptr);
+  EXPECT_NE(std::string(json).find("\"head\":"), std::string::npos);
+  EXPECT_NE(std::string(native).find("학교/NNG"), std::string::npos) << native;
+  pramek_free(native);
+  pramek_free(json);
+  EXPECT_EQ(pramek_add_user_word(e, "프라멕", "broken"), -1);
+  EXPECT_NE(std::string(pramek_engine_error(e)), "");
+  EXPECT_EQ(pramek_add_user_word(e, "프라멕", "프라멕/NNP"), 0);
+  EXPECT_STREQ(pramek_engine_error(e), "");
+  pramek_engine_free(e);
+  pramek_options_free(o);
 }
