@@ -1,4 +1,5 @@
 // pramek analyze: files, folders and standard input, in parallel for large inputs.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include "batch/file_analysis.h"
 #include "batch/file_io.h"
+#include "batch/input_stream.h"
 #include "cli_batch.h"
 #include "engine/config.h"
 #include "engine/driver.h"
@@ -64,6 +66,16 @@ struct Formatter {
     std::string line = input == TextEncoding::Utf8 ? utf8ToCp949(raw) : raw;
     escapeNulBytes(line);
     if (format == "json") return json(engine, line, lineNumber);
+    if (format != "conllu" && fileDriverWritesWide(DriverKind::Full)) {
+      // UTF-16LE from the file driver (ucs2le 1).
+      std::string wide = native(engine, line);
+      if (output == TextEncoding::Utf16le) return wide;
+      std::u16string units;
+      for (std::size_t i = 0; i + 1 < wide.size(); i += 2)
+        units.push_back(static_cast<char16_t>(static_cast<unsigned char>(wide[i]) |
+                                              (static_cast<unsigned char>(wide[i + 1]) << 8)));
+      return output == TextEncoding::Utf8 ? utf16ToUtf8(units) : utf16ToCp949Escaped(units);
+    }
     std::string text = format == "conllu" ? conllu(engine, line, lineNumber) : native(engine, line);
     switch (output) {
       case TextEncoding::Utf8: return cp949ToUtf8(text);
@@ -72,24 +84,13 @@ struct Formatter {
     }
   }
 
-  // The bytes the file driver writes for this line.
+  // The bytes the library's file driver writes for this line.
   static std::string native(Engine& engine, const std::string& line) {
-    AnalysisExtras extras;
-    std::string result;
-    analyzeToText(engine, line, &extras, result);
-    DependencyPrinter dependencies = [&engine](TaggedSentence& tagged, const std::string& input,
-                                               std::vector<DependencyLine>& lines) {
-      if (!engine.parser) return;
-      DependencyParser& p = *engine.parser;
-      p.parseDependencies(tagged, input);
-      for (std::size_t i = 0; i < p.analyses.size() && i < p.heads.size(); ++i)
-        lines.push_back({p.analyses[i], p.heads[i] + 1});
-    };
     char* buf = nullptr;
     std::size_t len = 0;
     std::FILE* m = ::open_memstream(&buf, &len);
     if (!m) return {};
-    writeResult(m, line, result, &extras, dependencies);
+    writeFileDriverLine(engine, m, line, DriverKind::Full);
     std::fclose(m);
     std::string out(buf, len);
     std::free(buf);
@@ -264,12 +265,12 @@ int fail(const std::string& what) {
 // line with the main engine) into `out`.
 bool analyseStream(Engine& engine, std::FILE* in, std::FILE* out, const Formatter& formatter,
                    int jobs, bool lineByLine, bool finalEmptyRead, ProgressBar& progress,
-                   std::string& error) {
+                   std::string& error, std::size_t pieceBytes = kCliLineBytes) {
   std::size_t lineNumber = 0;
   if (lineByLine) {
     std::string line;
     for (;;) {
-      readLinePiece(in, line, kCliLineBytes);
+      readLinePiece(in, line, pieceBytes);
       if (line.empty()) break;
       progress.advance(line.size());
       if (!writeAll(out, formatter(engine, line, ++lineNumber))) {
@@ -303,7 +304,7 @@ bool analyseStream(Engine& engine, std::FILE* in, std::FILE* out, const Formatte
           lineNumber = chunkBase;
           return true;
         },
-        error, kCliLineBytes);
+        error, pieceBytes);
     destroyPool(pool);
     if (!ok) return false;
   }
@@ -316,59 +317,70 @@ bool analyseStream(Engine& engine, std::FILE* in, std::FILE* out, const Formatte
   return true;
 }
 
-int analyseOneFile(Engine& engine, const AnalyzeOptions& opt, const std::string& path, int jobs) {
-  TextEncoding enc;
-  std::string error;
-  if (!detectTextEncoding(path, enc, error)) return fail(path + ": " + error);
-  std::error_code ec;
-  const std::uintmax_t size = fs::file_size(path, ec);
-
-  // UTF-16 input is analysed from a private CP949 copy.
-  PrivateTempFile copy;
-  std::string readPath = path;
-  Formatter formatter{opt.format, opt.dependency, enc, enc};
-  if (enc == TextEncoding::Utf16le) {
-    std::string bytes;
-    if (!readWholeFile(path, bytes, error)) return fail(path + ": " + error);
-    std::string lines = utf16TextToCp949Lines(bytes);
-    if (!copy.create(error) || !writeWholeFile(copy.path(), lines, error))
-      return fail(path + ": " + error);
-    readPath = copy.path();
-    formatter.input = TextEncoding::Cp949;
+// Opens a file argument once: a pipe or FIFO is read as a stream, its encoding told by a
+// byte-order mark or its first block; a regular file's encoding is tested first.
+bool openArgument(const std::string& path, InputStream& in, std::string& error) {
+  const bool stream = isStreamPath(path);
+  TextEncoding enc = TextEncoding::Utf8;
+  if (!stream && !detectTextEncoding(path, enc, error)) return false;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = systemError();
+    return false;
   }
+  return openInputStream(fd, enc, stream ? GuessEncoding::Yes : GuessEncoding::No, in, error);
+}
+
+int analyseOneFile(Engine& engine, const AnalyzeOptions& opt, const std::string& path, int jobs) {
+  std::string error;
   const bool toStdout = opt.output == "-";
-  if (toStdout) formatter.output = opt.encoding == "cp949" ? TextEncoding::Cp949 : TextEncoding::Utf8;
-  if (opt.format == "json") formatter.output = TextEncoding::Utf8;
   const std::string outPath = toStdout ? std::string() : opt.output.empty() ? resultPath(path) : opt.output;
+  std::error_code ec;
   if (!toStdout && fs::exists(outPath, ec) && fs::equivalent(outPath, path, ec))
     return fail(outPath + ": the result would replace its own input");
+  const bool stream = isStreamPath(path);
+  const std::uintmax_t size = stream ? 0 : fs::file_size(path, ec);
+  if (!opt.jobsGiven && (stream || size < kParallelFileBytes)) jobs = 1;
+  const bool native = opt.format == "native";
 
-  std::FILE* in = std::fopen(readPath.c_str(), "r");
-  if (!in) return fail(path + ": " + systemError());
+  // One worker writing a result file from a file: the library's file analysis itself.
+  if (native && !stream && !toStdout && jobs == 1) {
+    TextEncoding enc = TextEncoding::Cp949;
+    if (!detectTextEncoding(path, enc, error)) return fail(path + ": " + error);
+    DriverOutcome run = runFileDriverAs(engine, path, outPath, DriverKind::Full, enc);
+    if (run.ok()) return 0;
+    return fail(run.text == "no file" ? path + ": " + run.error : run.error);
+  }
+
+  InputStream in;
+  if (!openArgument(path, in, error)) return fail(path + ": " + error);
+  Formatter formatter{opt.format, opt.dependency, in.encoding, in.encoding};
+  if (toStdout) {
+    formatter.output = opt.encoding == "cp949" ? TextEncoding::Cp949 : TextEncoding::Utf8;
+  } else if (native) {
+    // As the library's file analysis writes it: UTF-8 stays UTF-8; CP949 and UTF-16 give
+    // CP949, or UTF-16LE with ucs2le 1.
+    formatter.output = in.found == TextEncoding::Utf8 ? TextEncoding::Utf8
+                       : fileDriverWritesWide(DriverKind::Full) ? TextEncoding::Utf16le
+                                                                : TextEncoding::Cp949;
+  } else if (isUtf16(in.found)) {
+    formatter.output = TextEncoding::Utf16le;
+  }
+  if (opt.format == "json") formatter.output = TextEncoding::Utf8;
+
   OutputFile result;
   std::FILE* out = stdout;
   if (!toStdout) {
-    if (!result.open(outPath, error)) {
-      std::fclose(in);
-      return fail("cannot create " + outPath + ": " + error);
-    }
+    if (!result.open(outPath, error)) return fail("cannot create " + outPath + ": " + error);
     out = result.file();
   }
   if (formatter.output == TextEncoding::Utf16le) writeAll(out, "\xFF\xFE");
-  if (formatter.output == TextEncoding::Utf8 && enc == TextEncoding::Utf8 && !toStdout) {
-    // A byte-order mark of the input is kept for its result.
-    std::FILE* probe = std::fopen(path.c_str(), "rb");
-    char bom[3] = {};
-    if (probe && std::fread(bom, 1, 3, probe) == 3 && std::string(bom, 3) == "\xEF\xBB\xBF") {
-      writeAll(out, "\xEF\xBB\xBF");
-      std::fseek(in, 3, SEEK_SET);
-    }
-    if (probe) std::fclose(probe);
-  }
-  if (!opt.jobsGiven && size < kParallelFileBytes) jobs = 1;
-  ProgressBar progress(opt.progress, enc == TextEncoding::Utf16le ? size / 2 : size, path);
-  bool ok = analyseStream(engine, in, out, formatter, jobs, false, true, progress, error);
-  std::fclose(in);
+  // A byte-order mark of a UTF-8 input is kept for its result.
+  if (!toStdout && in.byteOrderMark && in.found == TextEncoding::Utf8 && formatter.output == TextEncoding::Utf8)
+    writeAll(out, "\xEF\xBB\xBF");
+  ProgressBar progress(opt.progress, isUtf16(in.found) ? size / 2 : size, path);
+  bool ok = analyseStream(engine, in.file, out, formatter, jobs, false, true, progress, error,
+                          native ? kMaxLineBytes : kCliLineBytes);
   progress.finish();
   if (!ok) return fail((error.rfind("read error", 0) == 0 ? path : outPath.empty() ? "standard output" : outPath) +
                        ": " + error);
@@ -403,18 +415,23 @@ int runAnalyze(const EngineOptions& engineOptions, const AnalyzeOptions& opt) {
   int status = 0;
 
   if (opt.paths.empty()) {
-    Formatter formatter{opt.format, opt.dependency,
-                        opt.encoding == "cp949" ? TextEncoding::Cp949 : TextEncoding::Utf8,
-                        opt.encoding == "cp949" ? TextEncoding::Cp949 : TextEncoding::Utf8};
-    if (opt.format == "json") formatter.output = TextEncoding::Utf8;
-    ProgressBar progress("never", 0, "");
+    const TextEncoding terminal = opt.encoding == "cp949" ? TextEncoding::Cp949 : TextEncoding::Utf8;
+    // A byte-order mark at the start of standard input tells its encoding.
+    InputStream in;
     std::string error;
-    // Standard input goes line by line, so that a pipeline sees each result at once,
-    // unless more than one worker is asked for.
-    const bool lineByLine = !(opt.jobsGiven && jobs > 1);
-    if (!analyseStream(*engine, stdin, stdout, formatter, jobs, lineByLine, false, progress, error))
+    if (!openInputStream(::dup(0), terminal, GuessEncoding::No, in, error)) {
       status = fail("standard input: " + error);
-    else if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    } else {
+      Formatter formatter{opt.format, opt.dependency, in.encoding, terminal};
+      if (opt.format == "json") formatter.output = TextEncoding::Utf8;
+      ProgressBar progress("never", 0, "");
+      // Standard input goes line by line, so that a pipeline sees each result at once,
+      // unless more than one worker is asked for.
+      const bool lineByLine = !(opt.jobsGiven && jobs > 1);
+      if (!analyseStream(*engine, in.file, stdout, formatter, jobs, lineByLine, false, progress, error))
+        status = fail("standard input: " + error);
+    }
+    if (status == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout)))
       status = fail("standard output: " + systemError());
   } else if (folder) {
     std::string log, errors;

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "api/options_impl.h"
+#include <unistd.h>
+
+#include "batch/input_stream.h"
 #include "cli_common.h"
 #include "cli_commands.h"
 #include "engine/config.h"
@@ -28,8 +31,8 @@ struct TextOptions {
 
 // Analyses one line and writes its result (and extras) to standard output.
 void analyseLine(Engine& engine, const std::string& line, std::size_t lineNumber,
-                 const TextOptions& opt, Encoding enc) {
-  std::string input = toEngine(line, enc, lineNumber);
+                 const TextOptions& opt, Encoding inputEnc, Encoding enc) {
+  std::string input = toEngine(line, inputEnc, lineNumber);
   std::string out;
   AnalysisExtras extras;
   analyzeToText(engine, input, opt.detail ? &extras : nullptr, out);
@@ -65,18 +68,32 @@ int runText(const EngineOptions& engineOpt, const TextOptions& opt) {
       if (i) joined += ' ';
       joined += opt.texts[i];
     }
-    analyseLine(*engine, joined, 1, opt, enc);
+    analyseLine(*engine, joined, 1, opt, enc, enc);
   } else {
-    std::string line;
-    std::size_t n = 0;
-    while (std::getline(std::cin, line)) {
-      ++n;
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      analyseLine(*engine, line, n, opt, enc);
-    }
-    if (std::cin.bad()) {
-      std::cerr << "pramek: error reading standard input\n";
+    // A byte-order mark (UTF-8, UTF-16LE or UTF-16BE) at the start tells the encoding.
+    InputStream in;
+    std::string error;
+    if (!openInputStream(::dup(0), enc == Encoding::Cp949 ? TextEncoding::Cp949 : TextEncoding::Utf8,
+                         GuessEncoding::No, in, error)) {
+      std::cerr << "pramek: standard input: " << error << "\n";
       status = 1;
+    } else {
+      const Encoding inputEnc = in.encoding == TextEncoding::Utf8 ? Encoding::Utf8 : Encoding::Cp949;
+      char* buf = nullptr;
+      std::size_t cap = 0;
+      ssize_t len;
+      std::size_t n = 0;
+      while ((len = ::getline(&buf, &cap, in.file)) >= 0) {
+        std::string line(buf, static_cast<std::size_t>(len));
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        analyseLine(*engine, line, ++n, opt, inputEnc, enc);
+      }
+      std::free(buf);
+      if (std::ferror(in.file)) {
+        std::cerr << "pramek: error reading standard input\n";
+        status = 1;
+      }
     }
   }
   std::cout.flush();

@@ -1,5 +1,7 @@
 #include "batch/file_analysis.h"
 
+#include "batch/input_stream.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -51,15 +53,48 @@ bool endsWithTxt(const std::string& name) {
   return tail == ".txt";
 }
 
-// The encoding used by the batch commands: the input's own bytes unless it is UTF-8.
+// The encoding of each file of a batch, found as for a single file: a UTF-16 file in a
+// folder is read as UTF-16, not as ANSI bytes.
 TextEncoding batchEncoding(const std::string& path) {
   TextEncoding enc = TextEncoding::Cp949;
   std::string ignored;
-  if (!detectTextEncoding(path, enc, ignored)) return TextEncoding::Cp949;
-  return enc == TextEncoding::Utf8 ? enc : TextEncoding::Cp949;
+  if (isStreamPath(path) || !detectTextEncoding(path, enc, ignored)) return TextEncoding::Cp949;
+  return enc;
 }
 
 }  // namespace
+
+bool fileDriverWritesWide(DriverKind kind) { return kind == DriverKind::Full && config().ucs2le == 1; }
+
+void writeFileDriverLine(Engine& engine, std::FILE* o, std::string line, DriverKind kind) {
+  escapeNulBytes(line);
+  if (kind == DriverKind::Lines) {
+    std::string result;
+    analyzeToText(engine, line, nullptr, result);
+    if (!result.empty()) {
+      std::fwrite(result.data(), 1, result.size(), o);
+      std::fputc('\n', o);
+    }
+  } else if (fileDriverWritesWide(kind)) {
+    AnalysisExtrasWide extras;
+    std::u16string result;
+    analyzeToWide(engine, line, &extras, result);
+    writeResultWide(o, line, result, &extras);
+  } else {
+    DependencyPrinter dependencies = [&engine](TaggedSentence& tagged, const std::string& inputLine,
+                                               std::vector<DependencyLine>& lines) {
+      if (!engine.parser) return;
+      DependencyParser& p = *engine.parser;
+      p.parseDependencies(tagged, inputLine);
+      for (std::size_t i = 0; i < p.analyses.size() && i < p.heads.size(); ++i)
+        lines.push_back({p.analyses[i], p.heads[i] + 1});
+    };
+    AnalysisExtras extras;
+    std::string result;
+    analyzeToText(engine, line, &extras, result);
+    writeResult(o, line, result, &extras, dependencies);
+  }
+}
 
 DriverOutcome runFileDriver(Engine& engine, const std::string& inPath, const std::string& outPath,
                             DriverKind kind) {
@@ -72,42 +107,14 @@ DriverOutcome runFileDriver(Engine& engine, const std::string& inPath, const std
   std::string error;
   if (!out.open(outPath, error)) return {elapsedTimeText(start), "cannot create " + outPath + ": " + error};
   std::FILE* o = out.file();
-
-  const bool wide = kind == DriverKind::Full && config().ucs2le == 1;
-  if (wide) std::fwrite("\xFF\xFE", 1, 2, o);
-  DependencyPrinter dependencies = [&engine](TaggedSentence& tagged, const std::string& inputLine,
-                                             std::vector<DependencyLine>& lines) {
-    if (!engine.parser) return;
-    DependencyParser& p = *engine.parser;
-    p.parseDependencies(tagged, inputLine);
-    for (std::size_t i = 0; i < p.analyses.size() && i < p.heads.size(); ++i)
-      lines.push_back({p.analyses[i], p.heads[i] + 1});
-  };
+  if (fileDriverWritesWide(kind)) std::fwrite("\xFF\xFE", 1, 2, o);
 
   std::string line;
   // The end is tested before each read, so the read that meets it gives an empty line.
   while (!std::feof(in.get())) {
     readLinePiece(in.get(), line, kMaxLineBytes);
     if (std::ferror(in.get())) return {elapsedTimeText(start), "read error on " + inPath + ": " + systemError()};
-    escapeNulBytes(line);
-    if (kind == DriverKind::Lines) {
-      std::string result;
-      analyzeToText(engine, line, nullptr, result);
-      if (!result.empty()) {
-        std::fwrite(result.data(), 1, result.size(), o);
-        std::fputc('\n', o);
-      }
-    } else if (wide) {
-      AnalysisExtrasWide extras;
-      std::u16string result;
-      analyzeToWide(engine, line, &extras, result);
-      writeResultWide(o, line, result, &extras);
-    } else {
-      AnalysisExtras extras;
-      std::string result;
-      analyzeToText(engine, line, &extras, result);
-      writeResult(o, line, result, &extras, dependencies);
-    }
+    writeFileDriverLine(engine, o, line, kind);
     if (std::ferror(o)) break;
   }
   std::string text = elapsedTimeText(start);
@@ -118,12 +125,22 @@ DriverOutcome runFileDriver(Engine& engine, const std::string& inPath, const std
 DriverOutcome runFileDriverAs(Engine& engine, const std::string& inPath,
                               const std::string& outPath, DriverKind kind,
                               TextEncoding encoding) {
-  if (encoding == TextEncoding::Cp949) return runFileDriver(engine, inPath, outPath, kind);
   std::string bytes, error;
+  if (isStreamPath(inPath)) {
+    // A pipe or FIFO can be read only once: from a private copy, its encoding found anew.
+    if (!readWholeFile(inPath, bytes, error)) return noFile(outPath, error);
+    PrivateTempFile whole;
+    if (!writeTemp(whole, bytes, error)) return {"", error};
+    TextEncoding found = TextEncoding::Cp949;
+    if (!detectTextEncoding(whole.path(), found, error)) return noFile(outPath, error);
+    return runFileDriverAs(engine, whole.path(), outPath, kind, found);
+  }
+  if (encoding == TextEncoding::Cp949) return runFileDriver(engine, inPath, outPath, kind);
   if (!readWholeFile(inPath, bytes, error)) return noFile(outPath, error);
   PrivateTempFile copy;
-  if (encoding == TextEncoding::Utf16le) {
-    if (!writeTemp(copy, utf16TextToCp949Lines(bytes), error)) return {"", error};
+  if (isUtf16(encoding)) {
+    if (!writeTemp(copy, utf16TextToCp949Lines(bytes, encoding == TextEncoding::Utf16be), error))
+      return {"", error};
     return runFileDriver(engine, copy.path(), outPath, kind);
   }
   const bool bom = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
@@ -153,6 +170,8 @@ DriverOutcome runFileDriverAs(Engine& engine, const std::string& inPath,
 DriverOutcome analyzeChosenFile(Engine& engine, const std::string& path) {
   if (isWordDocument(path)) return {"", path + ": word-processor documents are not supported"};
   const std::string result = resultPath(path);
+  // A pipe is read once; the encoding test would take its first byte.
+  if (isStreamPath(path)) return runFileDriverAs(engine, path, result, DriverKind::Full, TextEncoding::Cp949);
   Utf16Test test = isUtf16File(path);
   if (test != Utf16Test::No) {
     DriverOutcome run = runFileDriverAs(engine, path, result, DriverKind::Full, TextEncoding::Utf16le);

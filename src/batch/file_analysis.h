@@ -27,10 +27,19 @@ struct DriverOutcome {
 DriverOutcome runFileDriver(Engine& engine, const std::string& inPath, const std::string& outPath,
                             DriverKind kind);
 
-// The same for an input in any encoding: a UTF-16LE input is copied to a private CP949
-// file first (the result stays in the engine's encoding, or UTF-16 with ucs2le); a UTF-8
-// input is copied the same way and its result converted back to UTF-8. Nothing is lost:
-// characters CP949 lacks travel as the lossless escapes of the UTF-8 bridge.
+// What the file driver writes for one line as read (CP949, its LF included): the line
+// through the result writer (Full) or the plain result and LF when not empty (Lines). A
+// NUL in the line goes on as a symbol.
+void writeFileDriverLine(Engine& engine, std::FILE* out, std::string line, DriverKind kind);
+// True when the driver writes UTF-16LE (the Full driver with ucs2le 1); the result file
+// then begins with FF FE.
+bool fileDriverWritesWide(DriverKind kind);
+
+// The same for an input in any encoding: a UTF-16 input (either byte order) is copied to
+// a private CP949 file first (the result stays in the engine's encoding, or UTF-16 with
+// ucs2le); a UTF-8 input is copied the same way and its result converted back to UTF-8.
+// Nothing is lost: characters CP949 lacks travel as the lossless escapes of the UTF-8
+// bridge. A pipe or FIFO is read once, into a private copy, and its encoding found there.
 DriverOutcome runFileDriverAs(Engine& engine, const std::string& inPath,
                               const std::string& outPath, DriverKind kind,
                               TextEncoding encoding);

@@ -65,6 +65,11 @@ bool detectTextEncoding(const std::string& path, TextEncoding& encoding, std::st
         ::close(fd);
         return true;
       }
+      if (chunk.size() >= 2 && chunk.compare(0, 2, "\xFE\xFF") == 0) {
+        encoding = TextEncoding::Utf16be;
+        ::close(fd);
+        return true;
+      }
       if (chunk.size() >= 3 && chunk.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         encoding = TextEncoding::Utf8;
         ::close(fd);
@@ -97,6 +102,7 @@ bool detectTextEncoding(const std::string& path, TextEncoding& encoding, std::st
 const char* encodingName(TextEncoding encoding) {
   switch (encoding) {
     case TextEncoding::Utf16le: return "UTF-16LE";
+    case TextEncoding::Utf16be: return "UTF-16BE";
     case TextEncoding::Utf8: return "UTF-8";
     default: return "CP949";
   }
@@ -162,16 +168,15 @@ void readLinePiece(std::FILE* in, std::string& line, std::size_t limit) {
   }
 }
 
-std::string utf16TextToCp949Lines(std::string_view bytes) {
+std::string utf16TextToCp949Lines(std::string_view bytes, bool bigEndian) {
   std::size_t i = 0;
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-      static_cast<unsigned char>(bytes[1]) == 0xFE)
-    i = 2;
+  if (bytes.size() >= 2 && bytes.substr(0, 2) == (bigEndian ? "\xFE\xFF" : "\xFF\xFE")) i = 2;
   std::u16string units;
   units.reserve(bytes.size() / 2);
-  for (; i + 1 < bytes.size(); i += 2)
-    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                          (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+  for (; i + 1 < bytes.size(); i += 2) {
+    const unsigned a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+    units.push_back(static_cast<char16_t>(bigEndian ? (a << 8) | b : a | (b << 8)));
+  }
   if (i < bytes.size()) units.push_back(static_cast<char16_t>(0xDC00 + static_cast<unsigned char>(bytes[i])));
   std::string out;
   std::size_t start = 0;

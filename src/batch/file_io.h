@@ -14,10 +14,11 @@ enum class Utf16Test { No, Yes, CannotOpen };
 // UTF-16LE when the first byte is FF; an empty file is not.
 Utf16Test isUtf16File(const std::string& path);
 
-enum class TextEncoding { Cp949, Utf16le, Utf8 };
-// The encoding test extended for this platform's text: FF first means UTF-16LE; a UTF-8
-// byte-order mark, or valid UTF-8 holding a multi-byte sequence, means UTF-8; anything
-// else is CP949. False (with `error` set) when the file cannot be read.
+enum class TextEncoding { Cp949, Utf16le, Utf8, Utf16be };
+// The encoding test extended for this platform's text: FF first means UTF-16LE; the
+// big-endian mark FE FF means UTF-16BE; a UTF-8 byte-order mark, or valid UTF-8 holding a
+// multi-byte sequence, means UTF-8; anything else is CP949. False (with `error` set)
+// when the file cannot be read.
 bool detectTextEncoding(const std::string& path, TextEncoding& encoding, std::string& error);
 const char* encodingName(TextEncoding encoding);
 
@@ -56,10 +57,12 @@ class PrivateTempFile {
 // trail byte). Empty at the end of the input.
 void readLinePiece(std::FILE* in, std::string& line, std::size_t limit);
 
-// UTF-16LE text (byte-order mark consumed) as CP949 lines, each ended by LF. Lines end
+// UTF-16LE text (byte-order mark consumed) as CP949 lines, each ended by LF; with
+// `bigEndian`, UTF-16BE text (its mark FE FF consumed). Lines end
 // at LF, a CR before it going with it as text-mode reading does; characters CP949 lacks
 // become lossless escapes, and an odd last byte travels as an escaped raw byte.
-std::string utf16TextToCp949Lines(std::string_view bytes);
+std::string utf16TextToCp949Lines(std::string_view bytes, bool bigEndian = false);
+inline bool isUtf16(TextEncoding e) { return e == TextEncoding::Utf16le || e == TextEncoding::Utf16be; }
 
 // Reads a whole file; false with `error` naming the reason.
 bool readWholeFile(const std::string& path, std::string& bytes, std::string& error);

@@ -169,6 +169,106 @@ TEST_F(CliTest, NulBytesLoseNothingAndLineFormatsHoldNoRawControls) {
   EXPECT_EQ(j["sentences"][0][2]["eojeol"], "들어가신다.");
 }
 
+// UTF-16 bytes of UTF-8 text, with its byte-order mark.
+std::string utf16Bytes(const std::string& utf8, bool bigEndian) {
+  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t u : utf8ToUtf16(utf8)) {
+    const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+    out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+  }
+  return out;
+}
+
+TEST_F(CliTest, PipesAndFifosAreReadOnceAsStreams) {
+  put("a.txt", "나는 간다\n너도 와\n");
+  std::string expected, out, err;
+  ASSERT_EQ(run("analyze -o - a.txt", &expected), 0);
+  ASSERT_FALSE(expected.empty());
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+  const std::string pramek = "'" + binary_ + "' --config '" + config_ + "'";
+  struct Case {
+    std::string name, command;
+  };
+  const Case cases[] = {
+      {"process substitution", "bash -c \"" + pramek + " analyze -o - <(cat a.txt)\""},
+      {"/dev/stdin on a pipe", "cat a.txt | " + pramek + " analyze -o - /dev/stdin"},
+      {"named FIFO", "(cat a.txt > fifo &); " + pramek + " analyze -o - fifo"},
+      {"CP949 through a FIFO", "(iconv -f UTF-8 -t CP949 a.txt > fifo &); " + pramek + " analyze -o - fifo"},
+  };
+  for (const Case& c : cases) {
+    const std::string o = path("stdout");
+    const std::string cmd = "cd '" + fx_.dir() + "' && timeout 60 sh -c '" + [&] {
+      std::string q;
+      for (char ch : c.command) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+      return q;
+    }() + "' > '" + o + "' 2>&1";
+    const int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": " << slurp(o);
+    EXPECT_EQ(slurp(o), expected) << c.name;
+  }
+}
+
+TEST_F(CliTest, ByteOrderMarksTellTheEncoding) {
+  const std::string text = "나는 간다\n너도 와\n";
+  put("a.txt", text);
+  std::string expectedText, expectedFile, out, err;
+  ASSERT_EQ(run("< a.txt", &expectedText), 0);
+  ASSERT_EQ(run("analyze < a.txt", &expectedFile), 0);
+  struct Case {
+    std::string name, bytes;
+  };
+  const Case cases[] = {
+      {"UTF-8 mark", "\xEF\xBB\xBF" + text},
+      {"UTF-16LE mark", utf16Bytes(text, false)},
+      {"UTF-16BE mark", utf16Bytes(text, true)},
+  };
+  for (const Case& c : cases) {
+    put("in.txt", c.bytes);
+    ASSERT_EQ(run("< in.txt", &out, &err), 0) << c.name << err;
+    EXPECT_EQ(out, expectedText) << c.name;  // no \ufeff glued to the first word
+    ASSERT_EQ(run("analyze < in.txt", &out, &err), 0) << c.name << err;
+    EXPECT_EQ(out, expectedFile) << c.name;
+    ASSERT_EQ(run("analyze -o - in.txt", &out, &err), 0) << c.name << err;
+    EXPECT_EQ(out, expectedFile) << c.name;
+  }
+}
+
+TEST_F(CliTest, FileAnalysisIsTheLibrarysForOneFileAndManyWorkers) {
+  const std::string text = "나는 간다\n너도 와\n";
+  putCp949("ansi.txt", text);
+  std::string err;
+  ASSERT_EQ(run("analyze ansi.txt", nullptr, &err), 0) << err;
+  const std::string ansiResult = slurp(path("ansi.txt.tag"));
+  ASSERT_FALSE(ansiResult.empty());
+  // A UTF-16 input (either byte order) gives the result in the engine's code page with
+  // ucs2le 0, as a file analysis does; in a folder too.
+  std::filesystem::create_directories(path("docs"));
+  put("docs/le.txt", utf16Bytes(text, false));
+  put("docs/be.txt", utf16Bytes(text, true));
+  for (const char* name : {"docs/le.txt", "docs/be.txt"}) {
+    ASSERT_EQ(run(std::string("analyze ") + name, nullptr, &err), 0) << err;
+    EXPECT_EQ(slurp(path(name) + ".tag"), ansiResult) << name;
+    ASSERT_EQ(run(std::string("analyze -j 4 ") + name, nullptr, &err), 0) << err;
+    EXPECT_EQ(slurp(path(name) + ".tag"), ansiResult) << name << " with four workers";
+    std::filesystem::remove(path(name) + ".tag");
+  }
+  ASSERT_EQ(run("analyze docs", nullptr, &err), 0) << err;
+  EXPECT_EQ(slurp(path("docs/le.txt.tag")), ansiResult);
+  EXPECT_EQ(slurp(path("docs/be.txt.tag")), ansiResult);
+
+  // ucs2le 1: UTF-16LE with its mark, from one worker and from several alike.
+  ASSERT_EQ(run("--set ucs2le=1 analyze ansi.txt", nullptr, &err), 0) << err;
+  const std::string wide = slurp(path("ansi.txt.tag"));
+  EXPECT_EQ(wide.substr(0, 2), "\xFF\xFE");
+  ASSERT_EQ(run("--set ucs2le=1 analyze -j 4 ansi.txt", nullptr, &err), 0) << err;
+  EXPECT_EQ(slurp(path("ansi.txt.tag")), wide);
+  std::u16string units;
+  for (std::size_t i = 2; i + 1 < wide.size(); i += 2)
+    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(wide[i]) |
+                                          (static_cast<unsigned char>(wide[i + 1]) << 8)));
+  EXPECT_EQ(utf16ToUtf8(units), cp949ToUtf8(ansiResult));
+}
+
 TEST_F(CliTest, CorpusTools) {
   put("test_sentence_01.txt", utf8ToCp949("나는 간다\n"));
   put("answer_01.txt", utf8ToCp949("나/NP+는/JX 가/VV+ㄴ다/EF\n"));
