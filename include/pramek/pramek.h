@@ -217,6 +217,24 @@ class Engine {
   // withDependency (by default when FILE_OUT_STYLE is 4).
   TextResult analyzeText(std::string_view utf8, bool withDetail = false);
   TextResult analyzeText(std::string_view utf8, bool withDetail, bool withDependency);
+
+  // The result of whole lines of a UTF-8 file (each ends in LF but perhaps the last; a
+  // byte-order mark already taken off), made so that a file cut at line ends into parts
+  // analysed apart joins into the result of the whole, always in UTF-8. "native": what
+  // `pramek analyze FILE` writes in the configured file layout, endOfInput adding what it
+  // writes at the end of a file. "json": one writeJson object per line, with "line" (its
+  // number, from firstLine) first. "conllu": writeConllu per line, sentence ids
+  // "LINE-N". withDependency: heads and relations in JSON and CoNLL-U. Throws Error for
+  // an unknown format.
+  struct LinesResult {
+    std::string bytes;
+    std::size_t lines = 0;  // lines read (an over-long one counts once per piece)
+  };
+  LinesResult formatLines(std::string_view utf8Lines, std::string_view format,
+                          std::size_t firstLine = 1, bool endOfInput = false,
+                          bool withDependency = false);
+  // The number of lines formatLines reads from `utf8Lines` in `format`.
+  static std::size_t countLines(std::string_view utf8Lines, std::string_view format = "native");
   // The input cut into sentences as analyze() cuts it.
   std::vector<std::string> splitSentences(std::string_view utf8);
 

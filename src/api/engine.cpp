@@ -1,12 +1,15 @@
 // The public engine over the internal pipeline: each call runs the stages under the
 // engine's own options and resources (thread-local scopes), so engines with different
 // options can work side by side in one process.
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
 
 #include "api/options_impl.h"
 #include "batch/file_analysis.h"
+#include "batch/file_io.h"
 #include "engine/dictionary_set.h"
 #include "engine/driver.h"
 #include "engine/engine.h"
@@ -444,6 +447,88 @@ std::vector<std::string> Engine::splitSentences(std::string_view utf8) {
 
 TextResult Engine::analyzeText(std::string_view utf8, bool withDetail) {
   return analyzeText(utf8, withDetail, impl_->config.FILE_OUT_STYLE == 4);
+}
+
+namespace {
+
+// Pieces of lines as the batch command reads a file: the native layout in the file
+// driver's pieces, the other formats in pieces of up to 1 MiB.
+std::size_t pieceBytesOf(std::string_view format) { return format == "native" ? kMaxLineBytes : 1 << 20; }
+
+template <class Each>
+void forEachLinePiece(std::string_view utf8Lines, std::size_t pieceBytes, Each each) {
+  if (utf8Lines.empty()) return;
+  std::FILE* in = ::fmemopen(const_cast<char*>(utf8Lines.data()), utf8Lines.size(), "r");
+  if (!in) throw Error("cannot read the lines given: " + std::string(std::strerror(errno)));
+  std::string piece;
+  for (;;) {
+    readLinePiece(in, piece, pieceBytes);
+    if (piece.empty()) break;
+    each(piece);
+  }
+  std::fclose(in);
+}
+
+}  // namespace
+
+Engine::LinesResult Engine::formatLines(std::string_view utf8Lines, std::string_view format,
+                                        std::size_t firstLine, bool endOfInput,
+                                        bool withDependency) {
+  const bool native = format == "native";
+  if (!native && format != "json" && format != "conllu")
+    throw Error("format '" + std::string(format) + "': not one of native, json, conllu");
+  LinesResult result;
+  Impl& im = *impl_;
+  auto nativeLine = [&](const std::string& utf8Line) {
+    std::string line = utf8ToCp949(utf8Line);
+    escapeNulBytes(line);
+    StageScope scope(im.config, im.set());
+    char* buf = nullptr;
+    std::size_t len = 0;
+    std::FILE* m = ::open_memstream(&buf, &len);
+    if (!m) throw Error("out of memory");
+    writeFileDriverLine(*im.engine, m, line, DriverKind::Full);
+    std::fclose(m);
+    std::string out(buf, len);
+    std::free(buf);
+    if (!fileDriverWritesWide(DriverKind::Full)) return cp949ToUtf8(out);
+    std::u16string units;
+    for (std::size_t i = 0; i + 1 < out.size(); i += 2)
+      units.push_back(static_cast<char16_t>(static_cast<unsigned char>(out[i]) |
+                                            (static_cast<unsigned char>(out[i + 1]) << 8)));
+    return utf16ToUtf8(units);
+  };
+  RequestOptions request;
+  request.parse = withDependency;
+  forEachLinePiece(utf8Lines, pieceBytesOf(format), [&](const std::string& piece) {
+    const std::string number = std::to_string(firstLine + result.lines);
+    ++result.lines;
+    if (native) {
+      result.bytes += nativeLine(piece);
+    } else if (format == "json") {
+      const std::string object = writeJson(analyze(piece, request));
+      result.bytes += "{\"line\":" + number + (object.size() > 2 ? "," : "") + object.substr(1) + "\n";
+    } else {
+      const std::string text = writeConllu(analyze(piece, request));
+      const std::string id = "# sent_id = ";
+      for (std::size_t at = 0; at < text.size();) {
+        std::size_t nl = text.find('\n', at);
+        nl = nl == std::string::npos ? text.size() : nl + 1;
+        if (text.compare(at, id.size(), id) == 0) result.bytes += id + number + "-" + text.substr(at + id.size(), nl - at - id.size());
+        else result.bytes.append(text, at, nl - at);
+        at = nl;
+      }
+    }
+  });
+  // The file driver also analyses the empty read that meets the end of the input.
+  if (endOfInput && native) result.bytes += nativeLine(std::string());
+  return result;
+}
+
+std::size_t Engine::countLines(std::string_view utf8Lines, std::string_view format) {
+  std::size_t n = 0;
+  forEachLinePiece(utf8Lines, pieceBytesOf(format), [&](const std::string&) { ++n; });
+  return n;
 }
 
 TextResult Engine::analyzeText(std::string_view utf8, bool withDetail, bool withDependency) {

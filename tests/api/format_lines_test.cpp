@@ -1,0 +1,49 @@
+// Engine::formatLines: parts of a file analysed apart join into the result of the whole.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "pramek/pramek.h"
+
+using namespace pramek::api;
+
+namespace {
+
+const std::string kConfig = std::string(PRAMEK_BINARY_DIR) + "/dict/vekcfg.txt";
+
+}  // namespace
+
+TEST(ApiFormatLines, PartsJoinIntoTheWhole) {
+  if (!std::filesystem::exists(kConfig)) GTEST_SKIP() << "no shipped dictionary in the build";
+  Options options = Options::fromFile(kConfig);
+  Engine engine(options);
+  const std::string text = "아버지가 방에 들어가신다.\n\n나는 학교에 간다. 좋다!\r\n끝 없는 줄";
+  const std::size_t cut = text.find("\n\n") + 2;  // after the empty line
+  for (const char* format : {"native", "json", "conllu"}) {
+    SCOPED_TRACE(format);
+    EXPECT_EQ(Engine::countLines(text, format), 4u);
+    EXPECT_EQ(Engine::countLines("", format), 0u);
+    const Engine::LinesResult whole = engine.formatLines(text, format, 1, true, true);
+    EXPECT_EQ(whole.lines, 4u);
+    const Engine::LinesResult head = engine.formatLines(text.substr(0, cut), format, 1, false, true);
+    const Engine::LinesResult tail =
+        engine.formatLines(text.substr(cut), format, 1 + head.lines, true, true);
+    EXPECT_EQ(head.lines, 2u);
+    EXPECT_EQ(head.bytes + tail.bytes, whole.bytes);
+  }
+  // Line numbers: JSON's "line" and CoNLL-U's sentence ids.
+  const std::string json = engine.formatLines("좋다\n", "json", 7).bytes;
+  EXPECT_EQ(json.rfind("{\"line\":7,", 0), 0u) << json;
+  EXPECT_EQ(json.back(), '\n');
+  const std::string conllu = engine.formatLines("좋다. 싫다.\n", "conllu", 7).bytes;
+  EXPECT_NE(conllu.find("# sent_id = 7-1\n"), std::string::npos) << conllu;
+  EXPECT_NE(conllu.find("# sent_id = 7-2\n"), std::string::npos) << conllu;
+  // Only the native layout has a result for the end of the input (an empty line when
+  // every result keeps its own line).
+  options.set("preserve_newLine", "1");
+  Engine keepLines(options);
+  EXPECT_EQ(keepLines.formatLines("", "native", 1, true).bytes, "\n");
+  EXPECT_EQ(keepLines.formatLines("", "native", 1, false).bytes, "");
+  EXPECT_EQ(keepLines.formatLines("", "json", 1, true).bytes, "");
+  EXPECT_THROW(engine.formatLines("좋다", "xml"), Error);
+}
