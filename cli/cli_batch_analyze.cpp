@@ -438,12 +438,14 @@ int runAnalyze(const EngineOptions& engineOptions, const AnalyzeOptions& opt) {
     std::size_t seen = 0;
     const bool tty = opt.progress == "always" || (opt.progress == "auto" && ::isatty(2));
     int failed = analyzeFolder(*engine, opt.paths[0], log, errors, [&](const std::string& p) {
-      if (tty) std::fprintf(stderr, "\r[%zu] %s\033[K", ++seen, p.c_str());
+      ++seen;
+      if (tty) std::fprintf(stderr, "\r[%zu] %s\033[K", seen, p.c_str());
     });
     if (tty && seen) std::fprintf(stderr, "\n");
     std::fputs(crlfToLf(log).c_str(), stdout);
     if (!errors.empty()) std::cerr << errors;
     if (failed != 0) status = 1;
+    if (failed == 0 && seen == 0) status = fail(opt.paths[0] + ": no .txt file found in this folder");
   } else if (opt.paths.size() == 1) {
     status = analyseOneFile(*engine, opt, opt.paths[0], jobs);
   } else {

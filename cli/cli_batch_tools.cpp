@@ -55,22 +55,46 @@ bool checkInput(const std::string& path, std::string& why) {
   return true;
 }
 
-// The corpus tools read and write CP949. A UTF-8 input is converted into a private
-// folder, the tool runs on that copy, and each file it leaves there is converted back to
-// UTF-8 and written beside the input under the same name.
-bool runOnCp949(const std::string& file, const std::vector<std::string>& outputs,
+// A text file's bytes as CP949 for the corpus tools.
+std::string asCp949(std::string bytes, TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Utf8:
+      if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
+      return utf8ToCp949(bytes);
+    case TextEncoding::Utf16le: return utf16TextToCp949Lines(bytes, false);
+    case TextEncoding::Utf16be: return utf16TextToCp949Lines(bytes, true);
+    default: return bytes;
+  }
+}
+
+// The corpus tools read and write CP949. When the input, or a companion file the tool
+// reads beside it, is in UTF-8 or UTF-16, each is converted into a private folder under
+// its own name and the tool runs there; every file it leaves there is written beside the
+// input under the same name: in UTF-8 for a UTF-8 input, in CP949 otherwise (as a file
+// analysis writes the result of a UTF-16 input).
+bool runOnCp949(const std::string& file, const std::vector<std::string>& companions,
+                const std::vector<std::string>& outputs,
                 const std::function<std::string(const std::string&)>& tool,
                 std::string& result, std::string& error) {
+  namespace fs = std::filesystem;
+  const fs::path source = fs::path(file).parent_path();
   TextEncoding encoding;
   if (!detectTextEncoding(file, encoding, error)) return false;
-  if (encoding != TextEncoding::Utf8) {
+  std::vector<std::pair<std::string, TextEncoding>> inputs{{fs::path(file).filename().string(), encoding}};
+  bool convert = encoding != TextEncoding::Cp949;
+  for (const std::string& name : companions) {
+    TextEncoding e;
+    std::string ignored;
+    std::error_code ec;
+    if (!fs::is_regular_file(source / name, ec) || !detectTextEncoding((source / name).string(), e, ignored))
+      continue;  // the tool reports a missing companion itself
+    inputs.emplace_back(name, e);
+    convert = convert || e != TextEncoding::Cp949;
+  }
+  if (!convert) {
     result = tool(file);
     return true;
   }
-  namespace fs = std::filesystem;
-  std::string bytes;
-  if (!readWholeFile(file, bytes, error)) return false;
-  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
   std::string pattern = (fs::temp_directory_path() / "pramek-tool-XXXXXX").string();
   if (!mkdtemp(pattern.data())) {
     error = "cannot create a temporary folder: " + systemError();
@@ -84,18 +108,33 @@ bool runOnCp949(const std::string& file, const std::vector<std::string>& outputs
       fs::remove_all(dir, ec);
     }
   } cleanup{dir};
-  fs::path copy = dir / fs::path(file).filename();
-  if (!writeWholeFile(copy.string(), utf8ToCp949(bytes), error)) return false;
-  result = tool(copy.string());
-  fs::path target = fs::path(file).parent_path();
+  for (const auto& [name, enc] : inputs) {
+    std::string bytes;
+    if (!readWholeFile((source / name).string(), bytes, error)) return false;
+    if (!writeWholeFile((dir / name).string(), asCp949(std::move(bytes), enc), error)) return false;
+  }
+  result = tool((dir / inputs.front().first).string());
   for (const std::string& name : outputs) {
     std::string produced;
     std::error_code ec;
     if (!fs::exists(dir / name, ec)) continue;
     if (!readWholeFile((dir / name).string(), produced, error)) return false;
-    if (!writeWholeFile((target / name).string(), cp949ToUtf8(produced), error)) return false;
+    if (encoding == TextEncoding::Utf8) produced = cp949ToUtf8(produced);
+    if (!writeWholeFile((source / name).string(), produced, error)) return false;
   }
   return true;
+}
+
+// Messages name the user's folder, not the private copy.
+std::string inUserFolder(std::string message, const std::string& file) {
+  const std::string tmp = std::filesystem::temp_directory_path().string() + "/pramek-tool-";
+  auto at = message.find(tmp);
+  if (at == std::string::npos) return message;
+  auto slash = message.find('/', at + tmp.size());
+  if (slash == std::string::npos) return message;
+  std::string folder = std::filesystem::path(file).parent_path().string();
+  message.replace(at, slash + 1 - at, folder.empty() ? std::string() : folder + "/");
+  return message;
 }
 
 }  // namespace
@@ -105,9 +144,22 @@ int runEvaluate(const EngineOptions& engineOptions, const std::string& testFile,
   if (!checkInput(testFile, why)) return fail(testFile + ": " + why);
   auto engine = startFromOptions(engineOptions, "pramek");
   if (!engine) return 1;
-  std::string error;
-  std::string report =
-      evaluateChosenFile(testFile, &error, jobs > 0 ? jobs : defaultJobs(), stderr);
+  std::string error, report;
+  // A UTF-8 or UTF-16 test set (and its answers) is scored from CP949 copies.
+  const TestSetNames names = testSetNames(testFile);
+  namespace fs = std::filesystem;
+  auto nameOf = [](const std::string& p) { return fs::path(p).filename().string(); };
+  std::string readError;
+  if (!runOnCp949(testFile, {nameOf(names.answer)}, {nameOf(names.result), nameOf(testFile) + ".tag"},
+                  [&](const std::string& path) {
+                    return evaluateChosenFile(path, &error, jobs > 0 ? jobs : defaultJobs(), stderr);
+                  },
+                  report, readError)) {
+    destroyEngine(engine);
+    shutdownEngine();
+    return fail(testFile + ": " + readError);
+  }
+  error = inUserFolder(error, testFile);
   std::cout << withoutCr(report);
   std::cout.flush();
   destroyEngine(engine);
@@ -129,14 +181,14 @@ int runTool(const EngineOptions& engineOptions, const std::string& file,
   auto engine = startFromOptions(engineOptions, "pramek");
   if (!engine) return 1;
   std::string error, text;
-  if (!runOnCp949(file, outputs,
+  if (!runOnCp949(file, {}, outputs,
                   [&](const std::string& path) { return tool(*engine, path, &error); }, text,
                   error) &&
       error.empty())
     error = file + ": cannot be read";
   destroyEngine(engine);
   shutdownEngine();
-  if (!error.empty()) return fail(error);
+  if (!error.empty()) return fail(inUserFolder(error, file));
   std::cout << doneMessage << "\n";
   return text == "no file" ? 1 : 0;
 }
@@ -156,6 +208,19 @@ int runKeywords(const EngineOptions& engineOptions, const std::string& file,
                 const std::string& stopWords) {
   std::string base = std::filesystem::path(file).filename().string();
   std::string stopPath = stopWords.empty() ? std::string(kStopWordFile) : stopWords;
+  // A stop-word list in UTF-8 or UTF-16 is read from a CP949 copy.
+  PrivateTempFile stopCopy;
+  TextEncoding stopEncoding;
+  std::string why;
+  if (detectTextEncoding(stopPath, stopEncoding, why) && stopEncoding != TextEncoding::Cp949) {
+    std::string bytes;
+    if (!readWholeFile(stopPath, bytes, why) || !stopCopy.create(why) ||
+        !writeWholeFile(stopCopy.path(), asCp949(std::move(bytes), stopEncoding), why))
+      return fail(stopPath + ": " + why);
+    stopPath = stopCopy.path();
+  } else if (!stopWords.empty() && !checkInput(stopWords, why)) {
+    return fail(stopWords + ": " + why);
+  }
   KeywordCollections keywords;
   return runTool(engineOptions, file,
                  {base + ".tag", "keyword_v.txt", "keyword_n.txt", "keyword2.txt"},

@@ -62,6 +62,13 @@ std::string format(const char* fmt, Args... args) {
   return out;
 }
 
+// `value` printed with `fmt`, or `none` when it was computed over nothing (never NaN).
+std::string shareText(const char* fmt, double value, double count, const char* none) {
+  return count > 0 ? format(fmt, value) : std::string(none);
+}
+constexpr const char* kNoneUtf8 = "–";  // the report, in UTF-8
+constexpr const char* kNoneCp949 = "-";  // the result file, in CP949
+
 // Removes the first occurrence of a two-byte syllable.
 bool removeFirst(std::string& s, const std::string& syllable) {
   auto at = s.find(syllable);
@@ -179,26 +186,29 @@ std::string scoreTestSet(const std::string& testPath, std::string* error) {
   std::string report;
   report += "총 어절 수 : " + format("%.0f\r\n", static_cast<double>(total));
   report += format("정답과 일치한 어절 수 : %.0f\r\n", static_cast<double>(total - wrong));
-  report += format("전체 시스템 정확률 : %.4f%%\r\n", static_cast<double>(accuracy));
-  report += format("순수 한글 어절 정확률 : %.4f%%\r\n", static_cast<double>(hangulAccuracy));
+  report += "전체 시스템 정확률 : " + shareText("%.4f%%", accuracy, total, kNoneUtf8) + "\r\n";
+  report += "순수 한글 어절 정확률 : " + shareText("%.4f%%", hangulAccuracy, hangulTotal, kNoneUtf8) + "\r\n";
   report += "\r\n";
   for (std::size_t k = 0; k < kStatuses.size(); ++k) {
     const int c = static_cast<int>(statusTotal[k] - statusWrong[k]);
-    report += format("%s %d/%d = %.4lf\r\n", kStatuses[k], c, static_cast<int>(statusTotal[k]),
-                     static_cast<double>(static_cast<float>(c * 100) / statusTotal[k]));
+    report += format("%s %d/%d = ", kStatuses[k], c, static_cast<int>(statusTotal[k])) +
+              shareText("%.4lf", static_cast<double>(static_cast<float>(c * 100) / statusTotal[k]),
+                        statusTotal[k], kNoneUtf8) +
+              "\r\n";
   }
   report += "bi 정확률\t\r\nAA왼\tAA오\tAD왼\tAD오\tLD왼\tLD오\tno왼\tno오\tzz왼\tzz오\r\n";
   for (std::size_t c = 0; c < kClasses.size(); ++c) {
     if (c) report += "\t";
-    report += format("%.2f\t%.2f", static_cast<double>(100.0f - wrongLeft[c] / classTotal[c] * 100.0f),
-                     static_cast<double>(100.0f - wrongRight[c] / classTotal[c] * 100.0f));
+    report += shareText("%.2f", 100.0f - wrongLeft[c] / classTotal[c] * 100.0f, classTotal[c], kNoneUtf8) +
+              "\t" +
+              shareText("%.2f", 100.0f - wrongRight[c] / classTotal[c] * 100.0f, classTotal[c], kNoneUtf8);
   }
   report += "\r\n\r\n";
 
   std::string summary;
   summary += format("총 어절 수 : %.0f\n", static_cast<double>(total));
   summary += format("총 다른 어절 수 : %.0f\n", static_cast<double>(wrong));
-  summary += format("정확도 : %.4f\n\n", static_cast<double>(accuracy));
+  summary += "정확도 : " + shareText("%.4f", accuracy, total, kNoneCp949) + "\n\n";
   for (std::size_t k = 0; k < kStatuses.size(); ++k)
     summary += format((std::string("총 ") + kStatuses[k] + " 횟수 : %.0f\n").c_str(),
                       static_cast<double>(statusTotal[k]));
@@ -206,8 +216,9 @@ std::string scoreTestSet(const std::string& testPath, std::string* error) {
     summary += format((std::string("틀린 ") + kStatuses[k] + " 횟수 : %.0f\n").c_str(),
                       static_cast<double>(statusWrong[k]));
   for (std::size_t k = 0; k < kStatuses.size(); ++k)
-    summary += format((std::string(kStatuses[k]) + " 정확률 : %.2f\n").c_str(),
-                      static_cast<double>(100.0f - statusWrong[k] / statusTotal[k] * 100.0f));
+    summary += std::string(kStatuses[k]) + " 정확률 : " +
+               shareText("%.2f", 100.0f - statusWrong[k] / statusTotal[k] * 100.0f, statusTotal[k], kNoneCp949) +
+               "\n";
   for (std::size_t c = 0; c < kClasses.size(); ++c) {
     summary += format((std::string(kClasses[c]) + "개수 %.0f 오답 왼쪽 %.0f 오른쪽 %0.f\n").c_str(),
                       static_cast<double>(classTotal[c]), static_cast<double>(wrongLeft[c]),

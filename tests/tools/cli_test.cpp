@@ -95,12 +95,18 @@ TEST_F(CliTest, FailuresNameTheFileAndExitNonZero) {
       {"evaluate dir", "is a directory"},
       {"new-words absent.txt", "absent.txt"},
       {"keywords dir", "is a directory"},
+      {"analyze dir", "no .txt file found"},
   };
   for (const Case& c : cases) {
     EXPECT_NE(run(c.args, nullptr, &err), 0) << c.args;
     EXPECT_NE(err.find(c.mention), std::string::npos) << c.args << ": " << err;
   }
   EXPECT_EQ(slurp(path("a.txt")), "나는\n");  // the input survives -o onto itself
+  // The batch log keeps its line for the missing file; the reason goes to standard error.
+  std::string out;
+  EXPECT_EQ(run("analyze a.txt absent.txt", &out, &err), 1);
+  EXPECT_NE(out.find("absent.txt.tag\t분석 완료..\nno file\n"), std::string::npos) << out;
+  EXPECT_NE(err.find("absent.txt: No such file or directory"), std::string::npos) << err;
 }
 
 TEST_F(CliTest, ResultTargetsThatAreNotPlainFilesSurvive) {
@@ -281,6 +287,41 @@ TEST_F(CliTest, CorpusTools) {
   EXPECT_EQ(cp949ToUtf8(slurp(path("new_word.txt"))), "먹방\n먹방/NNG\n\n");
   ASSERT_EQ(run("keywords words.txt", &out, &err), 0) << err;
   EXPECT_EQ(cp949ToUtf8(slurp(path("keyword_n.txt"))), "먹방/NNG 1.000000 1\n\t먹방 먹방/NNG 1.000000\n");
+
+  // A stop-word list in UTF-8 (or UTF-16) is read as such.
+  for (const std::string& stop : {std::string("먹방\n"), utf16Bytes("먹방\n", false)}) {
+    put("stop.txt", stop);
+    ASSERT_EQ(run("keywords --stop-words stop.txt words.txt", &out, &err), 0) << err;
+    EXPECT_EQ(slurp(path("keyword_n.txt")), "") << "the stop word is left out";
+  }
+}
+
+struct Case {
+  std::string name, test, answer;
+};
+
+TEST_F(CliTest, EvaluateReadsUtf8TestSetsAndNeverPrintsNaN) {
+  // The same test set in CP949, in UTF-8 and in UTF-16 scores the same.
+  const Case cases[] = {
+      {"CP949", utf8ToCp949("나는 간다\n"), utf8ToCp949("나/NP+는/JX 가/VV+ㄴ다/EF\n")},
+      {"UTF-8", "나는 간다\n", "나/NP+는/JX 가/VV+ㄴ다/EF\n"},
+      {"UTF-8 answers with a mark", utf8ToCp949("나는 간다\n"), "\xEF\xBB\xBF나/NP+는/JX 가/VV+ㄴ다/EF\n"},
+      {"UTF-16", utf16Bytes("나는 간다\n", false), utf16Bytes("나/NP+는/JX 가/VV+ㄴ다/EF\n", false)},
+  };
+  for (const Case& c : cases) {
+    put("test_sentence_01.txt", c.test);
+    put("answer_01.txt", c.answer);
+    std::string out, err;
+    ASSERT_EQ(run("evaluate -j 2 test_sentence_01.txt", &out, &err), 0) << c.name << err;
+    EXPECT_EQ(out.rfind("총 어절 수 : 2\n정답과 일치한 어절 수 : 2\n전체 시스템 정확률 : 100.0000%\n", 0), 0u)
+        << c.name << out;
+    // Classes and statuses without an eojeol show a dash, never NaN.
+    EXPECT_EQ(out.find("nan"), std::string::npos) << c.name << out;
+    EXPECT_NE(out.find("noHan 0/0 = –\n"), std::string::npos) << c.name << out;
+    const std::string result = slurp(path("result_01.txt"));
+    EXPECT_EQ(result.find("nan"), std::string::npos) << c.name << result;
+    EXPECT_NE(result.find("noHan"), std::string::npos) << c.name;
+  }
 }
 
 }  // namespace
