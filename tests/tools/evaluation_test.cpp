@@ -48,17 +48,6 @@ TEST(TestSetNames, BuiltFromTheFolderAndTheLastFiveCharacters) {
   EXPECT_EQ(n.result, "result_01.txt");
 }
 
-std::string f4(double v) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%.4lf", v);
-  return b;
-}
-std::string f2(double v) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%.2f", v);
-  return b;
-}
-
 class ScoreTest : public ::testing::Test {
  protected:
   ScoreTest() : fx_(std::string("score_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) {}
@@ -80,11 +69,9 @@ TEST_F(ScoreTest, ReportAndResultFileByteForByte) {
   std::string error;
   std::string report = scoreTestSet(fx_.path("test_sentence_01.txt"), &error);
   EXPECT_EQ(error, "");
-  // Percentages over empty counters are not numbers; they print as the C library
-  // prints the same single-precision computation.
-  volatile float zero = 0.0f;
-  const std::string n4 = f4(static_cast<double>(static_cast<float>(0 * 100) / zero));
-  const std::string n2 = f2(static_cast<double>(100.0f - zero / zero * 100.0f));
+  // A share over no eojeol shows a dash (an en dash in the UTF-8 report, a hyphen in the
+  // CP949 result file), never NaN.
+  const std::string n4 = "–", n2 = "–", nr = "-";
   EXPECT_EQ(report,
             "총 어절 수 : 4\r\n"
             "정답과 일치한 어절 수 : 2\r\n"
@@ -110,9 +97,9 @@ TEST_F(ScoreTest, ReportAndResultFileByteForByte) {
             "총 Guess 횟수 : 1\n총 Guess_sy 횟수 : 0\n총 uk 횟수 : 0\n총 uk_sy 횟수 : 0\n"
             "틀린 noHan 횟수 : 0\n틀린 noHan_sy 횟수 : 0\n틀린 FWD 횟수 : 0\n틀린 FWD_sy 횟수 : 1\n"
             "틀린 Guess 횟수 : 1\n틀린 Guess_sy 횟수 : 0\n틀린 uk 횟수 : 0\n틀린 uk_sy 횟수 : 0\n"
-            "noHan 정확률 : " + n2 + "\nnoHan_sy 정확률 : " + n2 +
+            "noHan 정확률 : " + nr + "\nnoHan_sy 정확률 : " + nr +
             "\nFWD 정확률 : 100.00\nFWD_sy 정확률 : 0.00\nGuess 정확률 : 0.00\n"
-            "Guess_sy 정확률 : " + n2 + "\nuk 정확률 : " + n2 + "\nuk_sy 정확률 : " + n2 + "\n"
+            "Guess_sy 정확률 : " + nr + "\nuk 정확률 : " + nr + "\nuk_sy 정확률 : " + nr + "\n"
             "AA개수 1 오답 왼쪽 0 오른쪽 1\nAD개수 1 오답 왼쪽 1 오른쪽 0\n"
             "LD개수 0 오답 왼쪽 0 오른쪽 0\nno개수 0 오답 왼쪽 0 오른쪽 0\n"
             "zz개수 2 오답 왼쪽 1 오른쪽 0\n\n");
