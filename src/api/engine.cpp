@@ -71,7 +71,7 @@ struct StageScope {
   DictionarySetScope dictionaries;
 };
 
-bool isBlankByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; }
+bool isBlankByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Length of the UTF-8 sequence at `i`; 1 for a byte that starts no valid sequence.
 std::size_t sequenceLength(std::string_view s, std::size_t i) {
@@ -105,7 +105,7 @@ struct Piece {
   std::string cp949;
 };
 
-// Cuts the input at blanks (and NUL bytes) into pieces of at most the engine's eojeol
+// Cuts the input at blanks into pieces of at most the engine's eojeol
 // length, so that no character is dropped by the engine's cut.
 std::vector<Piece> cutPieces(std::string_view utf8) {
   std::vector<Piece> pieces;
@@ -123,6 +123,7 @@ std::vector<Piece> cutPieces(std::string_view utf8) {
       ++cp;
     }
     std::string whole = utf8ToCp949(utf8.substr(runStart, i - runStart));
+    escapeNulBytes(whole);  // a NUL is a symbol of the eojeol, not the end of the request
     if (whole.size() <= kMaxEojeolBytes) {
       pieces.push_back({runStart, i, runCp, cp, std::move(whole)});
       continue;
@@ -132,6 +133,7 @@ std::vector<Piece> cutPieces(std::string_view utf8) {
     for (std::size_t j = runStart; j < i;) {
       const std::size_t len = sequenceLength(utf8, j);
       std::string c = utf8ToCp949(utf8.substr(j, len));
+      escapeNulBytes(c);
       if (!cur.cp949.empty() && cur.cp949.size() + c.size() > kMaxEojeolBytes) {
         pieces.push_back(cur);
         cur = Piece{j, j, cur.end, cur.end, {}};
@@ -545,7 +547,8 @@ TextResult Engine::analyzeText(std::string_view utf8, bool withDetail, bool with
     std::string_view lineView = utf8.substr(start, nl - start);
     start = nl + 1;
     if (!lineView.empty() && lineView.back() == '\r') lineView.remove_suffix(1);
-    const std::string input = utf8ToCp949(lineView);
+    std::string input = utf8ToCp949(lineView);
+    escapeNulBytes(input);
     std::string out;
     AnalysisExtras extras;
     analyzeToText(engine, input, withDetail ? &extras : nullptr, out);

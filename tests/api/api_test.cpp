@@ -226,8 +226,10 @@ TEST_F(ApiEngine, BadInputLosesNothing) {
       rebuilt += e.surface;
       ++pieces;
     }
-  EXPECT_EQ(rebuilt, "좋\xff다ab😀" + longWord + "먹었다");
-  EXPECT_GE(pieces, 7u);  // the long word comes in at least two pieces
+  std::string expected = "좋\xff다a";
+  expected.push_back('\0');
+  EXPECT_EQ(rebuilt, expected + "b😀" + longWord + "먹었다");
+  EXPECT_GE(pieces, 6u);  // the long word comes in at least two pieces
   // Any bytes at all.
   std::string junk;
   for (int i = 0; i < 2000; ++i) junk.push_back(static_cast<char>((i * 131) & 0xFF));
