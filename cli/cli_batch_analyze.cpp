@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <thread>
 
+#include "api/options_impl.h"
 #include "batch/file_analysis.h"
 #include "batch/file_io.h"
 #include "batch/input_stream.h"
@@ -63,10 +63,10 @@ struct Formatter {
 
   // One line as read to its output bytes in the output encoding.
   std::string operator()(Engine& engine, const std::string& raw, std::size_t lineNumber) const {
+    if (format == "json" || format == "conllu") return structured(engine, raw, lineNumber);
     std::string line = input == TextEncoding::Utf8 ? utf8ToCp949(raw) : raw;
     escapeNulBytes(line);
-    if (format == "json") return json(engine, line, lineNumber);
-    if (format != "conllu" && fileDriverWritesWide(DriverKind::Full)) {
+    if (fileDriverWritesWide(DriverKind::Full)) {
       // UTF-16LE from the file driver (ucs2le 1).
       std::string wide = native(engine, line);
       if (output == TextEncoding::Utf16le) return wide;
@@ -76,10 +76,27 @@ struct Formatter {
                                               (static_cast<unsigned char>(wide[i + 1]) << 8)));
       return output == TextEncoding::Utf8 ? utf16ToUtf8(units) : utf16ToCp949Escaped(units);
     }
-    std::string text = format == "conllu" ? conllu(engine, line, lineNumber) : native(engine, line);
+    std::string text = native(engine, line);
     switch (output) {
       case TextEncoding::Utf8: return cp949ToUtf8(text);
       case TextEncoding::Utf16le: return utf16leBytesOf(cp949ToUtf16(text));
+      default: return text;
+    }
+  }
+
+  // JSON Lines (one object per input line) and CoNLL-U, through the library's analysis
+  // and writers: the same request and post-processing as the native output.
+  std::string structured(Engine& engine, const std::string& raw, std::size_t lineNumber) const {
+    if (!engine.analyser || !engine.model) return {};
+    const std::string utf8 = input == TextEncoding::Utf8 ? raw : cp949ToUtf8(raw);
+    api::RequestOptions request;
+    request.parse = dependency;
+    const api::Analysis a = api::analyzeWith(engine, utf8, request);
+    if (format == "json") return api::writeJson(a, static_cast<long>(lineNumber)) + "\n";
+    const std::string text = api::writeConllu(a, std::to_string(lineNumber) + "-");
+    switch (output) {
+      case TextEncoding::Cp949: return utf8ToCp949(text);
+      case TextEncoding::Utf16le: return utf16leBytesOf(utf8ToUtf16(text));
       default: return text;
     }
   }
@@ -97,125 +114,6 @@ struct Formatter {
     return out;
   }
 
-  struct Token {
-    std::string surface, analysis;
-    double score = 0;
-    int32_t status = 0;
-    bool symbol = false;
-    int head = -1, relation = 0;  // head counted from 1, 0 for the root; -1 without parse
-  };
-
-  // Each sentence of the line: its eojeol with the tagger's chosen analysis.
-  std::vector<std::vector<Token>> tag(Engine& engine, const std::string& line) const {
-    std::vector<std::vector<Token>> out;
-    if (!engine.analyser || !engine.model) return out;
-    // The same request and post-processing as the native output, so every format agrees.
-    analyzeToSentences(engine, line, [&](const Sentence& s, TaggedSentence& tagged,
-                                         const std::vector<std::string>&) {
-      std::vector<Token> tokens;
-      for (std::size_t i = 0; i < s.size(); ++i) {
-        Token t;
-        t.surface = s[i]->surface;
-        if (i < tagged.size()) {
-          t.analysis = tagged[i].analysis;
-          t.score = tagged[i].score;
-        }
-        t.status = s[i]->status;
-        t.symbol = s[i]->hasSymbol;
-        tokens.push_back(std::move(t));
-      }
-      if (dependency && engine.parser && !tagged.empty()) {
-        std::string raw;
-        for (std::size_t i = 0; i < s.size(); ++i) raw += (i ? " " : "") + s[i]->surface;
-        DependencyParser& p = *engine.parser;
-        p.parseDependencies(tagged, raw);
-        for (std::size_t i = 0; i < tokens.size() && i < p.heads.size(); ++i) {
-          const int h = p.heads[i];
-          tokens[i].head = h == static_cast<int>(i) ? 0 : h + 1;
-          if (i < p.relations.size()) tokens[i].relation = p.relations[i];
-        }
-      }
-      out.push_back(std::move(tokens));
-    });
-    return out;
-  }
-
-  static MorphemeList morphemesOf(const std::string& analysis) {
-    Candidate c(analysis, 0);
-    parseMorphemes(c);
-    return c.morphemes ? std::move(*c.morphemes) : MorphemeList();
-  }
-
-  // CoNLL-U: one token per eojeol, the morphemes' lemmas and tags '+'-joined in LEMMA and
-  // XPOS; the full analysis (sense numbers included) in MISC.
-  std::string conllu(Engine& engine, const std::string& line, std::size_t lineNumber) const {
-    std::string out;
-    auto sentences = tag(engine, line);
-    for (std::size_t si = 0; si < sentences.size(); ++si) {
-      const auto& tokens = sentences[si];
-      out += "# sent_id = " + std::to_string(lineNumber) + "-" + std::to_string(si + 1) + "\n";
-      out += "# text =";
-      for (const Token& t : tokens) out += " " + t.surface;
-      out += "\n";
-      for (std::size_t i = 0; i < tokens.size(); ++i) {
-        const Token& t = tokens[i];
-        std::string lemma, xpos;
-        for (const Morpheme& m : morphemesOf(t.analysis)) {
-          if (!lemma.empty()) {
-            lemma += '+';
-            xpos += '+';
-          }
-          lemma += lemmaWithoutSense(m);
-          xpos += m.tag;
-        }
-        if (lemma.empty()) lemma = "_";
-        if (xpos.empty()) xpos = "_";
-        std::string head = "_", deprel = "_";
-        if (t.head >= 0) {
-          head = std::to_string(t.head);
-          deprel = t.head == 0 ? "root" : "dep";
-        }
-        std::string misc = "Analysis=" + (t.analysis.empty() ? std::string("_") : t.analysis) +
-                           "|Status=" + statusLabel(t.status);
-        if (t.head >= 0) misc += "|Relation=" + std::to_string(t.relation);
-        out += std::to_string(i + 1) + "\t" + t.surface + "\t" + lemma + "\t_\t" + xpos + "\t_\t" +
-               head + "\t" + deprel + "\t_\t" + misc + "\n";
-      }
-      out += "\n";
-    }
-    // A token or its text line must not hold raw control characters.
-    return controlPicturesFor(out);
-  }
-
-  // JSON Lines: one object per input line.
-  std::string json(Engine& engine, const std::string& line, std::size_t lineNumber) const {
-    nlohmann::json sentences = nlohmann::json::array();
-    for (const auto& tokens : tag(engine, line)) {
-      nlohmann::json s = nlohmann::json::array();
-      for (const Token& t : tokens) {
-        nlohmann::json morphemes = nlohmann::json::array();
-        for (const Morpheme& m : morphemesOf(t.analysis)) {
-          nlohmann::json jm = {{"lemma", cp949ToUtf8(lemmaWithoutSense(m))}, {"tag", m.tag}};
-          if (m.sense >= 0) jm["sense"] = m.sense;
-          morphemes.push_back(std::move(jm));
-        }
-        nlohmann::json e = {{"eojeol", cp949ToUtf8(t.surface)},
-                            {"analysis", cp949ToUtf8(t.analysis)},
-                            {"morphemes", std::move(morphemes)},
-                            {"score", t.score},
-                            {"status", statusLabel(t.status)},
-                            {"symbol", t.symbol}};
-        if (t.head >= 0) {
-          e["head"] = t.head;
-          e["relation"] = t.relation;
-        }
-        s.push_back(std::move(e));
-      }
-      sentences.push_back(std::move(s));
-    }
-    nlohmann::json obj = {{"line", lineNumber}, {"sentences", std::move(sentences)}};
-    return obj.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  }
 };
 
 // A bar on standard error for runs longer than a second, when it is a terminal.

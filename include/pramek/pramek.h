@@ -171,6 +171,7 @@ struct InputProblem {
 };
 
 struct Analysis {
+  std::string tagSet = "sejong";  // of the tags: "sejong", or "coarse" with TAG_STYLE 1
   std::vector<Sentence> sentences;
   std::vector<InputProblem> problems;
 };
@@ -266,9 +267,17 @@ class Engine {
   std::unique_ptr<Impl> impl_;
 };
 
-// Writers of an Analysis. JSON: one object {"sentences":[...],"problems":[...]} (see
-// docs in the README); CoNLL-U: one token per eojeol.
+// Writers of an Analysis (docs/formats.md gives the schema and the tables). JSON: one
+// object {"tagSet", "sentences", "problems"} on one line; with a line number it also holds
+// "line". CoNLL-U: one token per eojeol, sentences numbered from 1 after the prefix.
 std::string writeJson(const Analysis&);
+std::string writeJson(const Analysis&, long lineNumber);
 std::string writeConllu(const Analysis&);
+std::string writeConllu(const Analysis&, const std::string& sentIdPrefix);
+// The CoNLL-U tables: UPOS of a tag ("X" when none) in a tag set, UPOS of an eojeol, and
+// DEPREL of a relation code ("dep" when none; the root is always "root").
+const char* uposForTag(std::string_view tag, std::string_view tagSet = "sejong");
+const char* uposOf(const Eojeol& eojeol, std::string_view tagSet = "sejong");
+const char* deprelForRelation(int code);
 
 }  // namespace pramek::api

@@ -342,8 +342,9 @@ void Engine::loadUserDictionary(const std::string& path) {
   impl_->engine->analyser->clearCaches();
 }
 
-Analysis Engine::analyze(std::string_view utf8, const RequestOptions& request) {
+Analysis analyzeWith(pramek::Engine& engine, std::string_view utf8, const RequestOptions& request) {
   Analysis result;
+  result.tagSet = config().TAG_STYLE == 1 ? "coarse" : "sejong";
   result.problems = problemsOf(utf8);
   const std::vector<Piece> pieces = cutPieces(utf8);
   if (pieces.empty()) return result;
@@ -353,11 +354,8 @@ Analysis Engine::analyze(std::string_view utf8, const RequestOptions& request) {
     text += p.cp949;
   }
 
-  Impl& im = *impl_;
-  pramek::Engine& engine = *im.engine;
-  StageScope scope(im.config, im.set());
   // Hanja forms are asked for per request, whatever the output style says.
-  Config hanjaConfig = im.config;
+  Config hanjaConfig = config();
   if (hanjaConfig.hangul_to_hanja == 0) hanjaConfig.hangul_to_hanja = 1;
   std::size_t next = 0;
 
@@ -439,6 +437,11 @@ Analysis Engine::analyze(std::string_view utf8, const RequestOptions& request) {
     result.sentences.push_back(std::move(sentence));
   });
   return result;
+}
+
+Analysis Engine::analyze(std::string_view utf8, const RequestOptions& request) {
+  StageScope scope(impl_->config, impl_->set());
+  return analyzeWith(*impl_->engine, utf8, request);
 }
 
 std::vector<std::string> Engine::splitSentences(std::string_view utf8) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/config.h"
+#include "engine/engine.h"
 #include "pramek/pramek.h"
 
 namespace pramek::api {
@@ -13,6 +14,10 @@ struct Options::Impl {
   Config config;
   std::vector<std::string> warnings;
 };
+
+// The structured analysis on an internal engine, under the configuration and dictionary
+// set this thread sees (for the front ends that hold internal engines, e.g. the pool).
+Analysis analyzeWith(pramek::Engine& engine, std::string_view utf8, const RequestOptions& request);
 
 // Why `value` is not allowed for `key` ("" when it is): unknown keys, non-numbers and
 // values out of range, naming the key and what it takes.

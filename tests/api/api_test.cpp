@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "api/options_impl.h"
@@ -326,4 +327,43 @@ TEST(ApiC, ErrorsAreTextsAndResultsAreOwnedByTheCaller) {
   EXPECT_STREQ(pramek_engine_error(e), "");
   pramek_engine_free(e);
   pramek_options_free(o);
+}
+
+TEST(ApiWriters, DocumentedTablesAreTheWritersTables) {
+  const std::string doc = readAll(std::string(PRAMEK_SOURCE_DIR) + "/docs/formats.md");
+  ASSERT_FALSE(doc.empty());
+  std::size_t rows = 0;
+  std::string tagSet = "sejong";
+  std::istringstream in(doc);
+  std::string line;
+  bool inUpos = false, inDeprel = false;
+  while (std::getline(in, line)) {
+    if (line == "<!-- upos:begin -->") inUpos = true;
+    if (line == "<!-- upos:end -->") inUpos = false;
+    if (line == "<!-- deprel:begin -->") inDeprel = true;
+    if (line == "<!-- deprel:end -->") inDeprel = false;
+    if (line.rfind("| coarse tag", 0) == 0) tagSet = "coarse";
+    if (inUpos && line.rfind("| `", 0) == 0) {
+      const std::string tag = line.substr(3, line.find('`', 3) - 3);
+      const std::string upos = line.substr(line.find("| ", 3) + 2, line.rfind(" |") - line.find("| ", 3) - 2);
+      EXPECT_EQ(uposForTag(tag, tagSet), upos) << tagSet << " " << tag;
+      ++rows;
+    }
+    if (inDeprel && !line.empty() && std::isdigit(static_cast<unsigned char>(line[2]))) {
+      const int code = std::stoi(line.substr(2));
+      const std::size_t b = line.find("| ", 2) + 2;
+      EXPECT_EQ(deprelForRelation(code), line.substr(b, line.find(" |", b) - b)) << code;
+      ++rows;
+    }
+  }
+  EXPECT_GT(rows, 60u);
+  // A prefix gives way to the morpheme after it.
+  Eojeol e;
+  for (const char* tag : {"XPN", "NNG"}) {
+    Morpheme m;
+    m.tag = tag;
+    e.morphemes.push_back(m);
+  }
+  EXPECT_STREQ(uposOf(e), "NOUN");
+  EXPECT_STREQ(deprelForRelation(99), "dep");
 }

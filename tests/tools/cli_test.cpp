@@ -63,12 +63,15 @@ TEST_F(CliTest, AnalyseFilesFoldersAndStandardInput) {
   ASSERT_EQ(run("analyze --format json < a.txt", &out), 0);
   auto first = nlohmann::json::parse(out.substr(0, out.find('\n')));
   EXPECT_EQ(first["line"], 1);
-  EXPECT_EQ(first["sentences"][0][1]["eojeol"], "간다");
-  EXPECT_EQ(first["sentences"][0][1]["morphemes"][1]["tag"], "EF");
-  EXPECT_EQ(first["sentences"][0][1]["status"], "FWD");
+  const auto& second = first["sentences"][0]["eojeols"][1];
+  EXPECT_EQ(second["surface"], "간다");
+  EXPECT_EQ(second["morphemes"][1]["tag"], "EF");
+  EXPECT_EQ(second["status"], "FWD");
+  EXPECT_EQ(second["byteBegin"], 7);  // offsets into the input line
+  EXPECT_EQ(second["begin"], 3);
   ASSERT_EQ(run("analyze --format conllu --dependency -o - a.txt", &out), 0);
-  EXPECT_NE(out.find("1\t나는\t나+는\t_\tNP+JX\t_\t2\tdep\t"), std::string::npos) << out;
-  EXPECT_NE(out.find("2\t간다\t가+ㄴ다\t_\tVV+EF\t_\t0\troot\t"), std::string::npos) << out;
+  EXPECT_NE(out.find("1\t나는\t나+는\tPRON\tNP+JX\t_\t2\tdep\t"), std::string::npos) << out;
+  EXPECT_NE(out.find("2\t간다\t가+ㄴ다\tVERB\tVV+EF\t_\t0\troot\t"), std::string::npos) << out;
 
   // A folder: one log line per text file.
   std::filesystem::create_directories(path("docs"));
@@ -171,8 +174,8 @@ TEST_F(CliTest, NulBytesLoseNothingAndLineFormatsHoldNoRawControls) {
   ASSERT_EQ(run("analyze --format json < nul.txt", &out, &err), 0) << err;
   for (char c : out) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 && c != '\n');
   auto j = nlohmann::json::parse(out.substr(0, out.find('\n')));
-  EXPECT_EQ(j["sentences"][0][0]["eojeol"], std::string("아버지가\0", 13));
-  EXPECT_EQ(j["sentences"][0][2]["eojeol"], "들어가신다.");
+  EXPECT_EQ(j["sentences"][0]["eojeols"][0]["surface"], std::string("아버지가\0", 13));
+  EXPECT_EQ(j["sentences"][0]["eojeols"][2]["surface"], "들어가신다.");
 }
 
 // UTF-16 bytes of UTF-8 text, with its byte-order mark.
