@@ -4,10 +4,11 @@
 // safe between processes:
 //
 // * Name. The file's path with '.', '/' and '\' replaced by '_', after the leading '/'
-//   that shm_open wants, plus '_' and 16 hex digits of a hash of the file's device,
-//   inode, size and modification time. A rewritten file therefore gets a new name and a
-//   region filled from an older version is never served. A path too long for NAME_MAX
-//   keeps its tail and a hash of the whole path instead.
+//   that shm_open wants, then '_u' and the user id, then '_' and 16 hex digits of a hash
+//   of the file's device, inode, size and modification time. Each user therefore has
+//   regions of their own, and a rewritten file gets a new name, so a region filled from
+//   an older version is never served. A path too long for NAME_MAX keeps its tail and a
+//   hash of the whole path instead.
 // * Creation. O_CREAT|O_EXCL with mode 0600, so exactly one process creates a region and
 //   only its user can use it.
 // * Fill and readiness. The creator takes an exclusive flock() on the region right after
@@ -15,9 +16,14 @@
 //   size only when every byte is in place, and then unlocks. An opener accepts a region
 //   only when it belongs to its own user, is not writable by group or others, and, under
 //   a shared flock(), has exactly the file's size. While the creator holds its lock the
-//   opener waits (bounded, see setDictShareWait); a region that stays short after that
-//   (its creator died, or another program made it) is not used: the file goes to
-//   private memory instead.
+//   opener waits (bounded, see setDictShareWait). The creator checks the file against
+//   its integrity record while copying and writes the last piece only when the checksum
+//   matches, so a region of full size has always been verified.
+// * Stale regions. A region of the opener's own user that nobody holds a lock on and
+//   that has the wrong size (its creator died while filling it, or gave up on a damaged
+//   file) is removed and made afresh, under an exclusive lock so that only one starter
+//   removes it. A region that belongs to another user is never used: one line says so
+//   (once per process) and the file goes to private memory.
 // * Lifetime. The creator unlinks the region when it releases the slot, if the name
 //   still refers to the region it made; other processes keep their mappings.
 #include "lexicon/dict_slot.h"
@@ -44,6 +50,8 @@ std::atomic<bool> g_sharing{true};
 std::atomic<int> g_shareWaitMs{10000};
 std::atomic<std::FILE*> g_messages{nullptr};  // null: standard output
 std::atomic<uint64_t> g_generations{0};
+std::atomic<bool> g_acceptDamaged{false};
+std::atomic<bool> g_foreignReported{false};
 
 void newGeneration(DictSlot& slot) { slot.generation = g_generations.fetch_add(1) + 1; }
 
@@ -111,7 +119,49 @@ std::string regionName(const std::string& path, const struct stat& st) {
   if (base.size() > kMaxBase) {
     base = base.substr(base.size() - 150) + "_" + hex16(fnv1a(path.data(), path.size()));
   }
-  return "/" + base + "_" + hex16(h);
+  return "/" + base + "_u" + std::to_string(static_cast<unsigned long>(::geteuid())) + "_" + hex16(h);
+}
+
+// Checks the bytes of a file as they stream past against the integrity record. For an
+// index the record's own checksum field counts as zero.
+class Verifier {
+ public:
+  Verifier() = default;
+  Verifier(bool index, uint64_t expected) : active_(true), index_(index), expected_(expected) {}
+  bool active() const { return active_; }
+  void add(const uint8_t* p, std::size_t n) {
+    if (!active_) return;
+    if (index_ && position_ < kIndexChecksumAt + 8) {
+      // The part of [position, position + n) that overlaps the checksum field.
+      while (n > 0 && position_ < kIndexChecksumAt + 8) {
+        uint8_t b = *p;
+        if (position_ >= kIndexChecksumAt) b = 0;
+        sum_.add(&b, 1);
+        ++p;
+        --n;
+        ++position_;
+      }
+    }
+    sum_.add(p, n);
+    position_ += n;
+  }
+  bool matches() const { return !active_ || sum_.value() == expected_; }
+
+ private:
+  bool active_ = false;
+  bool index_ = false;
+  uint64_t expected_ = 0;
+  uint64_t position_ = 0;
+  Checksum sum_;
+};
+
+void foreignRegionMessage(const std::string& name) {
+  if (g_foreignReported.exchange(true)) return;
+  std::fprintf(messages(),
+               "shared memory region %s belongs to another user: the dictionaries are held in "
+               "private memory\n",
+               name.c_str());
+  std::fflush(messages());
 }
 
 bool preadAll(int fd, uint8_t* out, std::size_t n) {
@@ -125,9 +175,12 @@ bool preadAll(int fd, uint8_t* out, std::size_t n) {
   return true;
 }
 
+enum class Fill { Done, Failed, Mismatch };
+
 // Copies the file into the freshly created region with write(), so that the region's
-// size grows to the file's size only as the last byte lands.
-bool fillRegion(int regionFd, int fileFd, std::size_t size) {
+// size grows to the file's size only as the last byte lands; that last piece is
+// written only once the checksum of the whole file has matched.
+Fill fillRegion(int regionFd, int fileFd, std::size_t size, Verifier& verifier) {
   std::vector<uint8_t> buffer(std::min<std::size_t>(size, 1u << 20));
   std::size_t done = 0;
   while (done < size) {
@@ -136,38 +189,62 @@ bool fillRegion(int regionFd, int fileFd, std::size_t size) {
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) {
       errno = EIO;
-      return false;
+      return Fill::Failed;
     }
     std::size_t got = static_cast<std::size_t>(r);
+    verifier.add(buffer.data(), got);
+    if (done + got == size && !verifier.matches()) return Fill::Mismatch;
     std::size_t written = 0;
     while (written < got) {
       ssize_t w = ::write(regionFd, buffer.data() + written, got - written);
       if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return false;
+      if (w <= 0) return Fill::Failed;
       written += static_cast<std::size_t>(w);
     }
     done += got;
   }
-  return true;
+  return Fill::Done;
 }
+
+bool ownUser(const struct stat& st) { return st.st_uid == ::geteuid(); }
 
 bool acceptableOwner(const struct stat& st) {
-  return st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  return ownUser(st) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// Maps an existing region read-only once it is ready. Prints the view message and
-// returns false when the region is not usable.
-bool openExisting(SharedRegion& region, const std::string& name, int fd, std::size_t size) {
+enum class Attach { Mapped, Stale, Unusable, Damaged };
+
+// Removes the stale region open on `fd` if the name still refers to it. The caller's
+// exclusive lock on it keeps a second starter from doing the same in between.
+void removeStale(const std::string& name, int fd) {
+  struct stat mine {}, named {};
+  if (::fstat(fd, &mine) != 0) return;
+  int again = ::shm_open(name.c_str(), O_RDONLY, 0);
+  if (again < 0) return;
+  const bool same = ::fstat(again, &named) == 0 && named.st_dev == mine.st_dev && named.st_ino == mine.st_ino;
+  ::close(again);
+  if (same) ::shm_unlink(name.c_str());
+}
+
+// Maps an existing region read-only once it is ready. Stale when it is of the right
+// owner, unlocked and of the wrong size (it has then been removed); Unusable, with the
+// message printed, otherwise.
+Attach openExisting(SharedRegion& region, const std::string& name, int fd, std::size_t size) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     systemMessage("Could not map view of file (%d).\n", errno);
     ::close(fd);
-    return false;
+    return Attach::Unusable;
+  }
+  if (!ownUser(st)) {
+    foreignRegionMessage(name);
+    ::close(fd);
+    return Attach::Unusable;
   }
   if (!acceptableOwner(st)) {
     systemMessage("Could not map view of file (%d).\n", EACCES);
     ::close(fd);
-    return false;
+    return Attach::Unusable;
   }
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
@@ -176,6 +253,7 @@ bool openExisting(SharedRegion& region, const std::string& name, int fd, std::si
   // and its creator's lock, or abandoned; give it only a moment.
   const auto unlockedLimit = std::min(lockedLimit, std::chrono::milliseconds(200));
   bool ready = false;
+  bool stale = false;
   int code = ETIMEDOUT;
   for (;;) {
     bool locked = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
@@ -187,7 +265,7 @@ bool openExisting(SharedRegion& region, const std::string& name, int fd, std::si
       ::flock(fd, LOCK_UN);
       if (static_cast<uint64_t>(st.st_size) > size ||
           (st.st_size > 0 && static_cast<uint64_t>(st.st_size) < size)) {
-        code = EINVAL;  // wrong size, or a fill that never finished
+        stale = true;  // wrong size, or a fill that never finished
         break;
       }
     } else if (errno != EWOULDBLOCK && errno != EINTR) {
@@ -195,13 +273,29 @@ bool openExisting(SharedRegion& region, const std::string& name, int fd, std::si
       break;
     }
     auto waited = Clock::now() - start;
-    if (waited >= (locked ? unlockedLimit : lockedLimit)) break;
+    if (waited >= (locked ? unlockedLimit : lockedLimit)) {
+      stale = locked;  // empty and unlocked all along: its creator died before filling
+      break;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (stale) {
+    // Only with nobody holding a lock on it: a creator still filling keeps its own.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      if (::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_size) != size) {
+        removeStale(name, fd);
+        ::flock(fd, LOCK_UN);
+        ::close(fd);
+        return Attach::Stale;
+      }
+      ::flock(fd, LOCK_UN);
+    }
+    code = EINVAL;
   }
   if (!ready) {
     systemMessage("Could not map view of file (%d).\n", code);
     ::close(fd);
-    return false;
+    return Attach::Unusable;
   }
   void* address = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
   int mapError = errno;
@@ -209,25 +303,27 @@ bool openExisting(SharedRegion& region, const std::string& name, int fd, std::si
   ::close(fd);
   if (address == MAP_FAILED) {
     systemMessage("Could not map view of file (%d).\n", mapError);
-    return false;
+    return Attach::Unusable;
   }
   region.name = name;
   region.address = address;
   region.size = size;
   region.created = false;
-  return true;
+  return Attach::Mapped;
 }
 
-bool createAndFill(SharedRegion& region, const std::string& name, int fd, int fileFd,
-                   std::size_t size) {
+Attach createAndFill(SharedRegion& region, const std::string& name, int fd, int fileFd,
+                     std::size_t size, Verifier& verifier) {
   // Openers see the region short until the lock is released (see the top of this file).
   while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
   }
-  if (!fillRegion(fd, fileFd, size)) {
-    systemMessage("Could not create file mapping object (%d).\n", errno);
+  const Fill fill = fillRegion(fd, fileFd, size, verifier);
+  if (fill != Fill::Done) {
+    if (fill == Fill::Failed) systemMessage("Could not create file mapping object (%d).\n", errno);
+    // Short for good: an opener that got hold of it already sees a stale region.
     ::shm_unlink(name.c_str());
     ::close(fd);
-    return false;
+    return fill == Fill::Mismatch ? Attach::Damaged : Attach::Unusable;
   }
   struct stat st {};
   ::fstat(fd, &st);
@@ -236,7 +332,7 @@ bool createAndFill(SharedRegion& region, const std::string& name, int fd, int fi
     systemMessage("Could not map view of file (%d).\n", errno);
     ::shm_unlink(name.c_str());
     ::close(fd);
-    return false;
+    return Attach::Unusable;
   }
   ::flock(fd, LOCK_UN);
   ::close(fd);
@@ -247,45 +343,70 @@ bool createAndFill(SharedRegion& region, const std::string& name, int fd, int fi
   region.device = static_cast<uint64_t>(st.st_dev);
   region.inode = static_cast<uint64_t>(st.st_ino);
   region.creatorPid = static_cast<long>(::getpid());
-  return true;
+  return Attach::Mapped;
 }
 
-// Opens the region of the file, or creates and fills it. False means "use private
-// memory"; the reason has been printed.
-bool attachShared(SharedRegion& region, const std::string& path, int fileFd,
-                  const struct stat& fileStat, std::size_t size) {
+// Opens the region of the file, or creates and fills it. Anything but Mapped means
+// "use private memory" (Damaged: the file failed its checksum); the reason has been
+// printed.
+Attach attachShared(SharedRegion& region, const std::string& path, int fileFd,
+                    const struct stat& fileStat, std::size_t size, Verifier& verifier) {
   const std::string name = regionName(path, fileStat);
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
     int fd = ::shm_open(name.c_str(), O_RDONLY, 0);
-    if (fd >= 0) return openExisting(region, name, fd, size);
+    if (fd >= 0) {
+      const Attach a = openExisting(region, name, fd, size);
+      if (a == Attach::Stale) continue;
+      return a;
+    }
+    if (errno == EACCES) {
+      foreignRegionMessage(name);
+      return Attach::Unusable;
+    }
     if (errno != ENOENT) {
       systemMessage("Could not map view of file (%d).\n", errno);
-      return false;
+      return Attach::Unusable;
     }
     fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-    if (fd >= 0) return createAndFill(region, name, fd, fileFd, size);
+    if (fd >= 0) return createAndFill(region, name, fd, fileFd, size, verifier);
     if (errno != EEXIST) {
       systemMessage("Could not create file mapping object (%d).\n", errno);
-      return false;
+      return Attach::Unusable;
     }
     // Another process created it between our two calls: open that one.
   }
   systemMessage("Could not create file mapping object (%d).\n", EEXIST);
-  return false;
+  return Attach::Unusable;
 }
 
 void freeBlock(std::vector<uint8_t>& block) { std::vector<uint8_t>().swap(block); }
 
 // Puts one file in memory if the budget allows. Returns the data, or null for disk mode.
+// `spec` checks the bytes read (private memory, a region being created); *mismatch
+// says they failed, and the data is then dropped unless damaged pairs are accepted.
 const uint8_t* loadFile(const std::string& path, std::FILE* file, const struct stat& st,
                         uint64_t size, bool representable, uint32_t budget, uint32_t& used,
-                        SharedRegion& region, std::vector<uint8_t>& block) {
+                        SharedRegion& region, std::vector<uint8_t>& block, const Verifier& spec,
+                        bool& mismatch) {
+  mismatch = false;
   if (!representable || static_cast<uint64_t>(budget) < size) return nullptr;
-  if (size == 0) return kEmptyData;
+  if (size == 0) {
+    mismatch = !spec.matches();
+    return mismatch && !g_acceptDamaged.load() ? nullptr : kEmptyData;
+  }
   const int fd = ::fileno(file);
-  if (g_sharing.load() && attachShared(region, path, fd, st, size)) {
-    used += static_cast<uint32_t>(size);
-    return static_cast<const uint8_t*>(region.address);
+  if (g_sharing.load()) {
+    Verifier v = spec;
+    const Attach a = attachShared(region, path, fd, st, size, v);
+    if (a == Attach::Mapped) {
+      used += static_cast<uint32_t>(size);
+      return static_cast<const uint8_t*>(region.address);
+    }
+    // A damaged file never goes into shared memory, where others would trust it.
+    if (a == Attach::Damaged) {
+      mismatch = true;
+      if (!g_acceptDamaged.load()) return nullptr;
+    }
   }
   try {
     block.resize(size);
@@ -302,6 +423,15 @@ const uint8_t* loadFile(const std::string& path, std::FILE* file, const struct s
     freeBlock(block);
     return nullptr;
   }
+  if (!mismatch && spec.active()) {
+    Verifier v = spec;
+    v.add(block.data(), size);
+    mismatch = !v.matches();
+    if (mismatch && !g_acceptDamaged.load()) {
+      freeBlock(block);
+      return nullptr;
+    }
+  }
   used += static_cast<uint32_t>(size);
   if (dictVerbose()) {
     std::fprintf(messages(), "일반 메모리 사용 normal memory use\n");
@@ -310,18 +440,70 @@ const uint8_t* loadFile(const std::string& path, std::FILE* file, const struct s
   return block.data();
 }
 
+// Streams a file left on disk through its check. False when it does not match or
+// cannot be read whole.
+bool verifyOnDisk(int fd, uint64_t size, const Verifier& spec) {
+  Verifier v = spec;
+  std::vector<uint8_t> buffer(static_cast<std::size_t>(std::min<uint64_t>(size, 1u << 20)));
+  uint64_t done = 0;
+  while (done < size) {
+    const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(buffer.size(), size - done));
+    ssize_t r = ::pread(fd, buffer.data(), want, static_cast<off_t>(done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    v.add(buffer.data(), static_cast<std::size_t>(r));
+    done += static_cast<uint64_t>(r);
+  }
+  return v.matches();
+}
+
+std::string sizeMismatch(uint64_t actual, uint64_t recorded, const char* whose) {
+  return "it is " + std::to_string(actual) + " bytes, " + whose + " records " +
+         std::to_string(recorded) + " (cut short or replaced)";
+}
+
+// Refused: the slot is emptied (what it held in memory is given back to the budget), the
+// reason kept and reported.
+void refuse(DictSlot& slot, const std::string& path, const std::string& why, std::string& errors,
+            uint32_t& used) {
+  uint64_t held = 0;
+  if (slot.indexData != nullptr) held += slot.indexSize;
+  if (slot.bodyData != nullptr && slot.bodySize > 0) held += static_cast<uint64_t>(slot.bodySize);
+  used = used >= held ? used - static_cast<uint32_t>(held) : 0;
+  slot.indexMapping.release();
+  slot.bodyMapping.release();
+  freeBlock(slot.privateIndex);
+  freeBlock(slot.privateBody);
+  slot.indexData = nullptr;
+  slot.bodyData = nullptr;
+  slot.indexSize = 0;
+  slot.bodySize = 0;
+  slot.tableStart = 0;
+  slot.moduli.clear();
+  slot.integrity = IntegrityRecord();
+  slot.damage = path + ": " + why;
+  errors += "damaged dictionary file " + path + ": " + why + "\n";
+}
+
+void acceptedDamage(const std::string& path, const std::string& why) {
+  std::fprintf(messages(), "damaged dictionary file %s: %s (loaded anyway, as asked)\n", path.c_str(),
+               why.c_str());
+  std::fflush(messages());
+}
+
 uint32_t le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-// Reads the level count and the moduli, from memory or from the file. A header that
-// does not fit the file leaves the slot without tables.
-void readHeader(DictSlot& slot, std::FILE* file) {
+// Reads the level count and the moduli at `at`, from memory or from the file. A header
+// that does not fit the file leaves the slot without tables; the return value says why
+// ("" when it fits).
+std::string readHeader(DictSlot& slot, std::FILE* file, uint64_t at) {
   slot.moduli.clear();
   slot.tableStart = 0;
   const uint64_t size = slot.indexSize;
-  if (size < 4) return;
+  if (size < at + 4) return "too short to hold a level count";
   std::vector<uint8_t> fromFile;
   auto bytes = [&](uint64_t offset, uint64_t n) -> const uint8_t* {
     if (slot.indexData != nullptr) return slot.indexData + offset;
@@ -330,15 +512,22 @@ void readHeader(DictSlot& slot, std::FILE* file) {
     if (std::fread(fromFile.data(), 1, n, file) != n) return nullptr;
     return fromFile.data();
   };
-  const uint8_t* head = bytes(0, 4);
-  if (head == nullptr) return;
+  const uint8_t* head = bytes(at, 4);
+  if (head == nullptr) return "cannot be read";
   const uint64_t levels = le32(head);
-  if (4 + 4 * levels > size) return;
-  const uint8_t* list = levels == 0 ? nullptr : bytes(4, 4 * levels);
-  if (levels != 0 && list == nullptr) return;
-  slot.moduli.resize(levels);
-  for (uint64_t i = 0; i < levels; ++i) slot.moduli[i] = le32(list + 4 * i);
-  slot.tableStart = static_cast<uint32_t>(4 + 4 * levels);
+  if (at + 4 + 4 * levels > size) return "its level count " + std::to_string(levels) + " does not fit";
+  const uint8_t* list = levels == 0 ? nullptr : bytes(at + 4, 4 * levels);
+  if (levels != 0 && list == nullptr) return "cannot be read";
+  std::vector<uint32_t> moduli(levels);
+  for (uint64_t i = 0; i < levels; ++i) moduli[i] = le32(list + 4 * i);
+  slot.moduli = std::move(moduli);
+  slot.tableStart = static_cast<uint32_t>(at + 4 + 4 * levels);
+  for (uint64_t i = 0; i < levels; ++i)
+    if ((slot.moduli[i] & 0xFFFFu) == 0) return "level " + std::to_string(i) + " has modulus 0";
+  if (levels > 256) return "it has " + std::to_string(levels) + " levels";
+  if (levels > 0 && slot.tableStart + 8ull * (slot.moduli[0] & 0xFFFFu) > size)
+    return "its first table does not fit";
+  return "";
 }
 
 }  // namespace
@@ -349,6 +538,9 @@ bool dictVerbose() { return g_verbose.load(); }
 void setDictSharing(bool on) { g_sharing.store(on); }
 bool dictSharing() { return g_sharing.load(); }
 void setDictShareWait(int milliseconds) { g_shareWaitMs.store(milliseconds < 0 ? 0 : milliseconds); }
+void resetForeignRegionNotice() { g_foreignReported.store(false); }
+void setDictAcceptDamaged(bool on) { g_acceptDamaged.store(on); }
+bool dictAcceptDamaged() { return g_acceptDamaged.load(); }
 
 std::string sharedRegionName(const std::string& path) {
   struct stat st {};
@@ -389,6 +581,8 @@ bool loadIndex(DictSlot& slot, const std::string& path, uint32_t budget, uint32_
   slot.indexSize = 0;
   slot.tableStart = 0;
   slot.moduli.clear();
+  slot.integrity = IntegrityRecord();
+  slot.damage.clear();
   slot.indexPath = path;
   resetKeyFilter(slot);
   newGeneration(slot);
@@ -398,14 +592,69 @@ bool loadIndex(DictSlot& slot, const std::string& path, uint32_t budget, uint32_
     errors += "loadIndex " + path + " fail\r\n";
     return true;
   }
+  const int fd = ::fileno(file);
   struct stat st {};
   uint64_t size = 0;
-  if (::fstat(::fileno(file), &st) == 0 && st.st_size > 0) size = static_cast<uint64_t>(st.st_size);
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) size = static_cast<uint64_t>(st.st_size);
+
+  uint8_t head[kIntegrityRecordSize] = {};
+  ssize_t got = ::pread(fd, head, static_cast<std::size_t>(std::min<uint64_t>(size, sizeof head)), 0);
+  IntegrityRecord record;
+  std::string why;
+  RecordState state = readIntegrityRecord(head, got > 0 ? static_cast<std::size_t>(got) : 0, record, &why);
+  Verifier spec;
+  if (state == RecordState::Valid) {
+    if (record.indexSize != size) {
+      state = RecordState::Damaged;
+      why = sizeMismatch(size, record.indexSize, "its integrity record");
+    } else {
+      spec = Verifier(true, record.indexChecksum);
+    }
+  }
+  bool damaged = state == RecordState::Damaged;
+  if (damaged && !g_acceptDamaged.load()) {
+    refuse(slot, path, why, errors, used);
+    std::fclose(file);
+    return true;
+  }
+
   const bool representable = size <= UINT32_MAX;
   slot.indexSize = static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX));
+  bool mismatch = false;
   slot.indexData = loadFile(path, file, st, size, representable, budget, used, slot.indexMapping,
-                            slot.privateIndex);
-  readHeader(slot, file);
+                            slot.privateIndex, spec, mismatch);
+  if (slot.indexMapping.address != nullptr && !slot.indexMapping.created) {
+    // A region another process filled and verified: its record is the one that holds
+    // (it has the file's size, which is part of its name).
+    state = readIntegrityRecord(slot.indexData, std::min<std::size_t>(size, kIntegrityRecordSize), record, &why);
+    damaged = state == RecordState::Damaged;
+  } else if (slot.indexData == nullptr && !mismatch && spec.active()) {
+    mismatch = !verifyOnDisk(fd, size, spec);
+  }
+  if (mismatch && !damaged) {
+    damaged = true;
+    why = "its checksum does not match its integrity record";
+  }
+  if (mismatch && !g_acceptDamaged.load()) {
+    refuse(slot, path, why, errors, used);
+    std::fclose(file);
+    return true;
+  }
+  const std::string unfit = readHeader(slot, file, state == RecordState::Plain ? 0 : kIntegrityRecordSize);
+  // A plain index has no record to check; one whose header cannot describe tables is
+  // not an index at all (a checked one failing here was accepted damaged above).
+  if (!unfit.empty() && state == RecordState::Plain && !damaged) {
+    damaged = true;
+    why = "not a dictionary index (" + unfit + ")";
+    if (!g_acceptDamaged.load()) {
+      refuse(slot, path, why, errors, used);
+      std::fclose(file);
+      return true;
+    }
+  }
+  if (!unfit.empty()) slot.moduli.clear();
+  if (damaged) acceptedDamage(path, why);
+  if (state == RecordState::Valid && !damaged) slot.integrity = record;
   std::fclose(file);
   slot.bodyData = nullptr;
   return false;
@@ -430,14 +679,49 @@ bool loadDic(DictSlot& slot, const std::string& path, uint32_t budget, uint32_t&
     errors += "loadDic " + path + " fail\r\n";
     return true;
   }
+  // The pair was refused with its index: the body would only serve lookups that cannot
+  // happen.
+  if (!slot.damage.empty()) {
+    std::fclose(file);
+    return true;
+  }
+  const int fd = ::fileno(file);
   struct stat st {};
   uint64_t size = 0;
-  if (::fstat(::fileno(file), &st) == 0 && st.st_size > 0) size = static_cast<uint64_t>(st.st_size);
+  if (::fstat(fd, &st) == 0 && st.st_size > 0) size = static_cast<uint64_t>(st.st_size);
+  Verifier spec;
+  const IntegrityRecord& record = slot.integrity;
+  std::string why;
+  bool damaged = false;
+  if (record.version != 0) {
+    if (record.bodySize != size) {
+      damaged = true;
+      why = sizeMismatch(size, record.bodySize, "its index");
+    } else {
+      spec = Verifier(false, record.bodyChecksum);
+    }
+  }
+  if (damaged && !g_acceptDamaged.load()) {
+    refuse(slot, path, why, errors, used);
+    std::fclose(file);
+    return true;
+  }
   // Body offsets are signed 32-bit: a larger body can only be read from disk.
   const bool representable = size <= static_cast<uint64_t>(INT32_MAX);
   slot.bodySize = static_cast<int32_t>(std::min<uint64_t>(size, INT32_MAX));
+  bool mismatch = false;
   slot.bodyData = loadFile(path, file, st, size, representable, budget, used, slot.bodyMapping,
-                           slot.privateBody);
+                           slot.privateBody, spec, mismatch);
+  if (mismatch && !damaged) {
+    damaged = true;
+    why = "its checksum does not match the integrity record in its index";
+  }
+  if (mismatch && !g_acceptDamaged.load()) {
+    refuse(slot, path, why, errors, used);
+    std::fclose(file);
+    return true;
+  }
+  if (damaged) acceptedDamage(path, why);
   std::fclose(file);
   return false;
 }
@@ -455,6 +739,8 @@ void releaseSlot(DictSlot& slot) {
   slot.indexSize = 0;
   slot.tableStart = 0;
   slot.bodySize = 0;
+  slot.integrity = IntegrityRecord();
+  slot.damage.clear();
   slot.bodyPath.clear();
   slot.indexPath.clear();
 }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lexicon/pair_format.h"
+
 namespace pramek {
 
 // A POSIX shared-memory region holding one dictionary file (see dict_slot.cpp for the
@@ -41,6 +43,11 @@ struct DictSlot {
   int32_t bodySize = 0;
   SharedRegion indexMapping;
   SharedRegion bodyMapping;
+  // The index's integrity record (version 0 for a plain index, or none loaded).
+  IntegrityRecord integrity;
+  // Why the last load refused the pair ("" when it did not): the slot then holds no
+  // data and behaves as an empty dictionary.
+  std::string damage;
   std::vector<uint8_t> privateIndex;   // private-memory blocks
   std::vector<uint8_t> privateBody;
   // Changes whenever the slot is loaded or released, and is never reused by any slot of
@@ -69,7 +76,14 @@ void setDictVerbose(bool on);
 void setDictMessageStream(std::FILE* stream);
 bool dictVerbose();
 
-// Both return true only when the file cannot be opened (the error text is appended).
+// Both return true when the file cannot be opened or is refused as damaged (the error
+// text is appended, and for damage slot.damage says why). A checked index is verified
+// against its integrity record on every load: its size always, its checksum whenever
+// this process reads it (private memory, disk mode, or creating a shared region; an
+// existing region was verified by the process that filled it). The body is checked
+// against the index's record: its size always, its checksum when it is put in memory.
+// A damaged file is refused unless setDictAcceptDamaged is on; then it is loaded as it
+// is and a warning goes to the message stream.
 bool loadIndex(DictSlot& slot, const std::string& path, uint32_t budget, uint32_t& used,
                std::string& errors);
 bool loadDic(DictSlot& slot, const std::string& path, uint32_t budget, uint32_t& used,
@@ -85,6 +99,11 @@ bool dictSharing();
 // How long an opener waits for the creator of a region to finish filling it before
 // it gives up and loads the file privately (default 10 s).
 void setDictShareWait(int milliseconds);
+// Loads damaged pairs anyway (with a warning) instead of refusing them.
+void setDictAcceptDamaged(bool on);
+bool dictAcceptDamaged();
+// The line about another user's regions is printed once per process; tests start over.
+void resetForeignRegionNotice();
 // The shared-memory name the file at `path` is held under, "" when it cannot be stat'ed.
 std::string sharedRegionName(const std::string& path);
 

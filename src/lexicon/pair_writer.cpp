@@ -1,7 +1,7 @@
 // Writer of dictionary pairs.
 //
-// Layout: the body holds the kept records in input order. The index holds the header,
-// the level-0 table, then, depth first in slot order, each deeper table or overflow
+// Layout: the body holds the kept records in input order. The index holds the
+// integrity record (checked formats), the level count and moduli, the level-0 table, then, depth first in slot order, each deeper table or overflow
 // list right after the table that points at it. Memory beyond the caller's records is
 // a few 32-bit words per record plus the index image.
 #include "lexicon/pair_writer.h"
@@ -84,16 +84,19 @@ void put32(std::vector<uint8_t>& out, std::size_t at, uint32_t v) {
 class IndexBuilder {
  public:
   IndexBuilder(const std::vector<PairRecord>& records, const std::vector<uint32_t>& kept,
-               const std::vector<int32_t>& offsets, const std::vector<uint32_t>& moduli)
-      : records_(records), kept_(kept), offsets_(offsets), moduli_(moduli) {}
+               const std::vector<int32_t>& offsets, const std::vector<uint32_t>& moduli,
+               std::size_t headerSize)
+      : records_(records), kept_(kept), offsets_(offsets), moduli_(moduli), headerSize_(headerSize) {}
 
-  // Returns false when the index would not fit signed 32-bit offsets.
+  // Returns false when the index would not fit signed 32-bit offsets. The first
+  // headerSize bytes are left zero for the integrity record.
   bool build(std::vector<uint8_t>& out) {
     out_ = &out;
     const std::size_t levels = moduli_.size();
-    out.assign(4 + 4 * levels, 0);
-    put32(out, 0, static_cast<uint32_t>(levels));
-    for (std::size_t i = 0; i < levels; ++i) put32(out, 4 + 4 * i, moduli_[i]);
+    const std::size_t h = headerSize_;
+    out.assign(h + 4 + 4 * levels, 0);
+    put32(out, h, static_cast<uint32_t>(levels));
+    for (std::size_t i = 0; i < levels; ++i) put32(out, h + 4 + 4 * i, moduli_[i]);
     if (levels == 0) return true;
 
     // Level 0 by counting sort: stable, so each bucket keeps input order.
@@ -169,6 +172,7 @@ class IndexBuilder {
   const std::vector<uint32_t>& kept_;
   const std::vector<int32_t>& offsets_;
   const std::vector<uint32_t>& moduli_;
+  const std::size_t headerSize_;
   std::vector<uint8_t>* out_ = nullptr;
 };
 
@@ -270,6 +274,14 @@ std::string utf16leBytes(const std::u16string& s) {
 
 bool writePair(const std::string& basePath, const std::vector<PairRecord>& records,
                const std::vector<uint32_t>& moduli, std::string* error) {
+  return writePair(basePath, records, moduli, kNewestPairFormat, error);
+}
+
+bool writePair(const std::string& basePath, const std::vector<PairRecord>& records,
+               const std::vector<uint32_t>& moduli, PairFormat format, std::string* error) {
+  if (format != PairFormat::Plain && format != PairFormat::Checked)
+    return fail(error, "unknown pair format " + std::to_string(static_cast<uint32_t>(format)));
+  const bool checked = format != PairFormat::Plain;
   for (uint32_t m : moduli) {
     if (m == 0 || m > 65535) return fail(error, "modulus " + std::to_string(m) + " is not 1 to 65535");
   }
@@ -290,15 +302,17 @@ bool writePair(const std::string& basePath, const std::vector<PairRecord>& recor
   }
 
   std::vector<uint8_t> index;
-  if (!IndexBuilder(records, kept, offsets, moduli).build(index)) {
+  if (!IndexBuilder(records, kept, offsets, moduli, checked ? kIntegrityRecordSize : 0).build(index)) {
     return fail(error, basePath + ".idx would exceed 2 GiB; use smaller moduli for the deeper levels");
   }
 
   AtomicFile body(basePath + ".dic");
   if (!body.open(error)) return false;
+  Checksum bodySum;
   std::vector<uint8_t> buffer;
   buffer.reserve(1u << 20);
   auto flush = [&]() {
+    bodySum.add(buffer.data(), buffer.size());
     bool ok = body.write(buffer.data(), buffer.size(), error);
     buffer.clear();
     return ok;
@@ -316,6 +330,19 @@ bool writePair(const std::string& basePath, const std::vector<PairRecord>& recor
     if (buffer.size() >= (1u << 20) && !flush()) return false;
   }
   if (!flush() || !body.finish(error)) return false;
+
+  if (checked) {
+    IntegrityRecord r;
+    r.version = static_cast<uint32_t>(format);
+    r.recordSize = kIntegrityRecordSize;
+    r.indexSize = index.size();
+    r.bodySize = bodySize;
+    r.bodyChecksum = bodySum.value();
+    r.records = static_cast<uint32_t>(kept.size());
+    writeIntegrityRecord(index.data(), r);
+    r.indexChecksum = indexChecksumOf(index.data(), index.size());
+    writeIntegrityRecord(index.data(), r);
+  }
 
   AtomicFile idx(basePath + ".idx");
   if (!idx.open(error) || !idx.write(index.data(), index.size(), error) || !idx.finish(error)) {

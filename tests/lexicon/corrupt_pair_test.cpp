@@ -1,7 +1,15 @@
-// Dictionary files come from users' disks: a damaged pair must make keys absent, in
-// memory and on disk alike, without reading out of bounds.
+// Dictionary files come from users' disks. A checked pair that is damaged is refused at
+// load, by file name; a plain one (no integrity record) must still make keys absent, in
+// memory and on disk alike, without reading out of bounds, and so must a damaged body
+// left on disk, whose checksum is not read.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
 #include <random>
 
 #include "lexicon/dict_slot.h"
@@ -62,7 +70,7 @@ TEST(CorruptPair, DamagedFieldsMakeKeysAbsent) {
   TempDir dir;
   for (const Damage& d : damages()) {
     const std::string clean = dir.file("clean");
-    testing::writePairOrFail(clean, kRecords, d.moduli);
+    testing::writePairOrFail(clean, kRecords, d.moduli, PairFormat::Plain);
     std::string idx = testing::readBytes(clean + ".idx");
     std::string dic = testing::readBytes(clean + ".dic");
     patch32(d.inIndex ? idx : dic, d.at, d.value);
@@ -109,7 +117,7 @@ TEST(CorruptPair, HeaderThatCannotFitLeavesNoTables) {
 TEST(CorruptPair, ValueLengthNegativeIsAnEmptyValue) {
   TempDir dir;
   const std::string base = dir.file("p");
-  testing::writePairOrFail(base, kRecords, {2, 3});
+  testing::writePairOrFail(base, kRecords, {2, 3}, PairFormat::Plain);
   std::string dic = testing::readBytes(base + ".dic");
   patch32(dic, 5, static_cast<uint32_t>(-3));
   testing::writeBytes(base + ".dic", dic);
@@ -155,7 +163,7 @@ TEST(CorruptPair, TruncationsAndRandomDamageAgreeBetweenModes) {
   TempDir dir;
   const std::string clean = dir.file("clean");
   std::vector<PairRecord> records = {{"a", "1"}, {"c", "22"}, {"e", ""}, {"ab", "x"}, {"", "e"}, {"\xB0\xA1", "kor"}};
-  testing::writePairOrFail(clean, records, {2, 3});
+  testing::writePairOrFail(clean, records, {2, 3}, PairFormat::Plain);
   const std::string idx = testing::readBytes(clean + ".idx");
   const std::string dic = testing::readBytes(clean + ".dic");
   std::vector<std::string> keys;
@@ -179,6 +187,158 @@ TEST(CorruptPair, TruncationsAndRandomDamageAgreeBetweenModes) {
       target[rng() % target.size()] = static_cast<char>(rng() % 2 ? rng() : (rng() % 2 ? 0xFF : 0x7F));
     }
     check(i, d, "round " + std::to_string(round));
+  }
+}
+
+
+// ---- checked pairs: refused at load ---------------------------------------------
+
+bool regionExists(const std::string& name) {
+  int fd = ::shm_open(name.c_str(), O_RDONLY, 0);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+std::vector<PairRecord> manyRecords() {
+  std::vector<PairRecord> r;
+  for (int i = 0; i < 300; ++i) r.push_back({"key" + std::to_string(i), "value" + std::to_string(i * 7)});
+  return r;
+}
+
+// What is left of a refused pair: nothing to look in.
+void expectEmpty(LoadedPair& pair) {
+  EXPECT_TRUE(pair.slot.moduli.empty());
+  EXPECT_EQ(pair.slot.indexData, nullptr);
+  EXPECT_EQ(pair.slot.bodyData, nullptr);
+  std::string value;
+  for (const PairRecord& r : manyRecords()) EXPECT_FALSE(pair.find(r.key, value)) << r.key;
+}
+
+struct Harm {
+  const char* name;
+  bool toIndex;
+  std::function<void(std::string&)> harm;
+  bool seenOnDisk;   // also refused with both files left on disk
+  const char* why;   // part of the reason given
+};
+
+std::vector<Harm> harms() {
+  auto flip = [](std::size_t at) { return [at](std::string& b) { b[at % b.size()] ^= 0x10; }; };
+  auto random = [](std::string& b) {
+    std::mt19937 rng(11);
+    for (char& c : b) c = static_cast<char>(rng());
+  };
+  return {
+      {"body cut by one byte", false, [](std::string& b) { b.pop_back(); }, true, "cut short"},
+      {"body emptied", false, [](std::string& b) { b.clear(); }, true, "cut short"},
+      {"body one byte longer", false, [](std::string& b) { b += 'x'; }, true, "cut short"},
+      {"one body byte changed", false, flip(1000), false, "checksum"},
+      {"body overwritten with random bytes", false, random, false, "checksum"},
+      {"index cut by one byte", true, [](std::string& b) { b.pop_back(); }, true, "cut short"},
+      {"index emptied", true, [](std::string& b) { b.clear(); }, true, "not a dictionary index"},
+      {"one table byte changed", true, flip(500), true, "checksum"},
+      {"recorded body checksum changed", true, flip(33), true, "checksum"},
+      {"index overwritten with random bytes", true, random, true, "not a dictionary index"},
+      {"magic overwritten", true, [](std::string& b) { b.replace(0, 16, 16, '\xFF'); }, true,
+       "not a dictionary index"},
+      {"newer format version", true, [](std::string& b) { patch32(b, 8, 99); }, true, "newer"},
+  };
+}
+
+TEST(CheckedPair, DamagedFilesAreRefusedByName) {
+  TempDir dir;
+  const std::string clean = dir.file("clean");
+  testing::writePairOrFail(clean, manyRecords(), chooseModuli(300));
+  for (const Harm& h : harms()) {
+    std::string idx = testing::readBytes(clean + ".idx");
+    std::string dic = testing::readBytes(clean + ".dic");
+    h.harm(h.toIndex ? idx : dic);
+    const std::string base = dir.file("ckma");
+    testing::writeBytes(base + ".idx", idx);
+    testing::writeBytes(base + ".dic", dic);
+    const std::string named = base + (h.toIndex ? ".idx" : ".dic");
+    for (Mode mode : {Mode::Shared, Mode::Private, Mode::Disk}) {
+      SCOPED_TRACE(std::string(h.name) + " / " + testing::modeName(mode));
+      LoadedPair pair(base, mode);
+      if (mode == Mode::Disk && !h.seenOnDisk) {
+        // Sizes match and the body's checksum is not read from disk: the lookups'
+        // bounds checks are what stands between the damage and a bad read.
+        EXPECT_EQ(pair.errors, "");
+        std::string value;
+        for (const PairRecord& r : manyRecords()) pair.find(r.key, value);
+        continue;
+      }
+      EXPECT_EQ(pair.errors.rfind("damaged dictionary file " + named + ": ", 0), 0u) << pair.errors;
+      EXPECT_NE(pair.errors.find(h.why), std::string::npos) << pair.errors;
+      EXPECT_EQ(std::count(pair.errors.begin(), pair.errors.end(), '\n'), 1) << pair.errors;
+      EXPECT_NE(pair.slot.damage.find(named), std::string::npos);
+      expectEmpty(pair);
+      EXPECT_EQ(pair.used, 0u);
+      // Nothing half-verified is left in shared memory for others to trust.
+      EXPECT_FALSE(regionExists(sharedRegionName(named)));
+    }
+  }
+}
+
+TEST(CheckedPair, AcceptDamagedLoadsThePairWithAWarning) {
+  TempDir dir;
+  const std::string base = dir.file("p");
+  testing::writePairOrFail(base, manyRecords(), chooseModuli(300));
+  std::string dic = testing::readBytes(base + ".dic");
+  const std::size_t valueAt = dic.find("value7");
+  ASSERT_NE(valueAt, std::string::npos);
+  dic[valueAt] = 'V';
+  testing::writeBytes(base + ".dic", dic);
+  setDictAcceptDamaged(true);
+  for (Mode mode : {Mode::Shared, Mode::Private}) {
+    SCOPED_TRACE(testing::modeName(mode));
+    ::testing::internal::CaptureStdout();
+    LoadedPair pair(base, mode);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(pair.errors, "");
+    EXPECT_EQ(out, "damaged dictionary file " + base +
+                       ".dic: its checksum does not match the integrity record in its index (loaded anyway, as asked)\n");
+    std::string value;
+    EXPECT_TRUE(pair.find("key1", value));
+    EXPECT_EQ(value, "Value7");
+    // Accepted damage is never put where other processes would trust it.
+    EXPECT_EQ(pair.slot.bodyMapping.address, nullptr);
+  }
+  setDictAcceptDamaged(false);
+}
+
+// The reproducers at every size: every truncation of either file and random
+// changes of a few bytes are refused in memory; on disk, all but body changes that
+// keep its size.
+TEST(CheckedPair, EveryTruncationAndRandomChangeIsCaught) {
+  TempDir dir;
+  const std::string clean = dir.file("clean");
+  const std::vector<PairRecord> records = {{"a", "1"}, {"c", "22"}, {"e", ""}, {"ab", "x"}, {"", "e"}, {"\xB0\xA1", "kor"}};
+  testing::writePairOrFail(clean, records, {2, 3});
+  const std::string idx = testing::readBytes(clean + ".idx");
+  const std::string dic = testing::readBytes(clean + ".dic");
+  const std::string base = dir.file("bad");
+  auto refused = [&](const std::string& i, const std::string& d, Mode mode) {
+    testing::writeBytes(base + ".idx", i);
+    testing::writeBytes(base + ".dic", d);
+    LoadedPair pair(base, mode);
+    return pair.errors.rfind("damaged dictionary file ", 0) == 0 && pair.slot.moduli.empty();
+  };
+  for (Mode mode : {Mode::Private, Mode::Disk}) {
+    SCOPED_TRACE(testing::modeName(mode));
+    for (std::size_t n = 0; n < idx.size(); ++n) EXPECT_TRUE(refused(idx.substr(0, n), dic, mode)) << "index cut at " << n;
+    for (std::size_t n = 0; n < dic.size(); ++n) EXPECT_TRUE(refused(idx, dic.substr(0, n), mode)) << "body cut at " << n;
+    std::mt19937 rng(5);
+    for (int round = 0; round < 200; ++round) {
+      std::string i = idx, d = dic;
+      const bool inIndex = round % 2 == 0;
+      std::string& target = inIndex ? i : d;
+      const std::size_t at = rng() % target.size();
+      target[at] = static_cast<char>(target[at] ^ (1 + rng() % 255));
+      if (mode == Mode::Disk && !inIndex) continue;
+      EXPECT_TRUE(refused(i, d, mode)) << (inIndex ? "index" : "body") << " byte " << at;
+    }
   }
 }
 

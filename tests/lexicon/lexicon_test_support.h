@@ -95,9 +95,13 @@ struct LoadedPair {
 };
 
 inline void writePairOrFail(const std::string& base, const std::vector<PairRecord>& records,
-                            const std::vector<uint32_t>& moduli) {
+                            const std::vector<uint32_t>& moduli,
+                            PairFormat format = kNewestPairFormat) {
   std::string error;
-  ASSERT_TRUE(writePair(base, records, moduli, &error)) << error;
+  ASSERT_TRUE(writePair(base, records, moduli, format, &error)) << error;
 }
+
+// Where the level count sits in an index the writer makes by default.
+constexpr std::size_t kTablesAt = kIntegrityRecordSize;
 
 }  // namespace pramek::testing

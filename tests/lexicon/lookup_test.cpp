@@ -116,7 +116,7 @@ TEST_P(LookupRoundTrip, NoLevelsFindsNothing) {
   testing::writePairOrFail(base, {{"a", "1"}, {"b", "2"}}, {});
   LoadedPair pair(base, GetParam());
   EXPECT_TRUE(pair.slot.moduli.empty());
-  EXPECT_EQ(pair.slot.tableStart, 4u);
+  EXPECT_EQ(pair.slot.tableStart, testing::kTablesAt + 4);
   std::string value;
   EXPECT_FALSE(pair.find("a", value));
   EXPECT_FALSE(pair.find("", value));
@@ -136,7 +136,7 @@ TEST_P(LookupRoundTrip, WideKeysHashOverLittleEndianBytes) {
   testing::writePairOrFail(base, records, {1000});
   // U+AC00 is the bytes 00 AC: (0 * 256 + 0xAC) % 1000 = 172, not 0xAC00 % 1000 = 32.
   const std::string idx = testing::readBytes(base + ".idx");
-  EXPECT_EQ(idx.substr(8 + 8 * 172, 8), testing::le32(1) + testing::le32(0));
+  EXPECT_EQ(idx.substr(testing::kTablesAt + 8 + 8 * 172, 8), testing::le32(1) + testing::le32(0));
   LoadedPair pair(base, GetParam());
   for (const auto& k : keys) {
     std::u16string value;
@@ -249,7 +249,7 @@ TEST(LoadBudget, DecidesTheModeOfEachFile) {
     EXPECT_EQ(errors, "");
     EXPECT_EQ(slot.indexSize, indexSize);
     EXPECT_EQ(slot.bodySize, static_cast<int32_t>(bodySize));
-    EXPECT_EQ(slot.tableStart, 8u);
+    EXPECT_EQ(slot.tableStart, testing::kTablesAt + 8);
     EXPECT_EQ(slot.indexData != nullptr, c.indexInMemory);
     EXPECT_EQ(slot.bodyData != nullptr, c.bodyInMemory);
     EXPECT_EQ(used, 1000 + (c.indexInMemory ? indexSize : 0) + (c.bodyInMemory ? bodySize : 0));
@@ -380,19 +380,26 @@ TEST(SlotLifecycle, LoadIndexDropsTheBodyPointer) {
   EXPECT_EQ(value, "v");
 }
 
+// An empty body is a pair of no records; an empty index is a file cut short (the writer
+// never makes one) and is refused.
 TEST(SlotLifecycle, EmptyFilesLoadAsEmptyPairs) {
   TempDir dir;
   const std::string base = dir.file("p");
-  testing::writeBytes(base + ".idx", "");
-  testing::writeBytes(base + ".dic", "");
-  for (Mode mode : {Mode::Shared, Mode::Private, Mode::Disk}) {
-    SCOPED_TRACE(testing::modeName(mode));
+  testing::writePairOrFail(base, {}, {});
+  ASSERT_EQ(testing::readBytes(base + ".dic"), "");
+  for (const bool emptyIndex : {false, true}) {
+   if (emptyIndex) testing::writeBytes(base + ".idx", "");
+   for (Mode mode : {Mode::Shared, Mode::Private, Mode::Disk}) {
+    SCOPED_TRACE(std::string(testing::modeName(mode)) + (emptyIndex ? ", empty index" : ""));
     LoadedPair pair(base, mode);
-    EXPECT_EQ(pair.errors, "");
-    EXPECT_EQ(pair.used, 0u);
+    EXPECT_EQ(pair.errors, emptyIndex ? "damaged dictionary file " + base +
+                                            ".idx: not a dictionary index (too short to hold a level count)\n"
+                                      : "");
+    EXPECT_EQ(pair.used, emptyIndex || mode == Mode::Disk ? 0u : testing::kTablesAt + 4);
     std::string value;
     EXPECT_FALSE(pair.find("", value));
     EXPECT_EQ(readRecord(pair.slot, pair.body.get(), 0, nullptr, &value), 0);
+   }
   }
 }
 

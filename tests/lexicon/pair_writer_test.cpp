@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <random>
+#include <set>
 
 #include "lexicon_test_support.h"
 
@@ -54,15 +55,66 @@ std::vector<LayoutCase> layoutCases() {
   };
 }
 
-TEST(PairWriter, WritesTheExactFormat) {
+TEST(PairWriter, WritesTheExactPlainFormat) {
+  TempDir dir;
+  for (const LayoutCase& c : layoutCases()) {
+    SCOPED_TRACE(c.name);
+    const std::string base = dir.file("pair");
+    testing::writePairOrFail(base, c.records, c.moduli, PairFormat::Plain);
+    EXPECT_EQ(readBytes(base + ".dic"), c.body);
+    EXPECT_EQ(readBytes(base + ".idx"), c.index);
+  }
+}
+
+// The checked format is the integrity record followed by the plain layout, every table
+// offset moved by the record's size; the record's sizes and checksums are those of the
+// written files.
+TEST(PairWriter, CheckedFormatRecordsSizesAndChecksums) {
   TempDir dir;
   for (const LayoutCase& c : layoutCases()) {
     SCOPED_TRACE(c.name);
     const std::string base = dir.file("pair");
     testing::writePairOrFail(base, c.records, c.moduli);
-    EXPECT_EQ(readBytes(base + ".dic"), c.body);
-    EXPECT_EQ(readBytes(base + ".idx"), c.index);
+    const std::string idx = readBytes(base + ".idx");
+    const std::string dic = readBytes(base + ".dic");
+    EXPECT_EQ(dic, c.body);
+    ASSERT_EQ(idx.size(), kIntegrityRecordSize + c.index.size());
+    IntegrityRecord r;
+    std::string why;
+    ASSERT_EQ(readIntegrityRecord(reinterpret_cast<const uint8_t*>(idx.data()), idx.size(), r, &why),
+              RecordState::Valid) << why;
+    EXPECT_EQ(idx.substr(0, 8), std::string("PRMKIDX\x1A"));
+    EXPECT_EQ(r.version, 2u);
+    EXPECT_EQ(r.indexSize, idx.size());
+    EXPECT_EQ(r.bodySize, dic.size());
+    EXPECT_EQ(r.bodyChecksum, checksumOf(dic.data(), dic.size()));
+    EXPECT_EQ(r.indexChecksum, indexChecksumOf(reinterpret_cast<const uint8_t*>(idx.data()), idx.size()));
+    std::set<std::string> keys;
+    for (const auto& rec : c.records) keys.insert(rec.key);
+    EXPECT_EQ(r.records, keys.size());
+    // Same tables: the level count and moduli as they were; a slot's count unchanged.
+    EXPECT_EQ(idx.substr(kIntegrityRecordSize, 4 + 4 * c.moduli.size()), c.index.substr(0, 4 + 4 * c.moduli.size()));
   }
+}
+
+TEST(PairWriter, ChecksumDoesNotDependOnHowTheBytesArrive) {
+  std::string bytes;
+  std::mt19937 rng(9);
+  for (int i = 0; i < 1000; ++i) bytes += static_cast<char>(rng());
+  const uint64_t whole = checksumOf(bytes.data(), bytes.size());
+  for (std::size_t piece : {1u, 7u, 31u, 32u, 33u, 999u}) {
+    Checksum c;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) c.add(bytes.data() + at, std::min(piece, bytes.size() - at));
+    EXPECT_EQ(c.value(), whole) << piece;
+  }
+  // Any one changed bit, and the length, change it.
+  for (std::size_t at : {0u, 500u, 999u}) {
+    std::string changed = bytes;
+    changed[at] ^= 1;
+    EXPECT_NE(checksumOf(changed.data(), changed.size()), whole) << at;
+  }
+  EXPECT_NE(checksumOf(bytes.data(), bytes.size() - 1), whole);
+  EXPECT_NE(checksumOf("", 0), checksumOf("\0", 1));
 }
 
 TEST(PairWriter, SameInputSameBytesAndNoTemporariesLeft) {
@@ -146,7 +198,7 @@ TEST(PairWriter, ChosenModuliGiveShortOverflowLists) {
     return v;
   };
   uint32_t longest = 0;
-  const std::size_t level0 = 12;
+  const std::size_t level0 = testing::kTablesAt + 12;
   for (uint32_t h = 0; h < moduli[0]; ++h) {
     if (at(level0 + 8 * h) < 2) continue;
     const std::size_t table = at(level0 + 8 * h + 4);

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <thread>
 
 #include "lexicon/dict_slot.h"
@@ -55,9 +57,11 @@ TEST_F(SharedMemory, NameFollowsThePathRule) {
   for (std::size_t i = 1; i < expected.size(); ++i) {
     if (expected[i] == '.' || expected[i] == '/') expected[i] = '_';
   }
-  ASSERT_EQ(name.size(), expected.size() + 17);
-  EXPECT_EQ(name.substr(0, expected.size() + 1), expected + "_");
-  EXPECT_EQ(name.find_first_not_of("0123456789abcdef", expected.size() + 1), std::string::npos);
+  // Each user's regions are apart from every other user's.
+  expected += "_u" + std::to_string(::geteuid()) + "_";
+  ASSERT_EQ(name.size(), expected.size() + 16);
+  EXPECT_EQ(name.substr(0, expected.size()), expected);
+  EXPECT_EQ(name.find_first_not_of("0123456789abcdef", expected.size()), std::string::npos);
   EXPECT_EQ(sharedRegionName(dir_.file("missing.idx")), "");
 
   // Backslashes count as separators too, and an over-long path still makes a legal name.
@@ -177,22 +181,35 @@ TEST_F(SharedMemory, ChangedFileGetsANewRegion) {
   EXPECT_NE(sharedRegionName(base_ + ".dic"), newName);
 }
 
-// A region that is already there under the name but must not be trusted.
+// A region that is already there under the name. Of the wrong mode it is not trusted;
+// of the wrong size and unlocked it is stale (its creator died while filling it) and is
+// made afresh; of another user it is left alone, said once.
 struct Impostor {
   const char* name;
   mode_t mode;
   long sizeDelta;      // relative to the file's size
   bool foreignOwner;
-  int code;            // errno in the printed message
+  const char* message;  // printed; "%d" stands for the errno code, "%s" for the name
+  bool replaced;        // this process then made its own region
 };
 
-TEST_F(SharedMemory, UntrustedRegionsAreNotUsed) {
+std::string expand(std::string text, const std::string& name) {
+  auto at = text.find("%d");
+  if (at != std::string::npos) text.replace(at, 2, std::to_string(EACCES));
+  at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, name);
+  return text;
+}
+
+TEST_F(SharedMemory, RegionsAlreadyThereAreTrustedReplacedOrLeftAlone) {
+  const char* foreign = "shared memory region %s belongs to another user: the dictionaries are held in private memory\n";
   const std::vector<Impostor> impostors = {
-      {"writable by others", 0666, 0, false, EACCES},
-      {"writable by the group", 0620, 0, false, EACCES},
-      {"owned by another user", 0600, 0, true, EACCES},
-      {"one byte too long", 0600, 1, false, EINVAL},
-      {"one byte short: abandoned fill", 0600, -1, false, EINVAL},
+      {"writable by others", 0666, 0, false, "Could not map view of file (%d).\n", false},
+      {"writable by the group", 0620, 0, false, "Could not map view of file (%d).\n", false},
+      {"owned by another user", 0600, 0, true, foreign, false},
+      {"owned by another user, readable", 0644, 0, true, foreign, false},
+      {"one byte too long", 0600, 1, false, "", true},
+      {"one byte short: abandoned fill", 0600, -1, false, "", true},
   };
   const std::string path = base_ + ".idx";
   const std::string original = testing::readBytes(path);
@@ -214,18 +231,97 @@ TEST_F(SharedMemory, UntrustedRegionsAreNotUsed) {
     ASSERT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
     ::close(fd);
 
+    resetForeignRegionNotice();
     ::testing::internal::CaptureStdout();
-    LoadedPair pair(base_, Mode::Shared);
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "Could not map view of file (" + std::to_string(imp.code) + ").\n");
-    EXPECT_EQ(pair.slot.indexMapping.address, nullptr);
-    EXPECT_EQ(pair.slot.privateIndex.size(), original.size());
-    EXPECT_TRUE(pair.slot.bodyMapping.created);  // the body had no impostor
-    EXPECT_TRUE(allFound(pair.slot, records()));
-    releaseSlot(pair.slot);
-    EXPECT_TRUE(regionExists(name));  // not ours to remove
+    {
+      LoadedPair pair(base_, Mode::Shared);
+      const std::string out = ::testing::internal::GetCapturedStdout();
+      EXPECT_EQ(out, expand(imp.message, name));
+      EXPECT_EQ(pair.slot.indexMapping.created, imp.replaced);
+      EXPECT_EQ(pair.slot.indexMapping.address != nullptr, imp.replaced);
+      EXPECT_EQ(pair.slot.privateIndex.size(), imp.replaced ? 0 : original.size());
+      EXPECT_TRUE(pair.slot.bodyMapping.created);  // the body had no impostor
+      EXPECT_TRUE(allFound(pair.slot, records()));
+      releaseSlot(pair.slot);
+    }
+    // Ours to remove only when we made it afresh.
+    EXPECT_EQ(regionExists(name), !imp.replaced);
     ::shm_unlink(name.c_str());
   }
+}
+
+// Another user's regions under every name: one line for all of them, then private
+// memory for each file.
+TEST_F(SharedMemory, AnotherUsersRegionsAreReportedOnce) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to chown";
+  const std::vector<std::string> files = {base_ + ".idx", base_ + ".dic"};
+  for (const std::string& f : files) {
+    int fd = ::shm_open(sharedRegionName(f).c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fchown(fd, 65534, 65534), 0);
+    ::close(fd);
+  }
+  resetForeignRegionNotice();
+  ::testing::internal::CaptureStdout();
+  {
+    LoadedPair first(base_, Mode::Shared);
+    LoadedPair second(base_, Mode::Shared);
+    EXPECT_FALSE(first.slot.privateIndex.empty());
+    EXPECT_FALSE(second.slot.privateBody.empty());
+    EXPECT_TRUE(allFound(second.slot, records()));
+  }
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  EXPECT_NE(out.find("belongs to another user"), std::string::npos) << out;
+  for (const std::string& f : files) ::shm_unlink(sharedRegionName(f).c_str());
+}
+
+// A start-up killed while it filled its regions: the next start replaces what it left
+// and shares again, silently, and a start after that opens the new regions.
+TEST_F(SharedMemory, StartAfterAKilledStartReplacesItsRegions) {
+  const std::string indexName = sharedRegionName(base_ + ".idx");
+  const std::string bodyName = sharedRegionName(base_ + ".dic");
+  const std::string index = testing::readBytes(base_ + ".idx");
+  std::fflush(stdout);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The creator's steps by hand, stopped half-way through the index.
+    int fd = ::shm_open(indexName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+    if (::write(fd, index.data(), index.size() / 2) <= 0) ::_exit(2);
+    int empty = ::shm_open(bodyName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (empty < 0) ::_exit(3);
+    if (::write(ready[1], "x", 1) != 1) ::_exit(4);
+    ::pause();
+    ::_exit(5);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ::close(ready[0]);
+  ::close(ready[1]);
+  ASSERT_TRUE(regionExists(indexName));
+  ASSERT_TRUE(regionExists(bodyName));
+
+  ::testing::internal::CaptureStdout();
+  auto clean = std::make_unique<LoadedPair>(base_, Mode::Shared);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(clean->slot.indexMapping.created);
+  EXPECT_TRUE(clean->slot.bodyMapping.created);
+  EXPECT_TRUE(allFound(clean->slot, records()));
+  LoadedPair next(base_, Mode::Shared);
+  EXPECT_FALSE(next.slot.indexMapping.created);
+  EXPECT_NE(next.slot.indexMapping.address, nullptr);
+  EXPECT_TRUE(allFound(next.slot, records()));
+  clean.reset();
+  EXPECT_FALSE(regionExists(indexName));
+  EXPECT_FALSE(regionExists(bodyName));
 }
 
 TEST_F(SharedMemory, OpenerWaitsForTheCreatorToFinishFilling) {
@@ -271,16 +367,15 @@ TEST_F(SharedMemory, OpenerGivesUpOnARegionThatNeverFills) {
   ::close(fd);
   ::shm_unlink(name.c_str());
 
-  // Unlocked and empty: a creator that died before writing anything.
+  // Unlocked and empty: a creator that died before writing anything. Stale: replaced.
   fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
   ASSERT_GE(fd, 0);
   ::close(fd);
   ::testing::internal::CaptureStdout();
   LoadedPair again(base_, Mode::Shared);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "Could not map view of file (" + std::to_string(ETIMEDOUT) + ").\n");
-  EXPECT_FALSE(again.slot.privateIndex.empty());
-  ::shm_unlink(name.c_str());
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(again.slot.indexMapping.created);
+  EXPECT_TRUE(allFound(again.slot, records()));
 }
 
 }  // namespace
