@@ -9,6 +9,7 @@
 
 #include "api/options_impl.h"
 #include "engine/config.h"
+#include "engine/dictionary_set.h"
 #include "lexicon/dict_slot.h"
 #include "text/codepage.h"
 
@@ -76,7 +77,18 @@ std::unique_ptr<Engine> startFromOptions(const EngineOptions& options, const cha
     std::cerr << program << ": " << errors;
     return nullptr;
   }
-  if (!errors.empty()) std::cerr << errors;
+  // A pair file that cannot be used gets one line saying what the analysis loses; the
+  // command stops unless the settings in force do not use that pair.
+  const std::vector<PairProblem>& problems = dictionarySet().problems;
+  const std::string rest = withoutPairProblemLines(errors, problems);
+  if (!rest.empty()) std::cerr << rest;
+  bool stop = false;
+  for (const PairProblem& p : problems) {
+    std::cerr << program << ": " << describePairProblem(p)
+              << (p.needed ? "" : "; not used with these settings") << "\n";
+    stop = stop || p.needed;
+  }
+  if (stop) return nullptr;
   std::string engineErrors;
   auto engine = createEngine(engineErrors);
   if (!engine) {

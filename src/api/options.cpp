@@ -91,6 +91,8 @@ const std::vector<Entry>& entries() {
               "1 the correction rules run after tagging (Sejong tags)"),
       integer("debug_msg", &Config::debug_msg, "0", 0, 1,
               "1 print the dictionary loading messages"),
+      integer("accept_damaged_dict", &Config::accept_damaged_dict, "0", 0, 1,
+              "1 load dictionary files that fail their integrity check anyway, with a warning"),
       special("conE_E", "real", "1", 0, 0, "join weight: ending + ending"),
       special("conEC_VX", "real", "1", 0, 0, "join weight: connective ending + auxiliary verb"),
       special("conJ_J", "real", "1", 0, 0, "join weight: particle + particle"),

@@ -55,6 +55,7 @@ const KeyRule kKeys[] = {
     {"hanjaLevel", Kind::Levels, nullptr},
     {"taggingRule", Kind::Integer, &Config::taggingRule},
     {"debug_msg", Kind::Integer, &Config::debug_msg},
+    {"accept_damaged_dict", Kind::Integer, &Config::accept_damaged_dict},
     {"hanja_UCS2", Kind::Integer, &Config::hanja_UCS2},
     {"ucs2le", Kind::Integer, &Config::ucs2le},
     {"preserve_spliter", Kind::Integer, &Config::preserve_spliter},
@@ -243,6 +244,8 @@ bool writeConfigFile(const Config& c, const std::string& path) {
   std::fprintf(o, "light %d\n", c.light);
   std::fprintf(o, "taggingRule %d\n", c.taggingRule);
   std::fprintf(o, "debug_msg %d\n", c.debug_msg);
+  // Written only when set, so that the usual layout stays as it is.
+  if (c.accept_damaged_dict != 0) std::fprintf(o, "accept_damaged_dict %d\n", c.accept_damaged_dict);
   for (const auto& [key, value] : c.otherKeys) {
     std::fwrite(key.data(), 1, key.size(), o);
     std::fputc(' ', o);

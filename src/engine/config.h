@@ -42,6 +42,9 @@ struct Config {
   int light = 0;
   int taggingRule = 2;
   int debug_msg = 0;
+  // 1: load dictionary files that fail their integrity check anyway (with a warning)
+  // instead of refusing them.
+  int accept_damaged_dict = 0;
 
   std::map<std::string, std::string> otherKeys;
   std::string path;

@@ -87,11 +87,31 @@ class SetLoader {
 
   void index(DictSlot& slot, const char* name) { index(slot, name, remaining()); }
   void index(DictSlot& slot, const char* name, uint32_t budget, std::string* errors = nullptr) {
-    loadIndex(slot, dir_ + name + ".idx", budget, used_, errors ? *errors : errors_);
+    const std::string path = dir_ + name + ".idx";
+    if (loadIndex(slot, path, budget, used_, errors ? *errors : errors_) && !errors)
+      note(slot, name, path);
   }
   void body(DictSlot& slot, const char* name) { body(slot, name, remaining()); }
   void body(DictSlot& slot, const char* name, uint32_t budget, std::string* errors = nullptr) {
-    loadDic(slot, dir_ + name + ".dic", budget, used_, errors ? *errors : errors_);
+    const std::string path = dir_ + name + ".dic";
+    // A pair refused with its index was noted there.
+    const bool refusedBefore = !slot.damage.empty();
+    if (loadDic(slot, path, budget, used_, errors ? *errors : errors_) && !errors && !refusedBefore)
+      note(slot, name, path);
+  }
+
+  // Records a file the loader could not use, and whether the configuration needs it:
+  // firstA is read only when tagging is on and biAD only with useAD (its body is
+  // loaded under tagging 1 regardless).
+  void note(const DictSlot& slot, const char* name, const std::string& path) {
+    PairProblem p;
+    p.pair = name;
+    p.path = path;
+    p.damaged = !slot.damage.empty();
+    if (p.damaged) p.why = slot.damage.substr(std::min(slot.damage.size(), path.size() + 2));
+    const std::string n = name;
+    p.needed = !((n == "firstA" && c_.tagging == 0) || (n == "biAD" && c_.useAD == 0));
+    set_.problems.push_back(std::move(p));
   }
 
   // Held in memory and reported only when the categories are listed from memory (CATE 2);
@@ -150,6 +170,7 @@ int startEngine(const std::string* configPath, std::string& errors) {
   }
   const Config& c = config();
   setDictVerbose(c.debug_msg != 0);
+  setDictAcceptDamaged(c.accept_damaged_dict != 0);
 
   installDictionarySet(nullptr);
   installDictionarySet(loadDictionarySet(c, errors));

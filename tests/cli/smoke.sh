@@ -65,5 +65,22 @@ check ".tag in UTF-8 keeps the emoji" grep -qF "😀" "$work/입력 파일.txt.t
 check "missing input fails" test $? -ne 0
 check "missing input named" grep -qF "none.txt" "$work/err"
 
+
+# A missing dictionary file: one line naming it and what the analysis loses, and the
+# command fails, unless the settings never use that pair.
+dictdir=$(sed -n 's/^VEK_DIR //p' "$config")
+case "$dictdir" in /*) ;; *) dictdir="$(dirname "$config")/$dictdir" ;; esac
+mkdir "$work/partial"
+for f in "$dictdir"/*; do ln -s "$(cd "$(dirname "$f")" && pwd)/$(basename "$f")" "$work/partial/"; done
+rm "$work/partial/firstA.idx"
+sed "s#^VEK_DIR .*#VEK_DIR $work/partial/#" "$config" > "$work/partial.cfg"
+"$pramek" --config "$work/partial.cfg" "가" >/dev/null 2>"$work/err"
+check "missing index fails" test $? -eq 1
+check "missing index: one line" test "$(wc -l < "$work/err")" -eq 1
+check "missing index named with its loss" grep -q "firstA.idx is missing; without it the analysis would lose the tagger" "$work/err"
+out=$("$pramek" --config "$work/partial.cfg" --set tagging=0 "가" 2>"$work/err")
+check "unused pair missing: runs" test $? -eq 0
+check "unused pair missing: said so" grep -q "firstA.idx is missing.*not used with these settings" "$work/err"
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "engine/fixture.h"
 #include "morph/analyser.h"
 #include "parser/parser.h"
@@ -84,40 +86,88 @@ TEST_F(StartEngineTest, MissingFilesAreReportedInOrder) {
             std::string::npos);
 }
 
+// Which settings load which model pair, and whether they then use it: a missing file
+// the settings load is reported and listed as a problem; it is needed unless the
+// settings never read the pair (firstA without tagging, biAD without useAD).
 TEST_F(StartEngineTest, ModelPairsFollowTheTaggingMode) {
   struct Case {
     const char* settings;
     const char* removed;
     bool reported;
+    bool needed;
   };
   const Case cases[] = {
-      {"tagging 0\n", "firstA.dic", false},
-      {"tagging 1\n", "firstA.dic", true},
-      {"tagging 0\n", "firstA.idx", true},  // the index is always loaded (budget 0)
-      {"tagging 1\nuseAF 1\n", "biAF.idx", false},
-      {"tagging 2\nuseAF 1\n", "biAF.idx", true},
-      {"tagging 2\nuseAF 0\n", "biAF.dic", false},
-      {"tagging 0\nuseLD 1\n", "biLD.idx", true},
-      {"tagging 0\nuseLD 1\n", "biLD.dic", false},
-      {"tagging 1\nuseLD 1\n", "biLD.dic", true},
-      {"tagging 1\nuseAD 0\n", "biAD.idx", false},
-      {"tagging 1\nuseAD 0\n", "biAD.dic", true},  // the body is loaded even without useAD
-      {"tagging 2\nuseAD 1\n", "biAD.dic", false},
-      {"Noun_Attribute 0\n", "nounAttributeM.idx", false},
-      {"Noun_Attribute 1\n", "nounAttributeM.idx", true},
-      {"CATE 0\n", "semantic_ctg.idx", false},
-      {"CATE 1\n", "semantic_ctg.dic", false},
-      {"CATE 2\n", "semantic_ctg.dic", true},
+      {"tagging 0\n", "firstA.dic", false, false},
+      {"tagging 1\n", "firstA.dic", true, true},
+      {"tagging 0\n", "firstA.idx", true, false},  // the index is always loaded (budget 0)
+      {"tagging 1\n", "firstA.idx", true, true},
+      {"tagging 1\nuseAF 1\n", "biAF.idx", false, false},
+      {"tagging 2\nuseAF 1\n", "biAF.idx", true, true},
+      {"tagging 2\nuseAF 0\n", "biAF.dic", false, false},
+      {"tagging 0\nuseLD 1\n", "biLD.idx", true, true},
+      {"tagging 0\nuseLD 1\n", "biLD.dic", false, false},
+      {"tagging 1\nuseLD 1\n", "biLD.dic", true, true},
+      {"tagging 1\nuseAD 0\n", "biAD.idx", false, false},
+      {"tagging 1\nuseAD 0\n", "biAD.dic", true, false},  // the body is loaded even without useAD
+      {"tagging 1\nuseAD 1\n", "biAD.dic", true, true},
+      {"tagging 2\nuseAD 1\n", "biAD.dic", false, false},
+      {"Noun_Attribute 0\n", "nounAttributeM.idx", false, false},
+      {"Noun_Attribute 1\n", "nounAttributeM.idx", true, true},
+      {"CATE 0\n", "semantic_ctg.idx", false, false},
+      {"CATE 1\n", "semantic_ctg.dic", false, false},
+      {"CATE 2\n", "semantic_ctg.dic", true, true},
+      {"", "ckma.dic", true, true},
   };
   for (const Case& tc : cases) {
+    SCOPED_TRACE(std::string(tc.settings) + tc.removed);
     fx_.writeAll();
     fx_.remove(tc.removed);
     int code = start(tc.settings);
-    EXPECT_EQ(code, tc.reported ? 4 : 0) << tc.settings << tc.removed;
-    EXPECT_EQ(errors_.find(fx_.path(tc.removed)) != std::string::npos, tc.reported)
-        << tc.settings << tc.removed << ": " << errors_;
+    EXPECT_EQ(code, tc.reported ? 4 : 0);
+    EXPECT_EQ(errors_.find(fx_.path(tc.removed)) != std::string::npos, tc.reported) << errors_;
+    const auto& problems = dictionarySet().problems;
+    ASSERT_EQ(problems.size(), tc.reported ? 1u : 0u);
+    if (tc.reported) {
+      EXPECT_EQ(problems[0].path, fx_.path(tc.removed));
+      EXPECT_FALSE(problems[0].damaged);
+      EXPECT_EQ(problems[0].needed, tc.needed);
+      const std::string pair = std::string(tc.removed).substr(0, std::string(tc.removed).find('.'));
+      EXPECT_EQ(problems[0].pair, pair);
+      EXPECT_EQ(describePairProblem(problems[0]),
+                "dictionary file " + fx_.path(tc.removed) + " is missing; without it the analysis would lose " +
+                    pairLoss(pair));
+      EXPECT_FALSE(pairLoss(pair).empty());
+      // The loader's own line is what the description replaces.
+      EXPECT_EQ(withoutPairProblemLines(errors_, problems), "");
+    }
     shutdownEngine();
   }
+}
+
+// A damaged pair is refused at start-up, named, and the pair is empty; the setting
+// accept_damaged_dict loads it anyway.
+TEST_F(StartEngineTest, DamagedPairIsRefusedUnlessAccepted) {
+  const std::string body = fx_.path("ckma.dic");
+  std::filesystem::resize_file(body, std::filesystem::file_size(body) - 1);
+  EXPECT_EQ(start(), 4);
+  EXPECT_NE(errors_.find("damaged dictionary file " + body + ": "), std::string::npos) << errors_;
+  ASSERT_EQ(dictionarySet().problems.size(), 1u);
+  const PairProblem& p = dictionarySet().problems[0];
+  EXPECT_EQ(p.pair, "ckma");
+  EXPECT_EQ(p.path, body);
+  EXPECT_TRUE(p.damaged);
+  EXPECT_TRUE(p.needed);
+  EXPECT_NE(describePairProblem(p).find(" is damaged: it is "), std::string::npos) << describePairProblem(p);
+  EXPECT_TRUE(dictionarySet().ckma.moduli.empty());
+  shutdownEngine();
+
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(start("accept_damaged_dict 1\n"), 0);
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find("loaded anyway"), std::string::npos);
+  EXPECT_EQ(errors_, "");
+  EXPECT_TRUE(dictionarySet().problems.empty());
+  EXPECT_FALSE(dictionarySet().ckma.moduli.empty());
+  setDictAcceptDamaged(false);
 }
 
 TEST_F(StartEngineTest, NounAttributeOffNeverOpensItsPair) {
