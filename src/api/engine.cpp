@@ -210,6 +210,11 @@ std::shared_ptr<const Resources> Resources::load(const Options& options) {
   setDictVerbose(requested.debug_msg != 0);
   std::string errors;
   impl->set = loadDictionarySet(impl->config, errors);
+  // A pair file the settings need but that is missing or damaged stops the load.
+  std::string unusable;
+  for (const PairProblem& p : impl->set->problems)
+    if (p.needed) unusable += (unusable.empty() ? "" : "; ") + describePairProblem(p);
+  if (!unusable.empty()) throw Error(unusable);
   {
     // The engine needs its analyser files; a probe tells whether they are there.
     StageScope scope(impl->config, *impl->set);

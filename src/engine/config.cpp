@@ -244,8 +244,7 @@ bool writeConfigFile(const Config& c, const std::string& path) {
   std::fprintf(o, "light %d\n", c.light);
   std::fprintf(o, "taggingRule %d\n", c.taggingRule);
   std::fprintf(o, "debug_msg %d\n", c.debug_msg);
-  // Written only when set, so that the usual layout stays as it is.
-  if (c.accept_damaged_dict != 0) std::fprintf(o, "accept_damaged_dict %d\n", c.accept_damaged_dict);
+  std::fprintf(o, "accept_damaged_dict %d\n", c.accept_damaged_dict);
   for (const auto& [key, value] : c.otherKeys) {
     std::fwrite(key.data(), 1, key.size(), o);
     std::fputc(' ', o);

@@ -170,7 +170,6 @@ int startEngine(const std::string* configPath, std::string& errors) {
   }
   const Config& c = config();
   setDictVerbose(c.debug_msg != 0);
-  setDictAcceptDamaged(c.accept_damaged_dict != 0);
 
   installDictionarySet(nullptr);
   installDictionarySet(loadDictionarySet(c, errors));
@@ -180,6 +179,7 @@ int startEngine(const std::string* configPath, std::string& errors) {
 std::unique_ptr<DictionarySet> loadDictionarySet(const Config& c, std::string& errors) {
   auto set = std::make_unique<DictionarySet>();
   fillCoarseTagMap(set->coarseTagMap);
+  setDictAcceptDamaged(c.accept_damaged_dict != 0);
   SetLoader(*set, c, errors).run();
   readWagwaWords(c.VEK_DIR + kWagwaFile, set->wagwaWords, errors);
   return set;

@@ -367,3 +367,22 @@ TEST(ApiWriters, DocumentedTablesAreTheWritersTables) {
   EXPECT_STREQ(uposOf(e), "NOUN");
   EXPECT_STREQ(deprelForRelation(99), "dep");
 }
+
+// A dictionary file the settings need stops the load, naming it; one they never read
+// does not.
+TEST(ApiResources, MissingPairFileTheSettingsNeedStopsTheLoad) {
+  if (!haveDictionary()) GTEST_SKIP() << "no shipped dictionary";
+  Options options = Options::fromFile(kConfig);
+  TempDir dir;
+  for (const auto& e : fs::directory_iterator(fs::path(kConfig).parent_path() / options.get("VEK_DIR")))
+    if (e.path().filename() != "firstA.idx") fs::create_symlink(fs::absolute(e.path()), dir.path / e.path().filename());
+  options.set("VEK_DIR", dir.path.string() + "/");
+  try {
+    Resources::load(options);
+    ADD_FAILURE() << "loaded without firstA.idx";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find("firstA.idx is missing"), std::string::npos) << e.what();
+  }
+  options.set("tagging", "0");
+  EXPECT_NO_THROW(Resources::load(options));
+}

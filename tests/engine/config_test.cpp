@@ -218,7 +218,7 @@ TEST_F(ConfigFileTest, WriteBackLayout) {
       "one_length_hanja_word_no_trans 0\nhanjaLevel 1 3 \nCATE 0\ncache 0\nNoun_Attribute 0\n"
       "analyzeMore 3\nanalyzeMoreNNG 0\ntagging 0\nuseAD 1\nuseLD 0\nuseEF 1\nuseAF 1\nuseFF 1\n"
       "bisDepen 0\nrecursive 0\nfile_out_origin 0\nseparate_compound 0\nprobability_equation 0\n"
-      "analyzeMoreMiniFreq 0\nlight 0\ntaggingRule 2\ndebug_msg 0\n \n; x y\nalpha a b \nzeta z\n";
+      "analyzeMoreMiniFreq 0\nlight 0\ntaggingRule 2\ndebug_msg 0\naccept_damaged_dict 0\n \n; x y\nalpha a b \nzeta z\n";
   EXPECT_EQ(slurp(out), expected);
 
   // What was written reads back to the same record.
