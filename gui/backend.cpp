@@ -1,6 +1,7 @@
 // The backend over the engine library.
 #include "backend.h"
 
+#include <cstdio>
 #include <filesystem>
 
 #include "batch/file_analysis.h"
@@ -103,8 +104,17 @@ bool Backend::saveConfiguration(std::string& error) const {
     error = "no configuration";
     return false;
   }
-  if (!writeConfigFile(*c, c->path)) {
+  // Written beside the file and renamed over it, so that a failed write leaves the old
+  // file whole.
+  const std::string temp = c->path + ".new";
+  if (!writeConfigFile(*c, temp)) {
     error = c->path + ": " + systemError();
+    std::remove(temp.c_str());
+    return false;
+  }
+  if (std::rename(temp.c_str(), c->path.c_str()) != 0) {
+    error = c->path + ": " + systemError();
+    std::remove(temp.c_str());
     return false;
   }
   return true;

@@ -18,18 +18,23 @@ inline QString shippedConfig() { return QStringLiteral(PRAMEK_BINARY_DIR "/dict/
 inline QString shippedData() { return QStringLiteral(PRAMEK_BINARY_DIR "/dict/data/"); }
 
 // A copy of the shipped configuration in `dir` with VEK_DIR pointing at `dataDir` and
-// each "KEY value" of `overrides` replacing its line. Returns its path.
+// each "KEY value" of `overrides` replacing its line (or added). Returns its path.
 inline QString writeConfig(const QString& dir, const QStringList& overrides = {},
                            const QString& dataDir = shippedData()) {
   QFile in(shippedConfig());
   in.open(QIODevice::ReadOnly);
   QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
+  QStringList unused = overrides;
   for (QString& line : lines) {
     const QString key = line.section(QLatin1Char(' '), 0, 0);
     if (key == QLatin1String("VEK_DIR")) line = QStringLiteral("VEK_DIR ") + dataDir;
     for (const QString& o : overrides)
-      if (o.section(QLatin1Char(' '), 0, 0) == key) line = o;
+      if (o.section(QLatin1Char(' '), 0, 0) == key) {
+        line = o;
+        unused.removeAll(o);
+      }
   }
+  lines += unused;
   const QString path = dir + QStringLiteral("/vekcfg.txt");
   QFile out(path);
   out.open(QIODevice::WriteOnly | QIODevice::Truncate);
