@@ -1,128 +1,171 @@
-// The backend over the engine library.
+// The backend over the library's public interface.
 #include "backend.h"
 
-#include <cstdio>
 #include <filesystem>
+#include <optional>
 
-#include "batch/file_analysis.h"
-#include "batch/file_io.h"
-#include "engine/config.h"
-#include "engine/driver.h"
-#include "engine/engine.h"
-#include "morph/analyser.h"
-#include "parser/parser.h"
-#include "text/codepage.h"
-#include "tools/evaluation.h"
-#include "tools/keywords.h"
-#include "tools/new_words.h"
+#include "pramek/pramek.h"
 
 namespace pramek::gui {
 
+namespace api = pramek::api;
+
 struct Backend::State {
-  std::unique_ptr<Engine> engine;
-  bool configLoaded = false;
+  std::optional<api::Options> options;
+  std::unique_ptr<api::Engine> engine;
 };
 
-Backend::Backend() : state_(std::make_unique<State>()) {}
+namespace {
 
-Backend::~Backend() {
-  destroyEngine(state_->engine);
-  if (state_->configLoaded) shutdownEngine();
+// The keys of Settings, read and written through their configuration names.
+struct IntKey {
+  const char* key;
+  int Settings::*field;
+};
+const IntKey kIntKeys[] = {
+    {"TAG_STYLE", &Settings::tagStyle},
+    {"hadaVerb", &Settings::hadaVerb},
+    {"FILE_OUT_STYLE", &Settings::fileOutStyle},
+    {"CATE", &Settings::cate},
+    {"hangul_to_hanja", &Settings::hangulToHanja},
+    {"hanja_to_hangul", &Settings::hanjaToHangul},
+    {"analyzeMore", &Settings::analyzeMore},
+    {"analyzeMoreNNG", &Settings::analyzeMoreNNG},
+    {"separate_compound", &Settings::separateCompound},
+    {"analyzeMoreMiniFreq", &Settings::analyzeMoreMiniFreq},
+    {"ucs2le", &Settings::ucs2le},
+};
+
+long number(const api::Options& o, const char* key) {
+  try {
+    return o.getInt(key);
+  } catch (const std::exception&) {
+    return 0;
+  }
 }
+
+std::string levelsText(const bool levels[9]) {
+  std::string out;
+  for (int i = 0; i < 9; ++i)
+    if (levels[i]) out += (out.empty() ? "" : " ") + std::to_string(i);
+  return out;
+}
+
+// Sets `key` only when its text changes, so that a value the file gave out of range and
+// the dialog left alone is kept as it was.
+void setIfChanged(api::Options& o, const char* key, const std::string& value) {
+  std::string current = o.get(key);
+  while (!current.empty() && current.back() == ' ') current.pop_back();
+  if (current != value) o.set(key, value);
+}
+
+}  // namespace
+
+Backend::Backend() : state_(std::make_unique<State>()) {}
+Backend::~Backend() = default;
 
 bool Backend::start(const std::string& configPath) {
   configPath_ = configPath;
   errors_.clear();
-  startEngine(&configPath, errors_);
-  state_->configLoaded = true;
-  state_->engine = createEngine(errors_);
-  return state_->engine != nullptr;
+  try {
+    state_->options = api::Options::fromFile(configPath);
+  } catch (const std::exception& e) {
+    errors_ = std::string("failed load Vekcfg.txt\r\n") + e.what();
+    return false;
+  }
+  for (const std::string& w : state_->options->warnings()) errors_ += (errors_.empty() ? "" : "\r\n") + w;
+  try {
+    state_->engine = std::make_unique<api::Engine>(*state_->options);
+  } catch (const std::exception& e) {
+    errors_ += (errors_.empty() ? "" : "\r\n") + std::string(e.what());
+    return false;
+  }
+  for (const std::string& w : state_->engine->resources().warnings())
+    errors_ += (errors_.empty() ? "" : "\r\n") + w;
+  return true;
 }
 
 bool Backend::ready() const { return state_->engine != nullptr; }
 
-std::string Backend::programVersion() const { return engineVersion(); }
+std::string Backend::programVersion() const { return api::Engine::version(); }
 
 std::string Backend::learnedDictionaryVersion() const {
-  return cp949ToUtf8(pramek::learnedDictionaryVersion(state_->engine.get()));
+  return state_->engine ? state_->engine->resources().learnedVersion() : std::string();
 }
 
 std::string Backend::dictionaryFolder() const {
-  Config* c = configOrNull();
-  return c ? c->VEK_DIR : std::string();
+  if (!state_->options) return {};
+  std::string dir = state_->options->dictionaryDir();
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir;
 }
 
 Settings Backend::settings() const {
   Settings s;
-  Config* c = configOrNull();
-  if (!c) return s;
-  s.memory = c->MEMORY;
-  s.tagStyle = c->TAG_STYLE;
-  s.hadaVerb = c->hadaVerb;
-  s.fileOutStyle = c->FILE_OUT_STYLE;
-  s.cate = c->CATE;
-  s.hangulToHanja = c->hangul_to_hanja;
-  s.hanjaToHangul = c->hanja_to_hangul;
-  s.analyzeMore = c->analyzeMore / 2;
-  s.analyzeMoreNNG = c->analyzeMoreNNG;
-  s.separateCompound = c->separate_compound;
-  s.analyzeMoreMiniFreq = c->analyzeMoreMiniFreq;
-  s.ucs2le = c->ucs2le;
-  for (int i = 0; i < 9; ++i) s.hanjaLevels[i] = c->hanjaLevels[i];
+  if (!state_->options) return s;
+  const api::Options& o = *state_->options;
+  s.memory = static_cast<unsigned>(number(o, "MEMORY"));
+  for (const IntKey& k : kIntKeys) s.*k.field = static_cast<int>(number(o, k.key));
+  // "hanjaLevel" is a blank-separated list of the levels admitted.
+  const std::string levels = o.get("hanjaLevel");
+  std::size_t i = 0;
+  while (i < levels.size()) {
+    std::size_t j = levels.find(' ', i);
+    if (j == std::string::npos) j = levels.size();
+    const std::string token = levels.substr(i, j - i);
+    if (token.size() == 1 && token[0] >= '0' && token[0] <= '8') s.hanjaLevels[token[0] - '0'] = true;
+    i = j + 1;
+  }
   return s;
 }
 
 bool Backend::apply(const Settings& s, bool rebuild) {
-  Config* c = configOrNull();
-  if (!c) return false;
-  c->MEMORY = s.memory;
-  c->TAG_STYLE = s.tagStyle;
-  c->hadaVerb = s.hadaVerb;
-  c->FILE_OUT_STYLE = s.fileOutStyle;
-  c->CATE = s.cate;
-  c->hangul_to_hanja = s.hangulToHanja;
-  c->hanja_to_hangul = s.hanjaToHangul;
-  c->analyzeMore = s.analyzeMore * 2;
-  c->analyzeMoreNNG = s.analyzeMoreNNG;
-  c->separate_compound = s.separateCompound;
-  c->analyzeMoreMiniFreq = s.analyzeMoreMiniFreq;
-  for (int i = 0; i < 9; ++i) c->hanjaLevels[i] = s.hanjaLevels[i];
-  if (rebuild) {
-    destroyEngine(state_->engine);
-    std::string ignored;
-    startEngine(nullptr, ignored);
-    state_->engine = createEngine(ignored);
-  } else if (state_->engine) {
-    clearEngineCaches(*state_->engine);
+  if (!state_->options) return false;
+  api::Options& o = *state_->options;
+  try {
+    setIfChanged(o, "MEMORY", std::to_string(s.memory));
+    for (const IntKey& k : kIntKeys) setIfChanged(o, k.key, std::to_string(s.*k.field));
+    setIfChanged(o, "hanjaLevel", levelsText(s.hanjaLevels));
+  } catch (const std::exception& e) {
+    errors_ = e.what();
+  }
+  try {
+    if (rebuild || !state_->engine) {
+      // A new memory budget: the engine and its dictionaries are made anew.
+      state_->engine.reset();
+      state_->engine = std::make_unique<api::Engine>(o);
+    } else {
+      state_->engine->setOptions(o);
+      state_->engine->clearCaches();
+    }
+  } catch (const std::exception& e) {
+    errors_ = e.what();
+    state_->engine.reset();
   }
   return state_->engine != nullptr;
 }
 
 bool Backend::saveConfiguration(std::string& error) const {
-  Config* c = configOrNull();
-  if (!c) {
+  if (!state_->options) {
     error = "no configuration";
     return false;
   }
-  // Written beside the file and renamed over it, so that a failed write leaves the old
-  // file whole.
-  const std::string temp = c->path + ".new";
-  if (!writeConfigFile(*c, temp)) {
-    error = c->path + ": " + systemError();
-    std::remove(temp.c_str());
-    return false;
-  }
-  if (std::rename(temp.c_str(), c->path.c_str()) != 0) {
-    error = c->path + ": " + systemError();
-    std::remove(temp.c_str());
+  try {
+    state_->options->save(configPath_);
+  } catch (const std::exception& e) {
+    error = e.what();
     return false;
   }
   return true;
 }
 
 void Backend::reloadUserDictionary() {
-  if (state_->engine && state_->engine->analyser)
-    state_->engine->analyser->reloadConnectionParameters(dictionaryFolder());
+  if (!state_->engine) return;
+  try {
+    state_->engine->setOptions(state_->engine->options());
+  } catch (const std::exception& e) {
+    errors_ = e.what();
+  }
 }
 
 InputAnalysis Backend::analyzeInput(std::string_view utf8, bool withDependency) {
@@ -131,107 +174,60 @@ InputAnalysis Backend::analyzeInput(std::string_view utf8, bool withDependency) 
     r.error = "engine not ready";
     return r;
   }
-  Engine& engine = *state_->engine;
-  const std::string input = utf8ToCp949(utf8);
-  AnalysisExtras extras;
-  std::string out;
-  analyzeToText(engine, input, &extras, out);
-  r.tagged = cp949ToUtf8(out);
-  r.detail = cp949ToUtf8(extras.detail);
-  if (withDependency && engine.parser) {
-    std::string first = out.substr(0, out.find('\n'));
-    DependencyParser& p = *engine.parser;
-    p.parseDependencies(first, input);
-    for (std::size_t i = 0; i < p.analyses.size() && i < p.heads.size(); ++i)
-      r.dependency.push_back({p.heads[i] + 1, i < p.relations.size() ? p.relations[i] : 0,
-                              cp949ToUtf8(p.analyses[i])});
+  try {
+    api::TextResult t = state_->engine->analyzeText(utf8, true, withDependency);
+    r.tagged = std::move(t.text);
+    if (!r.tagged.empty() && r.tagged.back() == '\n') r.tagged.pop_back();
+    // The listing follows the line of status labels, which the window does not show.
+    std::string labels;
+    for (const std::string& l : t.statusLabels) labels += l;
+    r.detail = std::move(t.detail);
+    if (r.detail.compare(0, labels.size() + 1, labels + "\n") == 0) r.detail.erase(0, labels.size() + 1);
+    r.dependency = std::move(t.dependency);
+  } catch (const std::exception& e) {
+    r.error = e.what();
   }
   return r;
 }
 
-FileOutcome Backend::analyzeFile(const std::string& path, bool plainLines,
-                                 const Progress& progress) {
+FileOutcome Backend::analyzeFile(const std::string& path, bool plainLines, const Progress& progress) {
   FileOutcome r;
   if (!state_->engine) {
     r.text = "no file";
     r.error = "engine not ready";
     return r;
   }
-  if (progress.cancelled()) {
-    r.cancelled = true;
-    return r;
-  }
-  TextEncoding enc = TextEncoding::Cp949;
-  std::string error;
-  if (!detectTextEncoding(path, enc, error)) {
-    r.text = "no file";
-    r.error = error;
-    return r;
-  }
-  DriverOutcome run = runFileDriverAs(*state_->engine, path, resultPath(path),
-                                      plainLines ? DriverKind::Lines : DriverKind::Full, enc);
-  r.text = cp949ToUtf8(run.text);
-  r.error = run.error;
-  return r;
-}
-
-std::string Backend::evaluate(const std::string& testPath) {
-  std::string error;
-  std::string report = evaluateChosenFile(testPath, &error);
-  if (!error.empty()) report += "\r\n" + error;
-  return report;
-}
-
-std::string Backend::extractNewWords(const std::string& path, std::string& error) {
-  if (!state_->engine) {
-    error = "engine not ready";
-    return {};
-  }
-  return pramek::extractNewWords(*state_->engine, path, &error);
-}
-
-std::string Backend::extractKeywords(const std::string& path, std::string& error) {
-  if (!state_->engine) {
-    error = "engine not ready";
-    return {};
-  }
-  KeywordCollections k;
-  return pramek::extractKeywords(*state_->engine, k, path, &error);
-}
-
-}  // namespace pramek::gui
-
-namespace pramek::gui {
-
-bool readUserDictionary(const std::string& path, std::string& utf8, std::string& error) {
-  utf8.clear();
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
-    if (!writeWholeFile(path, "", error)) return false;
-  }
-  std::string bytes;
-  if (!readWholeFile(path, bytes, error)) return false;
-  utf8 = cp949ToUtf8(bytes);
-  return true;
-}
-
-bool writeUserDictionary(const std::string& path, const std::string& utf8, std::string& error) {
-  const std::u16string wide = utf8ToUtf16(utf8);
-  const std::string bytes = utf16ToCp949(wide);
-  // The analyser reads the file in its code page: a character it lacks would be lost.
-  if (cp949ToUtf16(bytes) != wide) {
-    std::u16string missing;
-    const std::u16string back = cp949ToUtf16(bytes);
-    for (std::size_t i = 0; i < wide.size(); ++i) {
-      if (i >= back.size() || back[i] != wide[i]) {
-        missing = wide.substr(i, 1);
-        break;
-      }
+  api::ProgressCallback callback = [&progress](const api::FileProgress& p) {
+    if (progress.onBytes) progress.onBytes(p.doneBytes, p.totalBytes);
+    return !progress.cancelled();
+  };
+  try {
+    api::FileRunResult run = plainLines ? state_->engine->analyzeFiles({path}, callback)
+                                        : state_->engine->analyzeFile(path, {}, callback);
+    r.cancelled = run.cancelled;
+    if (plainLines) {
+      // The entry is "result\t분석 완료..\r\n" + the driver's text + "\r\n": keep the text.
+      const std::string log = run.log.empty() ? std::string() : run.log.front();
+      const std::string marker = "\t분석 완료..\r\n";
+      const std::size_t at = log.find(marker);
+      r.text = at == std::string::npos ? log : log.substr(at + marker.size());
+      while (!r.text.empty() && (r.text.back() == '\n' || r.text.back() == '\r')) r.text.pop_back();
+    } else {
+      r.text = run.log.empty() ? std::string() : run.log.front();
     }
-    error = "the character '" + utf16ToUtf8(missing) + "' cannot be stored in the dictionary's code page";
-    return false;
+    for (const std::string& f : run.failures) {
+      std::string why = f;
+      // The reason without the path, which the log line shows already.
+      if (why.compare(0, path.size() + 2, path + ": ") == 0) why.erase(0, path.size() + 2);
+      while (!why.empty() && why.back() == '\n') why.pop_back();
+      r.error += (r.error.empty() ? "" : "; ") + why;
+    }
+    if (r.text.empty() && !r.error.empty() && !r.cancelled) r.text = "no file";
+  } catch (const std::exception& e) {
+    r.text = "no file";
+    r.error = e.what();
   }
-  return writeWholeFile(path, bytes, error);
+  return r;
 }
 
 }  // namespace pramek::gui

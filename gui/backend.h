@@ -30,25 +30,18 @@ struct Settings {
   bool operator==(const Settings&) const = default;
 };
 
-// One eojeol of the dependency result: 1-based head (its own number for the root) and
-// relation code.
-struct DependencyRow {
-  int head = 0;
-  int relation = 0;
-  std::string analysis;
-};
-
+// Texts in UTF-8 with LF line ends.
 struct InputAnalysis {
-  std::string tagged;  // the result text in the configured style (UTF-8)
-  std::string detail;  // the candidate listing (UTF-8)
-  std::vector<DependencyRow> dependency;
-  std::string error;   // set when the engine could not analyse
+  std::string tagged;      // the result in the configured style, without its last LF
+  std::string detail;      // the candidate listing
+  std::string dependency;  // "%2d %2d %2d\t%s" lines, the root as "%2d \t%s"
+  std::string error;       // set when the engine could not analyse
 };
 
-// Progress of a long run: files done of total, lines done in the current file.
+// Progress of a long run: bytes done of the current file's bytes, and a cancel flag read
+// between lines.
 struct Progress {
-  std::function<void(int fileIndex, int fileCount, const std::string& path)> onFile;
-  std::function<void(long lines)> onLines;
+  std::function<void(std::size_t doneBytes, std::size_t totalBytes)> onBytes;
   const std::atomic<bool>* cancel = nullptr;
   bool cancelled() const { return cancel && cancel->load(); }
 };
@@ -60,14 +53,6 @@ struct FileOutcome {
   std::string error;
   bool cancelled = false;
 };
-
-// The user dictionary file (the engine's code page) as UTF-8 text; a missing file is
-// created empty first. False with `error` when it can be neither read nor created.
-bool readUserDictionary(const std::string& path, std::string& utf8, std::string& error);
-// Writes the text back in the engine's code page, replacing the file atomically. False
-// with `error` (and the file untouched) when it cannot be written or holds a character
-// the code page lacks.
-bool writeUserDictionary(const std::string& path, const std::string& utf8, std::string& error);
 
 class Backend {
  public:
@@ -93,7 +78,8 @@ class Backend {
   bool apply(const Settings& s, bool rebuild);
   // Writes the configuration file back, whole and atomically.
   bool saveConfiguration(std::string& error) const;
-  // Re-reads the connection parameters and the user dictionary of the dictionary folder.
+  // Rebuilds the analyser over the same dictionaries, so that it re-reads the
+  // connection parameters and the user dictionary of the dictionary folder.
   void reloadUserDictionary();
 
   InputAnalysis analyzeInput(std::string_view utf8, bool withDependency);
@@ -102,7 +88,8 @@ class Backend {
   // one-line-per-result driver (multi-file drops). The input's encoding is detected.
   FileOutcome analyzeFile(const std::string& path, bool plainLines, const Progress& progress);
 
-  // Corpus tools: the returned text is what the extras dialog shows.
+  // Corpus tools: the returned text is what the extras dialog shows. They run on an
+  // engine of their own, started from the configuration file for the run.
   std::string evaluate(const std::string& testPath);
   std::string extractNewWords(const std::string& path, std::string& error);
   std::string extractKeywords(const std::string& path, std::string& error);

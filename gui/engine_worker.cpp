@@ -116,7 +116,9 @@ void EngineWorker::runBatch(quint64 id, int kindValue, const QStringList& paths)
   emit batchListed(id, static_cast<int>(files.size()));
   Progress progress;
   progress.cancel = &cancel;
-  progress.onLines = [this, id](long lines) { emit batchLines(id, lines); };
+  progress.onBytes = [this, id](std::size_t done, std::size_t total) {
+    emit batchBytes(id, static_cast<qint64>(done), static_cast<qint64>(total));
+  };
   const int count = static_cast<int>(files.size());
   for (int i = 0; i < count; ++i) {
     if (cancel) {

@@ -49,7 +49,7 @@ class EngineWorker : public QObject {
   void applied(bool ready, const QString& saveError);
   void batchListed(quint64 id, int fileCount);
   void batchFile(quint64 id, int index, int count, const QString& path);
-  void batchLines(quint64 id, qint64 lines);
+  void batchBytes(quint64 id, qint64 done, qint64 total);
   void batchEntry(quint64 id, const QString& entry);
   void batchDone(quint64 id, bool cancelled, const QString& error);
   void toolDone(const QString& text);

@@ -1,6 +1,5 @@
 #include "input_result.h"
 
-#include <cstdio>
 
 namespace pramek::gui {
 
@@ -8,33 +7,27 @@ const char* const kTaggingHeader = "//////////////태깅 결과////////////////\
 const char* const kDependencyHeader = "//////////////의존 결과////////////////\r\n\r\n";
 const char* const kDetailHeader = "///////////형태소 분석 결과///////////\r\n\r\n";
 
-std::string dependencyLines(const std::vector<DependencyRow>& rows) {
+std::string withCrLf(const std::string& text) {
   std::string out;
-  char buf[32];
-  for (std::size_t k = 0; k < rows.size(); ++k) {
-    const int i = static_cast<int>(k) + 1;
-    if (rows[k].head == i)
-      std::snprintf(buf, sizeof buf, "%2d \t", i);
-    else
-      std::snprintf(buf, sizeof buf, "%2d %2d %2d\t", i, rows[k].head, rows[k].relation);
-    out += buf;
-    out += rows[k].analysis;
-    out += "\r\n";
+  out.reserve(text.size() + text.size() / 16);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
   }
   return out;
 }
 
 std::string inputResultText(const InputAnalysis& analysis, bool withDependency) {
   std::string out = kTaggingHeader;
-  out += analysis.tagged;
+  out += withCrLf(analysis.tagged);
   out += "\r\n\r\n";
   if (withDependency) {
     out += kDependencyHeader;
-    out += dependencyLines(analysis.dependency);
+    out += withCrLf(analysis.dependency);
     out += "\r\n";
   }
   out += kDetailHeader;
-  out += analysis.detail;
+  out += withCrLf(analysis.detail);
   return out;
 }
 

@@ -1,5 +1,6 @@
 // The text of the result box after "입력분석": the tagging section, the dependency
-// section when asked for, and the candidate listing, each under its header line.
+// section when asked for, and the candidate listing, each under its header line, with
+// CR LF line ends.
 #pragma once
 #include <string>
 
@@ -14,9 +15,8 @@ extern const char* const kDetailHeader;
 // `withDependency`: the dependency switch is set and no Hanja output is asked for.
 std::string inputResultText(const InputAnalysis& analysis, bool withDependency);
 
-// The dependency lines: "%2d \t%s" for the root (its head is itself), otherwise
-// "%2d %2d %2d\t%s" with number, head and relation code; each ended by CR LF.
-std::string dependencyLines(const std::vector<DependencyRow>& rows);
+// LF line ends as CR LF.
+std::string withCrLf(const std::string& text);
 
 // At most `limit` bytes of the input in the engine's Korean code page, never cutting
 // a character: a character below U+0080 counts one byte, any other two (a character

@@ -81,21 +81,22 @@ MainWindow::MainWindow(const QString& configPath, QWidget* parent)
     if (!saveError.isEmpty()) inform(u("설정 파일을 저장하지 못했습니다: ") + saveError);
     emit settingsApplied(ready, saveError);
   });
+  // The bar counts a hundred steps per file, so that a long file moves it as well.
   connect(worker_, &EngineWorker::batchListed, this, [this](quint64 id, int count) {
     if (id != batchId_ || !progress_) return;
-    progress_->setMaximum(std::max(count, 1));
+    batchFiles_ = std::max(count, 1);
+    progress_->setMaximum(batchFiles_ * 100);
   });
   connect(worker_, &EngineWorker::batchFile, this,
           [this](quint64 id, int index, int count, const QString& path) {
             if (id != batchId_ || !progress_) return;
-            progress_->setMaximum(std::max(count, 1));
-            progress_->setValue(index);
+            batchFile_ = index;
+            progress_->setValue(index * 100);
             progress_->setLabelText(QStringLiteral("%1/%2  %3").arg(index + 1).arg(count).arg(path));
           });
-  connect(worker_, &EngineWorker::batchLines, this, [this](quint64 id, qint64 lines) {
-    if (id != batchId_ || !progress_) return;
-    const QString label = progress_->labelText().section(QLatin1Char('\n'), 0, 0);
-    progress_->setLabelText(label + u("\n%1줄").arg(lines));
+  connect(worker_, &EngineWorker::batchBytes, this, [this](quint64 id, qint64 done, qint64 total) {
+    if (id != batchId_ || !progress_ || total <= 0) return;
+    progress_->setValue(batchFile_ * 100 + static_cast<int>(std::min<qint64>(99, done * 100 / total)));
   });
   connect(worker_, &EngineWorker::batchEntry, this, [this](quint64 id, const QString& entry) {
     if (id != batchId_) return;
@@ -406,7 +407,9 @@ void MainWindow::startBatch(BatchKind kind, const QStringList& paths) {
                      static_cast<QWidget*>(folderAnalysis_), static_cast<QWidget*>(options_),
                      static_cast<QWidget*>(extras_)})
     w->setEnabled(false);
-  progress_ = new QProgressDialog(u("파일을 분석하는 중입니다…"), u("취소"), 0, 0, this);
+  batchFile_ = 0;
+  batchFiles_ = 1;
+  progress_ = new QProgressDialog(u("파일을 분석하는 중입니다…"), u("취소"), 0, 100, this);
   progress_->setObjectName(QStringLiteral("progress"));
   progress_->setWindowTitle(u(kMainCaption));
   progress_->setWindowModality(Qt::NonModal);

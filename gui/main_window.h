@@ -120,6 +120,8 @@ class MainWindow : public QDialog {
   quint64 nextRequest_ = 1;
   quint64 batchId_ = 0;
   quint64 inputId_ = 0;
+  int batchFile_ = 0;
+  int batchFiles_ = 1;
   QString inputNote_;
   Settings settings_;
   QString dictionaryFolder_;

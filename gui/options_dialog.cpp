@@ -1,5 +1,7 @@
 #include "options_dialog.h"
 
+#include "user_dictionary.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -38,9 +40,8 @@ OptionsDialog::OptionsDialog(const Settings& settings, bool corpusIsTagged, bool
   setFont(koreanFont(9));
 
   // Creation: the user dictionary as it stands, created empty when missing.
-  std::string text, error;
-  if (!readUserDictionary(userDictionaryPath.toStdString(), text, error)) text.clear();
-  userDictionaryText_ = QString::fromStdString(text);
+  QString error;
+  if (!readUserDictionary(userDictionaryPath, userDictionaryText_, error)) userDictionaryText_.clear();
 
   // Frames first, so that the controls placed over them stay on top.
   group("분석 파일", 7, 40, 130, 28);
@@ -257,11 +258,10 @@ void OptionsDialog::accept() {
       dependency = id == 1043;
       break;
     }
-  // The first checked of the three sense radios and "한자 변환" (which is in the Hanja
-  // group): with no sense radio checked, choosing Hanja output stores 3.
-  const int categories[4][2] = {{1044, 0}, {1045, 1}, {1046, 2}, {1047, 3}};
-  for (const auto& [id, cate] : categories)
-    if (checked(id)) {
+  // The first checked of the three sense radios; with none checked (a value the radios
+  // do not show) the value stays.
+  for (int cate = 0; cate <= 2; ++cate)
+    if (checked(1044 + cate)) {
       s.cate = cate;
       break;
     }
@@ -293,10 +293,10 @@ void OptionsDialog::accept() {
     s.memory = static_cast<unsigned>(memorySlider_->value());
     memoryChanged = true;
   }
-  std::string error;
+  QString error;
   const QString text = lfToCrlf(userDictionaryEdit_->toPlainText());
-  if (!writeUserDictionary(userDictionaryPath_.toStdString(), text.toStdString(), error)) {
-    lastError_ = u("사용자 사전을 저장하지 못했습니다: ") + QString::fromStdString(error);
+  if (!writeUserDictionary(userDictionaryPath_, text, error)) {
+    lastError_ = u("사용자 사전을 저장하지 못했습니다: ") + error;
     // Shown without blocking; the dialog stays open for another try.
     auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), lastError_, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);

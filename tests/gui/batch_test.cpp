@@ -208,8 +208,8 @@ class BatchTest : public QObject {
     QVERIFY(!w.findChild<QWidget*>("1033")->isEnabled());
     auto* progress = w.findChild<QProgressDialog*>("progress");
     QVERIFY(progress);
-    QCOMPARE(progress->maximum(), 50);
-    QVERIFY(progress->value() >= 1);
+    QCOMPARE(progress->maximum(), 50 * 100);
+    QVERIFY(progress->value() >= 100);
     // The user presses its "취소".
     auto* cancel = progress->findChild<QPushButton*>();
     QVERIFY(cancel);

@@ -145,17 +145,19 @@ class OptionsDialogTest : public QObject {
         << false;
     QTest::newRow("hangul with hanja") << base << QList<int>{1049} << QString()
                                        << with([](Settings& s) { s.hangulToHanja = 2; }) << false;
-    // CATE 3 opens with no sense radio checked: "한자 변환" then stores 3, "한자 변환 안함"
-    // leaves it.
+    // A CATE the sense radios do not show opens with none of them checked and is kept,
+    // also when "한자 변환" (which sits beside them) is chosen.
     const Settings cate3 = with([](Settings& s) { s.cate = 3; });
     QTest::newRow("cate 3 with hanja output") << cate3 << QList<int>{1047} << QString()
                                               << with([](Settings& s) { s.cate = 3; s.hangulToHanja = 1; })
                                               << false;
     QTest::newRow("cate 3 without hanja") << cate3 << QList<int>{} << QString() << cate3 << false;
     const Settings cate7 = with([](Settings& s) { s.cate = 7; });
-    QTest::newRow("unknown cate and hanja output gives 3")
+    QTest::newRow("unknown cate kept with hanja output")
         << cate7 << QList<int>{1047} << QString()
-        << with([](Settings& s) { s.cate = 3; s.hangulToHanja = 1; }) << false;
+        << with([](Settings& s) { s.cate = 7; s.hangulToHanja = 1; }) << false;
+    QTest::newRow("sense radio chosen over an unknown cate")
+        << cate7 << QList<int>{1045} << QString() << with([](Settings& s) { s.cate = 1; }) << false;
     QTest::newRow("input hanja to hangul") << base << QList<int>{1056} << QString()
                                            << with([](Settings& s) { s.hanjaToHangul = 1; }) << false;
     QTest::newRow("dictionary splitting")
