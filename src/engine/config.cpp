@@ -196,7 +196,23 @@ bool readConfigFile(const std::string& path, Config& out) {
   if (!f) return false;
   const std::string base = folderOf(path);
   char piece[kPieceSize + 1];
-  while (std::fgets(piece, sizeof piece, f.get())) handlePiece(out, piece, base);
+  // A configuration is a few hundred bytes; a larger one is no configuration (and
+  // /dev/zero or an endless pipe would never end).
+  std::size_t total = 0;
+  for (;;) {
+    // What fgets reads, with the bytes counted (a NUL inside a piece ends its text).
+    std::size_t n = 0;
+    int ch = 0;
+    while (n < kPieceSize && (ch = std::getc(f.get())) != EOF) {
+      piece[n++] = static_cast<char>(ch);
+      if (ch == '\n') break;
+    }
+    if (n == 0) break;
+    piece[n] = '\0';
+    total += n;
+    if (total > kMaxConfigBytes) return false;
+    handlePiece(out, piece, base);
+  }
   return true;
 }
 

@@ -61,7 +61,9 @@ struct Config {
 };
 
 // Reads a configuration file into `out` (which is reset to the defaults first).
-// Returns false when the file cannot be opened. Does not touch the global record.
+// Returns false when the file cannot be opened or holds more than kMaxConfigBytes.
+// Does not touch the global record.
+constexpr std::size_t kMaxConfigBytes = 1 << 20;
 bool readConfigFile(const std::string& path, Config& out);
 // Writes `c` to `path` in the fixed layout; false when the file cannot be written.
 bool writeConfigFile(const Config& c, const std::string& path);

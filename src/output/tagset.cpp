@@ -91,6 +91,22 @@ void fillNumeralWords(std::vector<std::string>& words) {
   for (const char* w : kNumeralWords) words.push_back(cp949(w));
 }
 
+bool isNumeralWord(const std::vector<std::string>& numeralWords, const Morpheme& m) {
+  const std::string key = m.sense <= 0 ? m.lemma + "__00" : m.lemma;
+  if (std::find(numeralWords.begin(), numeralWords.end(), key) != numeralWords.end()) return true;
+  // The list's sense numbers are another dictionary's: a word whose number there is 00 is
+  // a numeral whatever homograph number the dictionary in use gives it (다섯__01/NR), and
+  // one listed with a number is a numeral when tagged NR (열/NR), while as MM its number
+  // must agree (이/MM is "this", not "two").
+  const std::string lemma = lemmaWithoutSense(m);
+  for (const std::string& w : numeralWords) {
+    const auto cut = w.rfind("__");
+    if (cut == std::string::npos || w.compare(0, cut, lemma) != 0 || cut != lemma.size()) continue;
+    if (w.compare(cut, std::string::npos, "__00") == 0 || m.tag == "NR") return true;
+  }
+  return false;
+}
+
 void convertTagSet(const std::vector<std::string>& numeralWords, Candidate& candidate,
                    const Candidate* previous) {
   if (!candidate.morphemes) return;
@@ -99,9 +115,8 @@ void convertTagSet(const std::vector<std::string>& numeralWords, Candidate& cand
   MorphemeList& list = *candidate.morphemes;
   for (std::size_t i = 0; i < list.size(); ++i) {
     Morpheme& m = list[i];
-    if (m.tag == "MM" || m.tag == "NR") {
-      std::string key = m.sense <= 0 ? m.lemma + "__00" : m.lemma;
-      if (std::find(numeralWords.begin(), numeralWords.end(), key) != numeralWords.end()) {
+    if ((m.tag == "MM" || m.tag == "NR") && isNumeralWord(numeralWords, m)) {
+      {
         m.tag = "DN";
         rebuildText(m);
         continue;

@@ -15,6 +15,10 @@ void fillCoarseTagMap(std::map<std::string, std::string>& map);
 // The 184 numeral lemmas (sense suffix included) whose determiners and numerals
 // become numeral determiners (DN).
 void fillNumeralWords(std::vector<std::string>& words);
+// Whether an MM or NR morpheme is one of them: by its key (lemma with sense, __00 when
+// it has none), or by its lemma alone for a word listed under 00, or for an NR whose
+// lemma is listed under any number (the dictionary in use numbers homographs its own way).
+bool isNumeralWord(const std::vector<std::string>& numeralWords, const Morpheme& m);
 
 // Converts the morphemes of a chosen candidate in place and rebuilds its analysis.
 // `candidate` must carry a morpheme list (parseMorphemes); `previous` is the chosen

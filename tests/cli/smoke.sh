@@ -42,6 +42,10 @@ check "style 5 lists eojeol and morphemes" contains "$out" $'학교에\t학교/N
 out=$("$pramek" --config "$config" --dependency "그는 가고 싶어 했다.")
 check "dependency lines numbered from 1" grep -qE '^ 1  [0-9] +[0-9]+'$'\t' <<<"$out"
 
+# Coarse tags: a numeral of the shipped dictionary (with its own homograph number) is DN.
+out=$("$pramek" --config "$config" --set TAG_STYLE=1 "다섯 사람이 열 개를 샀다")
+check "numerals become DN with TAG_STYLE 1" grep -qE '^다섯(__[0-9]+)?/DN .* 열(__[0-9]+)?/DN ' <<<"$out"
+
 out=$("$pramek" --config "$config" --detail "먹었다")
 check "detail listing" contains "$out" "    [  1] "
 

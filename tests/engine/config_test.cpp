@@ -91,6 +91,18 @@ TEST_F(ConfigFileTest, DigitAndIntegerKeys) {
   }
 }
 
+TEST_F(ConfigFileTest, WhatIsReadIsBounded) {
+  Config c;
+  // An endless source is refused once the bound is passed instead of read for ever.
+  EXPECT_FALSE(readConfigFile("/dev/zero", c));
+  const std::string line = "cache 1\n";
+  std::string big;
+  while (big.size() <= kMaxConfigBytes) big += line;
+  EXPECT_FALSE(readConfigFile(write(big), c));
+  EXPECT_TRUE(readConfigFile(write(big.substr(0, kMaxConfigBytes - kMaxConfigBytes % line.size())), c));
+  EXPECT_EQ(c.cache, 1);
+}
+
 TEST_F(ConfigFileTest, MemoryIsUnsigned) {
   EXPECT_EQ(read("MEMORY 300\n").MEMORY, 300u);
   EXPECT_EQ(read("MEMORY -1\n").MEMORY, 4294967295u);

@@ -54,11 +54,18 @@ TEST_F(TagSetTest, ConvertsSentences) {
       // Numerals: the sense-less lemma is looked up with __00.
       {{"다섯/NR"}, {"다섯/DN"}},
       {{"세/MM"}, {"세/DT"}},
-      {{"열/NR"}, {"열/NU"}},
       {{"열__03/NR+을/JKO"}, {"열__03/DN+을/JO"}},
       {{"사__13/MM"}, {"사__13/DN"}},
-      // Sense 0 written out is "0 or less": __00 is appended once more.
-      {{"다섯__00/NR"}, {"다섯__00/NU"}},
+      // The shipped dictionary numbers its homographs its own way: a word listed under 00
+      // is a numeral with any number, one listed with a number is a numeral as NR.
+      {{"다섯__01/NR"}, {"다섯__01/DN"}},
+      {{"다섯__00/NR"}, {"다섯__00/DN"}},
+      {{"여섯__02/MM"}, {"여섯__02/DN"}},
+      {{"열/NR"}, {"열/DN"}},
+      {{"열__01/NR"}, {"열__01/DN"}},
+      {{"이__05/MM"}, {"이__05/DT"}},  // "this": the list's 이 is 이__23
+      {{"이__05/NR"}, {"이__05/DN"}},
+      {{"다섯째__01/NNG"}, {"다섯째__01/NN"}},
       // Only determiners and numerals become DN.
       {{"다섯/NNG"}, {"다섯/NN"}},
       {{"먹/VV+고/EC+싶/VX+다/EF"}, {"먹/VV+고/EM+싶/AX+다/EM"}},
