@@ -136,6 +136,9 @@ int main(int argc, char** argv) {
   build->add_option("--sibling-scale", opt.siblingScale,
                     "score of a sibling homograph against its analysis, times the prior ratio (0: none)");
   build->add_option("--sibling-limit", opt.siblingLimit, "sibling homographs per morpheme (0: none)");
+  build->add_flag("--allow-missing", opt.allowMissing,
+                  "build without a source that cannot be read (WordNet, the Hanja word list, a lexicon, ...) "
+                  "instead of failing; the summary names what was left out");
   bool noEnrichment = false;
   build->add_flag("--no-enrichment", noEnrichment,
                   "leave the sense, semantic, Hanja and compound pairs empty");

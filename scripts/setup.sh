@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev
           libbenchmark-dev libcli11-dev nlohmann-json3-dev zstd unicode-data
           libzip-dev libpugixml-dev libreoffice-writer-nogui poppler-utils
-          qt6-base-dev libqt6test6 qt6-base-dev-tools xvfb xauth fonts-noto-cjk)
+          qt6-base-dev libqt6test6 qt6-base-dev-tools xvfb xauth fonts-noto-cjk
+          wordnet-base libhangul-data)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

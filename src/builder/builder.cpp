@@ -1073,8 +1073,65 @@ bool loadTrainingCorpus(const std::string& dataDir, std::vector<CorpusSentence>&
   return true;
 }
 
+std::vector<MissingSource> missingSources(const BuildOptions& opt) {
+  std::vector<MissingSource> missing;
+  auto need = [&](const std::string& path, const std::string& gives) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) missing.push_back({path, gives});
+  };
+  const std::string data = opt.dataDir + "/";
+  need(data + "dictionary/nikl-entries.jsonl", "homograph numbers, sense descriptions and their training examples");
+  if (opt.useLexicons) {
+    if (opt.komoranWordScale > 0) need(data + "lexicons/komoran/dic.word", "KOMORAN morphemes for the lexicon");
+    if (opt.komoranIrregularScale > 0)
+      need(data + "lexicons/komoran/dic.irregular", "KOMORAN irregular forms for the lexicon");
+    if (opt.preanalysedWeight > 0) need(data + "lexicons/khaiii/preanal.auto", "pre-analysed eojeol for the lexicon");
+    if (opt.inflectionWeight > 0)
+      need(data + "lexicons/mecab-ko-dic-seed/Inflect.csv", "inflected forms for the lexicon");
+  }
+  if (opt.enrich) {
+    const EnrichOptions e;
+    need(data + "semantic/wn-wikt-kor.tab", "Korean WordNet lemmas for the semantic categories");
+    need(e.wordnetNouns, "WordNet's noun classes for the semantic categories (Debian package wordnet-base)");
+    need(e.hanjaWordList, "the Hanja word list for the Hanja mapping (Debian package libhangul-data)");
+    need(e.unihanMappings, "the education Hanja levels for the Hanja mapping (Debian package unicode-data)");
+    if (!fs::is_directory(data + "lexicons/mecab-ko-dic-seed"))
+      missing.push_back({data + "lexicons/mecab-ko-dic-seed", "the seed compounds for the compound splits"});
+  }
+  return missing;
+}
+
+std::string dictionaryFolderSettings() {
+  static const char kShipped[] = {
+#include "default_settings.inc"
+  };
+  std::string settings(kShipped, sizeof kShipped - 1);
+  std::string out;
+  std::istringstream in(settings);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VEK_DIR ", 0) == 0) line = "VEK_DIR ./";
+    out += line + "\n";
+  }
+  return out;
+}
+
 bool buildDictionary(const BuildOptions& opt, BuildSummary& summary, std::string* error,
                      std::ostream* log) {
+  // Every source is looked for first, so that a missing one stops the build before the
+  // work rather than leaving a dictionary without its pairs.
+  std::map<std::string, int64_t> leftOut;
+  for (const MissingSource& m : missingSources(opt)) {
+    if (!opt.allowMissing) {
+      if (error)
+        *error = "cannot read " + m.path + " (" + m.gives +
+                 "); install it (scripts/setup.sh) or give --allow-missing to build without it";
+      return false;
+    }
+    leftOut["source missing, built without it: " + m.path + " (" + m.gives + ")"]++;
+  }
   std::vector<CorpusSentence> corpus;
   progress(log, "reading corpora under " + opt.dataDir);
   if (!loadTrainingCorpus(opt.dataDir, corpus, summary, error)) return false;
@@ -1130,6 +1187,7 @@ bool buildDictionary(const BuildOptions& opt, BuildSummary& summary, std::string
     for (const auto& [key, analyses] : c.hadaTails.map)
       for (const auto& [a, n] : analyses) c.ckma.add(key, a, n * opt.hadaTailWeight);
   summary.skipped = c.skipped;
+  summary.skipped.insert(leftOut.begin(), leftOut.end());
   summary.version = "1.0-" + std::to_string(summary.trainingSentences);
 
   // ---- records ----
@@ -1175,8 +1233,21 @@ bool buildDictionary(const BuildOptions& opt, BuildSummary& summary, std::string
         if (it != summary.pairs.end()) *it = ps;
         else summary.pairs.push_back(ps);
       }
-    } else {
+    } else if (opt.allowMissing) {
       summary.skipped["enrichment pairs not built (" + enrichError + ")"]++;
+    } else {
+      if (error) *error = "enrichment pairs: " + enrichError;
+      fs::remove_all(tmp, ec);
+      return false;
+    }
+  }
+  {
+    std::string why;
+    const std::string cfg = (tmp / "vekcfg.txt").string();
+    if (!writeOutputFile(cfg, dictionaryFolderSettings(), why)) {
+      if (error) *error = "cannot write " + cfg + ": " + why;
+      fs::remove_all(tmp, ec);
+      return false;
     }
   }
   fs::path old = out;

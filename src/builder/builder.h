@@ -18,6 +18,10 @@ struct BuildOptions {
   bool useLexicons = true;
   int threads = 0;  // 0: hardware concurrency
   bool enrich = true;  // sense, semantic, Hanja and compound pairs from the dictionary data
+  // A source the options call for that cannot be read fails the build (see
+  // missingSources); with allowMissing the build goes on without it and the summary
+  // names it.
+  bool allowMissing = false;
   // Context tables: a biAD key seen fewer than adMinCount times, or a biLD key seen fewer
   // than ldMinCount times, is left out (the engine then falls back to weaker evidence).
   int64_t adMinCount = 2;
@@ -92,7 +96,19 @@ struct BuildSummary {
 // eojeol as much as one occurrence, so corpus evidence dominates wherever there is any.
 inline constexpr int64_t kCorpusWeight = 10;
 
-// Builds into a temporary folder beside options.outDir and renames it into place.
+// A source file the options call for that cannot be read, and what it gives.
+struct MissingSource {
+  std::string path;
+  std::string gives;
+};
+std::vector<MissingSource> missingSources(const BuildOptions& options);
+
+// The configuration written beside the pairs as vekcfg.txt: the shipped settings with
+// VEK_DIR naming the folder the configuration is in.
+std::string dictionaryFolderSettings();
+
+// Builds into a temporary folder beside options.outDir and renames it into place,
+// with a vekcfg.txt that uses it (pramek --config DIR/vekcfg.txt).
 // Progress lines go to *log when given. False with *error on failure; the previous
 // contents of outDir are then left as they were.
 bool buildDictionary(const BuildOptions& options, BuildSummary& summary, std::string* error,

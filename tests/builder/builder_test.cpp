@@ -4,11 +4,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <map>
 #include <sstream>
 
 #include "builder/builder.h"
+#include "engine/config.h"
 #include "builder/keys.h"
 #include "text/codepage.h"
 
@@ -81,6 +83,8 @@ class BuilderTest : public ::testing::Test {
   BuildSummary build(const fs::path& out, int64_t limit = 0, bool lexicons = true,
                      const std::function<void(BuildOptions&)>& tweak = {}) {
     BuildOptions o;
+    // The fixture data holds only the sources these tests need.
+    o.allowMissing = true;
     if (tweak) tweak(o);
     o.dataDir = kData;
     o.outDir = out.string();
@@ -323,7 +327,7 @@ TEST_F(BuilderTest, SameSourcesSameBytes) {
     EXPECT_EQ(readFile(e.path()), readFile(root / "b" / e.path().filename()))
         << e.path().filename();
   }
-  EXPECT_EQ(files, 16u * 2 + 2);
+  EXPECT_EQ(files, 16u * 2 + 2 + 1);
 }
 
 TEST_F(BuilderTest, RebuildReplacesAndFailureKeepsThePrevious) {
@@ -334,6 +338,7 @@ TEST_F(BuilderTest, RebuildReplacesAndFailureKeepsThePrevious) {
   EXPECT_FALSE(fs::exists(root / "dict.old"));
 
   BuildOptions o;
+  o.allowMissing = true;
   o.dataDir = (root / "no-such-data").string();
   o.outDir = out.string();
   BuildSummary s;
@@ -341,6 +346,64 @@ TEST_F(BuilderTest, RebuildReplacesAndFailureKeepsThePrevious) {
   EXPECT_FALSE(buildDictionary(o, s, &error));
   EXPECT_NE(error.find("no training sentences"), std::string::npos);
   EXPECT_NE(readBody(out / "ckma.dic").count(cp("공부했다")), 0u);
+}
+
+// A source the options call for that is missing stops the build before anything is
+// written, naming it; --allow-missing builds without it and the summary says so.
+TEST_F(BuilderTest, MissingSourceFailsUnlessAllowed) {
+  const fs::path out = root / "dict";
+  BuildOptions o;
+  o.dataDir = kData;
+  o.outDir = out.string();
+  const std::vector<MissingSource> missing = missingSources(o);
+  ASSERT_FALSE(missing.empty());
+  std::set<std::string> paths;
+  for (const auto& m : missing) {
+    paths.insert(m.path);
+    EXPECT_FALSE(m.gives.empty()) << m.path;
+  }
+  // The fixture has KOMORAN's word list and the inflections, nothing else.
+  EXPECT_EQ(paths.count(kData + "/lexicons/komoran/dic.word"), 0u);
+  EXPECT_EQ(paths.count(kData + "/lexicons/komoran/dic.irregular"), 1u);
+  EXPECT_EQ(paths.count(kData + "/dictionary/nikl-entries.jsonl"), 1u);
+  EXPECT_EQ(paths.count(kData + "/semantic/wn-wikt-kor.tab"), 1u);
+  // Sources the options do not call for are not looked for.
+  BuildOptions lean = o;
+  lean.useLexicons = false;
+  lean.enrich = false;
+  EXPECT_EQ(missingSources(lean).size(), 1u);  // the entries are always read
+
+  BuildSummary s;
+  std::string error;
+  EXPECT_FALSE(buildDictionary(o, s, &error));
+  EXPECT_EQ(error.rfind("cannot read " + missing[0].path + " (", 0), 0u) << error;
+  EXPECT_NE(error.find("--allow-missing"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(out));
+
+  o.allowMissing = true;
+  BuildSummary allowed;
+  ASSERT_TRUE(buildDictionary(o, allowed, &error)) << error;
+  for (const auto& m : missing)
+    EXPECT_EQ(allowed.skipped.count("source missing, built without it: " + m.path + " (" + m.gives + ")"), 1u)
+        << m.path;
+}
+
+// The built folder carries a configuration that uses it, wherever the folder goes.
+TEST_F(BuilderTest, BuiltFolderHasItsConfiguration) {
+  const fs::path out = root / "dict";
+  build(out);
+  const std::string settings = readFile(out / "vekcfg.txt");
+  EXPECT_EQ(settings, dictionaryFolderSettings());
+  // The shipped settings, with VEK_DIR naming the folder itself.
+  std::string shipped = readFile(fs::path(PRAMEK_SOURCE_DIR) / "dict" / "vekcfg.txt");
+  shipped.replace(shipped.find("VEK_DIR data/"), 13, "VEK_DIR ./");
+  EXPECT_EQ(settings, shipped);
+  const fs::path moved = root / "moved";
+  fs::rename(out, moved);
+  Config c;
+  ASSERT_TRUE(readConfigFile((moved / "vekcfg.txt").string(), c));
+  EXPECT_TRUE(fs::exists(fs::path(c.VEK_DIR) / "ckma.idx")) << c.VEK_DIR;
+  EXPECT_EQ(c.tagging, 1);
 }
 
 }  // namespace

@@ -269,6 +269,7 @@ TEST(SenseTraining, TwoPassBuildCountsExamplesSiblingsAndBadEntries) {
   opt.dataDir = (root / "data").string();
   opt.outDir = (root / "dict").string();
   opt.threads = 2;
+  opt.allowMissing = true;  // a made-up data folder of corpus and entries only
   BuildSummary s;
   std::string error;
   ASSERT_TRUE(buildDictionary(opt, s, &error)) << error;
