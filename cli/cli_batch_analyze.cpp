@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "api/options_impl.h"
+#include "batch/document_analysis.h"
 #include "batch/file_analysis.h"
 #include "batch/file_io.h"
 #include "batch/input_stream.h"
@@ -60,6 +61,7 @@ struct Formatter {
   bool dependency = false;
   TextEncoding input = TextEncoding::Cp949;   // of the lines read (never UTF-16 here)
   TextEncoding output = TextEncoding::Utf8;
+  bool paragraphs = false;  // numbers count a document's paragraphs, not lines
 
   // One line as read to its output bytes in the output encoding.
   std::string operator()(Engine& engine, const std::string& raw, std::size_t lineNumber) const {
@@ -92,8 +94,19 @@ struct Formatter {
     api::RequestOptions request;
     request.parse = dependency;
     const api::Analysis a = api::analyzeWith(engine, utf8, request);
-    if (format == "json") return api::writeJson(a, static_cast<long>(lineNumber)) + "\n";
-    const std::string text = api::writeConllu(a, std::to_string(lineNumber) + "-");
+    if (format == "json") {
+      if (!paragraphs) return api::writeJson(a, static_cast<long>(lineNumber)) + "\n";
+      // A document's paragraph number leads the object as a line's number would.
+      const std::string object = api::writeJson(a);
+      return "{\"paragraph\":" + std::to_string(lineNumber) + "," + object.substr(1) + "\n";
+    }
+    std::string text = api::writeConllu(a, std::to_string(lineNumber) + "-");
+    if (paragraphs) {
+      const std::string mark = "# sent_id = ";
+      const std::string note = "# paragraph = " + std::to_string(lineNumber) + "\n";
+      for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + note.size() + mark.size()))
+        text.insert(at, note);
+    }
     switch (output) {
       case TextEncoding::Cp949: return utf8ToCp949(text);
       case TextEncoding::Utf16le: return utf16leBytesOf(utf8ToUtf16(text));
@@ -229,7 +242,44 @@ bool openArgument(const std::string& path, InputStream& in, std::string& error) 
   return openInputStream(fd, enc, stream ? GuessEncoding::Yes : GuessEncoding::No, in, error);
 }
 
+// A document: its tagged copy, or with -o - or another format its eligible paragraphs,
+// each as one input line numbered by its place among all the paragraphs.
+int analyseDocument(Engine& engine, const AnalyzeOptions& opt, const std::string& path) {
+  const bool toStdout = opt.output == "-";
+  if (opt.format == "native" && !toStdout) {
+    DocumentOutcome doc = tagDocumentFile(engine, path, opt.output);
+    return doc.ok() ? 0 : fail(doc.error.message);
+  }
+  std::vector<std::string> texts;
+  std::vector<std::size_t> numbers;
+  document::Error readError;
+  if (!document::readEligibleParagraphs(path, texts, numbers, readError)) return fail(readError.message);
+  Formatter formatter{opt.format, opt.dependency, TextEncoding::Utf8, TextEncoding::Utf8, true};
+  if (toStdout && opt.encoding == "cp949" && opt.format != "json") formatter.output = TextEncoding::Cp949;
+  std::string error;
+  OutputFile result;
+  std::FILE* out = stdout;
+  if (!toStdout) {
+    std::error_code ec;
+    if (fs::exists(opt.output, ec) && fs::equivalent(opt.output, path, ec))
+      return fail(opt.output + ": the result would replace its own input");
+    if (!result.open(opt.output, error)) return fail("cannot create " + opt.output + ": " + error);
+    out = result.file();
+  }
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (!writeAll(out, formatter(engine, texts[i], numbers[i])))
+      return fail((toStdout ? std::string("standard output") : opt.output) + ": " + systemError());
+  }
+  if (toStdout) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return fail("standard output: " + systemError());
+  } else if (!result.commit(error)) {
+    return fail("cannot write " + opt.output + ": " + error);
+  }
+  return 0;
+}
+
 int analyseOneFile(Engine& engine, const AnalyzeOptions& opt, const std::string& path, int jobs) {
+  if (isDocumentPath(path) && !isStreamPath(path)) return analyseDocument(engine, opt, path);
   std::string error;
   const bool toStdout = opt.output == "-";
   const std::string outPath = toStdout ? std::string() : opt.output.empty() ? resultPath(path) : opt.output;

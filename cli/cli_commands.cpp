@@ -41,7 +41,9 @@ void registerCommands(CLI::App& app, CommandContext& ctx) {
   CLI::App* a = app.add_subcommand(
       "analyze",
       "Analyse files: a file gives FILE.tag beside it, a folder every *.txt in it, several\n"
-      "files the multi-file batch; without a path, standard input to standard output.");
+      "files the multi-file batch; without a path, standard input to standard output.\n"
+      "A document (.docx, .odt, .doc) gives its tagged copy (report.docx -> reporttag.docx);\n"
+      "with -o - or --format json|conllu, its eligible paragraphs' analyses, numbered.");
   a->add_option("path", analyze.paths, "files or one folder (use -- before a name starting with -)");
   a->add_option("-o,--output", analyze.output, "result file for a single input; - for standard output");
   a->add_option("-j,--jobs", analyze.jobs, "worker threads (default: cores, at most 8)")

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "api/options_impl.h"
+#include "batch/document_analysis.h"
 #include "batch/file_analysis.h"
 #include "batch/file_io.h"
 #include "engine/dictionary_set.h"
@@ -609,8 +610,19 @@ FileRunResult Engine::analyzeFile(const std::string& path, const std::string& ou
   StageScope scope(impl_->config, impl_->set());
   DriverOutcome run;
   std::string out = outputPath;
+  if (isDocumentPath(path)) {
+    // A document's tagged copy; its errors name the file already.
+    DocumentOutcome doc = tagDocumentFile(*impl_->engine, path, out);
+    if (doc.ok())
+      r.outputs.push_back(doc.output);
+    else
+      r.failures.push_back(doc.error.message);
+    state.doneBytes = state.totalBytes;
+    reportProgress(progress, state, path);
+    return r;
+  }
   if (out.empty()) {
-    out = resultPath(path);
+    out = resultNameOf(path);
     run = analyzeChosenFile(*impl_->engine, path);
   } else {
     TextEncoding enc = TextEncoding::Cp949;
@@ -640,13 +652,16 @@ FileRunResult Engine::analyzeFiles(const std::vector<std::string>& paths,
       break;
     }
     std::string log, errors;
-    const int failed = analyzeDroppedFiles(*impl_->engine, {p}, log, errors);
+    bool noWordProcessor = false;
+    const int failed = analyzeDroppedFiles(*impl_->engine, {p}, log, errors, &noWordProcessor);
     r.log.push_back(log);
     if (failed)
       r.failures.push_back(errors);
     else
-      r.outputs.push_back(resultPath(p));
+      r.outputs.push_back(resultNameOf(p));
     state.doneBytes += sizeOf(p);
+    // Without LibreOffice the batch ends at the first document that needs it.
+    if (noWordProcessor) break;
   }
   if (!r.cancelled) reportProgress(progress, state, {});
   return r;

@@ -1,5 +1,6 @@
 #include "batch/file_analysis.h"
 
+#include "batch/document_analysis.h"
 #include "batch/input_stream.h"
 
 #include <algorithm>
@@ -168,7 +169,8 @@ DriverOutcome runFileDriverAs(Engine& engine, const std::string& inPath,
 }
 
 DriverOutcome analyzeChosenFile(Engine& engine, const std::string& path) {
-  if (isWordDocument(path)) return {"", path + ": word-processor documents are not supported"};
+  // A document goes to its tagged copy; like the Word way, that shows no log text.
+  if (isDocumentPath(path)) return {"", tagDocumentFile(engine, path).error.message};
   const std::string result = resultPath(path);
   // A pipe is read once; the encoding test would take its first byte.
   if (isStreamPath(path)) return runFileDriverAs(engine, path, result, DriverKind::Full, TextEncoding::Cp949);
@@ -223,13 +225,28 @@ int analyzeFolder(Engine& engine, const std::string& folder, std::string& log, s
 }
 
 int analyzeDroppedFiles(Engine& engine, const std::vector<std::string>& paths, std::string& log,
-                        std::string& errors) {
+                        std::string& errors, bool* wordProcessorMissing) {
   log.clear();
+  if (wordProcessorMissing) *wordProcessorMissing = false;
   int failed = 0;
-  for (const std::string& path : paths) {
-    if (isWordDocument(path)) {
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::string& path = paths[i];
+    if (isDocumentPath(path)) {
+      DocumentOutcome doc = tagDocumentFile(engine, path);
+      if (doc.ok()) {
+        log += doc.output + "\t분석 완료..\r\n";
+        continue;
+      }
       ++failed;
-      errors += path + ": word-processor documents are not supported\n";
+      errors += doc.error.message + "\n";
+      // Without a word processor no later document could be done either: the batch ends.
+      if (doc.error.wordProcessorUnavailable) {
+        if (wordProcessorMissing) *wordProcessorMissing = true;
+        if (i + 1 < paths.size())
+          errors += "the remaining " + std::to_string(paths.size() - i - 1) + " file(s) were not analysed\n";
+        failed += static_cast<int>(paths.size() - i - 1);
+        break;
+      }
       continue;
     }
     const std::string result = resultPath(path);

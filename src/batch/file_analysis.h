@@ -45,8 +45,9 @@ DriverOutcome runFileDriverAs(Engine& engine, const std::string& inPath,
                               TextEncoding encoding);
 
 // "파일 분석" after the file is chosen: writes path + ".tag" and returns the log text.
-// A UTF-16 input that cannot be read ends silently (empty text, error set); so does a
-// word-processor document, which this build cannot open.
+// A UTF-16 input that cannot be read ends silently (empty text, error set). A document
+// (.docx, .odt, or a path ending in "doc") is analysed into its tagged copy instead,
+// with no log text.
 DriverOutcome analyzeChosenFile(Engine& engine, const std::string& path);
 
 // "폴더 분석": every regular "*.txt" file of the folder (case-insensitive suffix, name
@@ -60,8 +61,11 @@ extern const char* const kFolderLogHeader;
 
 // Several dropped files: each through analyzeFileLines into path + ".tag"; `log` is
 // replaced and grows by "result path\t분석 완료..\r\n" + driver text + "\r\n" per file.
+// A document is analysed into its tagged copy and logs "tagged copy\t분석 완료..\r\n";
+// when LibreOffice is needed and cannot be started, the batch ends there.
 // Returns the number of files that failed (their reasons are appended to `errors`).
+// `wordProcessorMissing`, when given, tells whether the batch ended that way.
 int analyzeDroppedFiles(Engine& engine, const std::vector<std::string>& paths, std::string& log,
-                        std::string& errors);
+                        std::string& errors, bool* wordProcessorMissing = nullptr);
 
 }  // namespace pramek

@@ -102,8 +102,11 @@ Scan scanDocxParagraph(const pugi::xml_node& p, const std::string& w) {
                  local == "delInstrText" || local == "ffData") {
         descend = false;
       } else if (local == "t") {
-        for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
-          if (c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) s.text += c.value();
+        // A line end inside w:t shows as a space.
+        for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling()) {
+          if (c.type() != pugi::node_pcdata && c.type() != pugi::node_cdata) continue;
+          for (const char* v = c.value(); *v; ++v) s.text += (*v == '\n' || *v == '\r') ? ' ' : *v;
+        }
         descend = false;
       } else if (local == "tab" || local == "ptab") {
         s.text += '\t';

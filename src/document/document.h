@@ -52,10 +52,12 @@ struct Limits {
 // An error of this library: `message` names the file and the cause (for the command
 // line); `windowMessage` is the short text a window shows, set when the document could
 // not be opened ("파일을 열지 못했습니다.") or, for a new .doc, LibreOffice could not
-// make it ("CreateDispatch failed.").
+// make it ("CreateDispatch failed."); when it is empty a window shows `message`.
 struct Error {
   std::string message;
   std::string windowMessage;
+  // LibreOffice is missing or could not be started (a batch of files stops there).
+  bool wordProcessorUnavailable = false;
   explicit operator bool() const { return !message.empty(); }
 };
 
@@ -135,7 +137,8 @@ bool writeRowsAsDocument(const std::vector<std::string>& rows, const std::string
 // path of the file made is returned in `output`. Exposed for tests and tools.
 bool convertWithOffice(const std::string& input, const std::string& outputDir,
                        const std::string& targetExtension, const std::string& filter,
-                       std::string& output, std::string& error, int seconds = 180);
+                       std::string& output, std::string& error, int seconds = 180,
+                       bool* unavailable = nullptr);
 // True when a LibreOffice executable can be found ($PRAMEK_SOFFICE, then soffice or
 // libreoffice on PATH).
 bool officeAvailable();

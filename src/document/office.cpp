@@ -87,9 +87,12 @@ bool officeAvailable() { return !findOffice().empty(); }
 
 bool convertWithOffice(const std::string& input, const std::string& outputDir,
                        const std::string& targetExtension, const std::string& filter,
-                       std::string& output, std::string& error, int seconds) {
+                       std::string& output, std::string& error, int seconds,
+                       bool* unavailable) {
+  if (unavailable) *unavailable = false;
   const std::string office = findOffice();
   if (office.empty()) {
+    if (unavailable) *unavailable = true;
     error = "LibreOffice is not installed (no soffice on PATH, nor PRAMEK_SOFFICE)";
     return false;
   }
@@ -132,6 +135,7 @@ bool convertWithOffice(const std::string& input, const std::string& outputDir,
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) {
+    if (unavailable) *unavailable = true;
     error = "cannot start LibreOffice (" + std::string(std::strerror(rc)) + ")";
     return false;
   }

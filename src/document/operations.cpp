@@ -57,10 +57,11 @@ bool docToDocx(const std::string& path, const TempDir& tmp, std::string& docx, E
   }
   // LibreOffice reads a private copy with a plain name: the user's path may be anything.
   const std::string copy = tmp.path() + "/document.doc";
+  bool unavailable = false;
   if (!writeFileAtomically(copy, bytes, why) ||
       !convertWithOffice(copy, tmp.path() + "/in", "docx", "MS Word 2007 XML", docx, why,
-                         limits.officeSeconds)) {
-    error = {path + ": " + why, kOpenFailedMessage};
+                         limits.officeSeconds, &unavailable)) {
+    error = {path + ": " + why, kOpenFailedMessage, unavailable};
     return false;
   }
   return true;
@@ -85,10 +86,10 @@ bool openAny(const std::string& path, Format format, TempDir& tmp, Document& doc
 
 // A .docx made in `tmp` converted to .doc and written atomically at `path`.
 bool docxToDoc(const std::string& docx, const TempDir& tmp, const std::string& path,
-               std::string& error, const Limits& limits) {
+               std::string& error, const Limits& limits, bool& unavailable) {
   std::string doc, bytes;
   if (!convertWithOffice(docx, tmp.path() + "/out", "doc", "MS Word 97", doc, error,
-                         limits.officeSeconds))
+                         limits.officeSeconds, &unavailable))
     return false;
   return readFileLimited(doc, limits.maxFileBytes, bytes, error) &&
          writeFileAtomically(path, bytes, error);
@@ -151,9 +152,10 @@ bool tagDocument(const std::string& path, const Analyzer& analyze, TagOutcome& o
   } else {
     const std::string docx = tmp.path() + "/tagged.docx";
     std::string why;
+    bool unavailable = false;
     if (!doc.save(docx, error)) return false;
-    if (!docxToDoc(docx, tmp, out, why, limits)) {
-      error = {out + ": " + why, ""};
+    if (!docxToDoc(docx, tmp, out, why, limits, unavailable)) {
+      error = {out + ": " + why, "", unavailable};
       return false;
     }
   }
@@ -212,10 +214,11 @@ bool writeRowsAsDocument(const std::vector<std::string>& rows, const std::string
     return true;
   }
   TempDir tmp;
+  bool unavailable = false;
   const std::string docx = tmp.create(why) ? tmp.path() + "/rows.docx" : std::string();
   if (docx.empty() || !writeFileAtomically(docx, bytes, why) ||
-      !docxToDoc(docx, tmp, path, why, limits)) {
-    error = {path + ": " + why, kDispatchFailedMessage};
+      !docxToDoc(docx, tmp, path, why, limits, unavailable)) {
+    error = {path + ": " + why, kDispatchFailedMessage, unavailable};
     return false;
   }
   return true;

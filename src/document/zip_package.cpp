@@ -3,6 +3,8 @@
 #include <zip.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace pramek::document {
@@ -164,10 +166,17 @@ bool rewriteZip(const std::string& original, const std::map<std::string, std::st
                 std::string& out, std::string& error) {
   zip_error_t ze;
   zip_error_init(&ze);
-  // The buffer source copies nothing: `original` outlives it. Writing goes to a new
-  // buffer inside the source, read back after zip_close.
-  zip_source_t* raw = zip_source_buffer_create(original.data(), original.size(), 0, &ze);
+  // Writing replaces the source's buffer, and this libzip then frees the old one with
+  // free() even when told not to: it gets a malloc'd copy of its own.
+  void* copy = std::malloc(original.size() ? original.size() : 1);
+  if (!copy) {
+    error = "out of memory for the archive";
+    return false;
+  }
+  std::memcpy(copy, original.data(), original.size());
+  zip_source_t* raw = zip_source_buffer_create(copy, original.size(), 1, &ze);
   if (!raw) {
+    std::free(copy);
     error = std::string("cannot rewrite the archive: ") + zip_error_strerror(&ze);
     zip_error_fini(&ze);
     return false;

@@ -269,11 +269,35 @@ TEST(DocumentWrite, RowsBecomeParagraphs) {
     EXPECT_EQ(doc.paragraphs()[1].reason, Ineligible::Empty);
     EXPECT_EQ(doc.paragraphs()[4].reason, Ineligible::ManualBreak);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"rows" + fc.ext});
+    // Its main part is the package's last entry: the rewrite keeps everything before it.
+    TagOutcome outcome;
+    ASSERT_TRUE(tagDocument(path, fakeAnalysis, outcome, error)) << error.message;
+    Document tagged;
+    ASSERT_TRUE(tagged.open(outcome.outputPath, fc.format, error)) << error.message;
+    EXPECT_EQ(tagged.paragraphs()[0].text, fakeAnalysis(rows[0]));
+    EXPECT_EQ(tagged.paragraphs()[1].text, "");
   }
   TempFolder dir;
   Error error;
   EXPECT_FALSE(writeRowsAsDocument(rows, dir.file("rows.txt"), error));
   EXPECT_TRUE(dir.names().empty());
+}
+
+TEST(DocumentZip, RewriteCopiesUnchangedEntriesAndReplacesTheNamedOnes) {
+  // A long unchanged prefix (libzip may reuse it in place) and a replaced last entry.
+  std::string big;
+  for (long i = 0; i < 300000; ++i) big += static_cast<char>('a' + (i * 7919) % 26);
+  for (const char* replaced : {"last.xml", "first.bin"}) {
+    SCOPED_TRACE(replaced);
+    std::string original = testing::zipOf({{"first.bin", big}, {"middle", "m"}, {"last.xml", "<a/>"}});
+    std::string out, error;
+    ASSERT_TRUE(rewriteZip(original, {{replaced, "<b/>"}}, out, error)) << error;
+    std::map<std::string, std::string> parts = partsOf(out);
+    EXPECT_EQ(parts["middle"], "m");
+    EXPECT_EQ(parts[replaced], "<b/>");
+    EXPECT_EQ(parts["first.bin"], std::string(replaced) == "first.bin" ? "<b/>" : big);
+    EXPECT_EQ(parts["last.xml"], std::string(replaced) == "last.xml" ? "<b/>" : "<a/>");
+  }
 }
 
 // ---------------------------------------------------------------- bad input
@@ -419,6 +443,7 @@ TEST(DocumentOffice, WithoutLibreOfficeTheWindowMessagesAreGiven) {
   EXPECT_EQ(error.windowMessage, kOpenFailedMessage);
   EXPECT_NE(error.message.find(dir.file("a.doc")), std::string::npos);
   EXPECT_NE(error.message.find("LibreOffice is not installed"), std::string::npos) << error.message;
+  EXPECT_TRUE(error.wordProcessorUnavailable);
   std::string text;
   EXPECT_FALSE(readDocumentText(dir.file("a.doc"), text, error));
   EXPECT_EQ(error.windowMessage, kOpenFailedMessage);
@@ -454,6 +479,7 @@ TEST(DocumentOffice, FailedConversionsAreReported) {
     EXPECT_EQ(error.windowMessage, kOpenFailedMessage);
     EXPECT_NE(error.message.find(dir.file("a.doc") + ": "), std::string::npos) << error.message;
     EXPECT_NE(error.message.find(c.says), std::string::npos) << error.message;
+    EXPECT_FALSE(error.wordProcessorUnavailable);
     EXPECT_EQ(dir.names(), (std::vector<std::string>{"a.doc", "soffice"}));
   }
 }

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "batch/batch_fixture.h"
+#include "document/document.h"
 
 namespace pramek {
 namespace {
@@ -276,6 +277,41 @@ TEST_F(CliTest, FileAnalysisIsTheLibrarysForOneFileAndManyWorkers) {
     units.push_back(static_cast<char16_t>(static_cast<unsigned char>(wide[i]) |
                                           (static_cast<unsigned char>(wide[i + 1]) << 8)));
   EXPECT_EQ(utf16ToUtf8(units), cp949ToUtf8(ansiResult));
+}
+
+TEST_F(CliTest, DocumentsGiveTaggedCopiesAndNumberedParagraphs) {
+  document::Error error;
+  ASSERT_TRUE(document::writeRowsAsDocument({"나는 간다", "", "너도 와"}, path("report.docx"), error));
+  put("a.txt", "나는\n");
+  std::string out, err;
+  ASSERT_EQ(run("analyze report.docx", &out, &err), 0) << err;
+  document::Document tagged;
+  ASSERT_TRUE(tagged.open(path("reporttag.docx"), document::Format::Docx, error)) << error.message;
+  ASSERT_EQ(tagged.paragraphs().size(), 3u);
+  EXPECT_EQ(tagged.paragraphs()[0].text, "나/NP+는/JX 가/VV+ㄴ다/EF");
+  EXPECT_EQ(tagged.paragraphs()[2].text, "너/NP+도/JX 오/VV+아/EF");
+  EXPECT_FALSE(exists(path("report.docx.tag")));
+
+  // Paragraph numbers count every paragraph, the empty one too.
+  ASSERT_EQ(run("analyze --format json report.docx -o -", &out, &err), 0) << err;
+  auto second = nlohmann::json::parse(out.substr(out.find('\n') + 1));
+  EXPECT_EQ(second["paragraph"], 3);
+  EXPECT_EQ(second["sentences"][0]["eojeols"][0]["surface"], "너도");
+  ASSERT_EQ(run("analyze --format conllu report.docx -o -", &out, &err), 0) << err;
+  EXPECT_NE(out.find("# paragraph = 3\n# sent_id = 3-1\n# text = 너도 와\n"), std::string::npos) << out;
+  ASSERT_EQ(run("analyze -o - report.docx", &out, &err), 0) << err;
+  EXPECT_EQ(out, "나/NP+는/JX 가/VV+ㄴ다/EF\n\n너/NP+도/JX 오/VV+아/EF\n\n");
+
+  // Text files and documents together: the multi-file log.
+  ASSERT_EQ(run("analyze a.txt report.docx", &out, &err), 0) << err;
+  EXPECT_EQ(out.substr(0, out.find('\n')), "a.txt.tag\t분석 완료..");
+  EXPECT_NE(out.find("\nreporttag.docx\t분석 완료..\n"), std::string::npos) << out;
+
+  // A damaged document: its name and the cause, nothing written.
+  put("bad.odt", "PK garbage");
+  ASSERT_EQ(run("analyze bad.odt", &out, &err), 1);
+  EXPECT_NE(err.find("bad.odt: "), std::string::npos) << err;
+  EXPECT_FALSE(exists(path("badtag.odt")));
 }
 
 TEST_F(CliTest, CorpusTools) {
