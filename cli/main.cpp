@@ -45,7 +45,7 @@ void analyseLine(Engine& engine, const std::string& line, std::size_t lineNumber
     // The dependency lines follow the tagged line, heads and relation codes numbered
     // from 1 as the interactive window shows them.
     std::string firstLine = out.substr(0, out.find_first_of("\r\n"));
-    engine.parser->parseDependencies(firstLine, input);
+    engine.parser->parseDependenciesBySentence(firstLine, input);
     std::cout << fromEngine(formatDependencyLinesWithRelations(*engine.parser, "\n"), enc);
   }
   if (opt.detail) {

@@ -568,7 +568,7 @@ TextResult Engine::analyzeText(std::string_view utf8, bool withDetail, bool with
     result.text += cp949ToUtf8(out) + "\n";
     if (withDependency && engine.parser && !out.empty()) {
       std::string firstLine = out.substr(0, out.find_first_of("\r\n"));
-      engine.parser->parseDependencies(firstLine, input);
+      engine.parser->parseDependenciesBySentence(firstLine, input);
       result.dependency += cp949ToUtf8(formatDependencyLinesWithRelations(*engine.parser, "\n"));
     }
     if (withDetail) {

@@ -311,7 +311,7 @@ std::string analyzeFile(Engine& engine, const std::string& inPath, const std::st
                                              std::vector<DependencyLine>& lines) {
     if (!engine.parser) return;
     DependencyParser& p = *engine.parser;
-    p.parseDependencies(tagged, inputLine);
+    p.parseDependenciesBySentence(tagged, inputLine);
     for (std::size_t i = 0; i < p.analyses.size() && i < p.heads.size(); ++i)
       lines.push_back({p.analyses[i], p.heads[i] + 1});
   };

@@ -1,5 +1,7 @@
 // The parse driver: clause heads, lexical attachment, clause ranges, the root and the
 // resolution of the deferred heads.
+#include <algorithm>
+
 #include "parser/rules.h"
 #include "tagger/lattice.h"
 #include "tagger/model.h"
@@ -50,6 +52,7 @@ void ParseState::run() {
   }
 
   resolveMarkers();
+  breakCycles();
 }
 
 void ParseState::collectClauseHeads() {
@@ -162,6 +165,44 @@ void ParseState::resolveMarkers() {
   for (int32_t i = 0; i < n; ++i) {
     if (head(i) == kHeadUnattached) resolve(i);
     if (head(i) == kHeadToRoot || head(i) == kHeadClosingQuote) resolve(i);
+  }
+}
+
+// The rule chain can leave an eojeol heading itself (the conjunct and paired-symbol
+// rules) or links that lead round in a loop (2 -> 3 -> 2). The result must be a tree
+// whose one root is the last eojeol, so every such loop is broken at its rightmost
+// eojeol, which is attached to the root predicate when that already reaches the last
+// eojeol, otherwise to the last eojeol itself. The relation code stays the rule's.
+void ParseState::breakCycles() {
+  std::vector<int32_t>& h = parser.heads;
+  h[n - 1] = n - 1;
+  enum : uint8_t { Unseen, OnWalk, Reaches };
+  std::vector<uint8_t> state(n);
+  std::vector<int32_t> walk;
+  for (bool broken = true; broken;) {
+    broken = false;
+    std::fill(state.begin(), state.end(), Unseen);
+    state[n - 1] = Reaches;
+    // The root predicate's own walk first, so that it can take the broken links.
+    for (int32_t k = -1; k < n && !broken; ++k) {
+      int32_t v = k < 0 ? root : k;
+      if (v < 0 || v >= n) continue;
+      walk.clear();
+      while (v >= 0 && v < n && state[v] == Unseen) {
+        state[v] = OnWalk;
+        walk.push_back(v);
+        v = h[v];
+      }
+      if (v >= 0 && v < n && state[v] == Reaches) {
+        for (int32_t w : walk) state[w] = Reaches;
+        continue;
+      }
+      // A loop through v (or a head out of range): break it at its rightmost eojeol.
+      auto from = v >= 0 && v < n ? std::find(walk.begin(), walk.end(), v) : walk.end() - 1;
+      const int32_t at = *std::max_element(from, walk.end());
+      h[at] = root >= 0 && root < n && root != at && state[root] == Reaches ? root : n - 1;
+      broken = true;
+    }
   }
 }
 

@@ -193,6 +193,46 @@ void DependencyParser::parseDependencies(TaggedSentence& sentence, std::string_v
   tokens_.clear();
 }
 
+void DependencyParser::parseDependenciesBySentence(std::string_view taggedLine,
+                                                   std::string_view rawLine) {
+  TaggedSentence line = taggedSentenceFromLine(taggedLine);
+  parseDependenciesBySentence(line, rawLine);
+}
+
+void DependencyParser::parseDependenciesBySentence(TaggedSentence& line, std::string_view rawLine) {
+  const std::vector<std::string> raw = splitOnBlanks(rawLine);
+  std::vector<std::string> allAnalyses;
+  std::vector<int32_t> allHeads, allRelations;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const std::string& a = line[i].analysis;
+    const bool closes = a.size() > 3 && a.compare(a.size() - 2, 2, "SF") == 0;
+    if (i + 1 < line.size() && !closes) continue;
+    TaggedSentence sentence(std::make_move_iterator(line.begin() + static_cast<std::ptrdiff_t>(start)),
+                            std::make_move_iterator(line.begin() + static_cast<std::ptrdiff_t>(i) + 1));
+    std::string rawSentence;
+    for (std::size_t k = start; k <= i && k < raw.size(); ++k) {
+      if (k > start) rawSentence += ' ';
+      rawSentence += raw[k];
+    }
+    parseDependencies(sentence, rawSentence);
+    for (std::size_t k = 0; k < analyses.size(); ++k) {
+      allAnalyses.push_back(std::move(analyses[k]));
+      allHeads.push_back(heads[k] + static_cast<int32_t>(start));
+      allRelations.push_back(k < relations.size() ? relations[k] : 1);
+    }
+    start = i + 1;
+  }
+  if (line.empty()) {
+    analyses.clear();
+    heads.clear();
+    return;
+  }
+  analyses = std::move(allAnalyses);
+  heads = std::move(allHeads);
+  relations = std::move(allRelations);
+}
+
 TaggedSentence taggedSentenceFromLine(std::string_view taggedLine) {
   TaggedSentence out;
   for (std::string& a : splitOnBlanks(taggedLine)) out.emplace_back(std::move(a), 0.0);

@@ -40,6 +40,11 @@ class DependencyParser {
   void parseDependencies(TaggedSentence& sentence, std::string_view rawLine);
   // The same on a tagged line: one candidate per blank-separated analysis.
   void parseDependencies(std::string_view taggedLine, std::string_view rawLine);
+  // A line of several sentences, parsed one sentence at a time as the driver cuts them
+  // (after an analysis ending in SF): `analyses`, `heads` and `relations` then cover the
+  // whole line, each sentence's heads within it and its last eojeol heading itself.
+  void parseDependenciesBySentence(TaggedSentence& line, std::string_view rawLine);
+  void parseDependenciesBySentence(std::string_view taggedLine, std::string_view rawLine);
 
   // The head of an existing link that a link i -> j (i < j) would cross, or -1.
   int32_t crossingHead(int32_t i, int32_t j) const;

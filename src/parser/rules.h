@@ -54,6 +54,7 @@ struct ParseState {
   void attachLexically();
   void findRoot();
   void resolveMarkers();
+  void breakCycles();
   void attachByPattern(int32_t i, int32_t e);
   void attachByHadaForm(int32_t i, int32_t e, const std::vector<std::string>& forms);
   // Steps 1-4 of the pattern attachment with the given right-eojeol candidates as

@@ -14,6 +14,10 @@
 #include <vector>
 
 #include "engine/config.h"
+#include "engine/driver.h"
+#include "engine/engine.h"
+#include "tagger/tagging_driver.h"
+#include "text/codepage.h"
 #include "engine/dictionary_set.h"
 #include "lexicon/dict_slot.h"
 #include "lexicon/pair_writer.h"
@@ -179,6 +183,14 @@ TEST_F(DependencyParserTest, SentenceTable) {
       {"lone adverb whose link would cross takes the crossing head with 22",
        "작/VA+은/ETM 정말/MAG 아주/MAG 집/NNG+에서/JKB 놀/VV+았/EP+다/EF",
        "작은 정말 아주 집에서 놀았다", {3, 2, 3, 4, 4}, {6, 3, 22, 1, 1}},
+      // The rule chain links 느껴질 and 수도 to each other; the loop is broken at its
+      // rightmost eojeol, attached to the last one as the root predicate 느껴질 is on it.
+      {"a loop of two links is broken",
+       "지루/XR+하/XSA+게/EC 느끼__02/VV+어/EC+지__05/VX+ㄹ/ETM 수__02/NNB+도/JX 있__01/VV+다/EF+./SF",
+       "지루하게 느껴질 수도 있다.", {1, 2, 3, 3}, {1, 6, 1, 1}},
+      // The conjunct rule would make 사과와 head itself.
+      {"an eojeol heading itself is attached to the root predicate",
+       "사과/NNG+와/JC 등__05/NNB 먹/VV+었/EP+다/EF", "사과와 등 먹었다", {2, 2, 2}, {11, 1, 1}},
       {"topic before a connective predicate goes to the clause head",
        "어제/NNG 학교/NNG+에서/JKB 철수/NNP+는/JX 웃/VV+고/EC 떠나/VV+았/EP+다/EF",
        "어제 학교에서 철수는 웃고 떠났다", {1, 4, 4, 4, 4}, {5, 1, 12, 1, 1}},
@@ -189,6 +201,22 @@ TEST_F(DependencyParserTest, SentenceTable) {
     EXPECT_EQ(parser_->heads, tc.heads);
     EXPECT_EQ(parser_->relations, tc.relations);
   }
+}
+
+// A line of several sentences gives each its own tree, as if parsed alone.
+TEST_F(DependencyParserTest, LineIsParsedSentenceBySentence) {
+  const std::string first = K("그/NP+는/JX 가/VV+고/EC 싶/VX+어/EC 하__01/VV+였/EP+다/EF+./SF");
+  const std::string second = K("사과/NNG+와/JC 배/NNG+를/JKO 먹/VV+었/EP+다/EF");
+  parser_->parseDependencies(first, K("그는 가고 싶어 했다."));
+  std::vector<int32_t> heads = parser_->heads, relations = parser_->relations;
+  parser_->parseDependencies(second, K("사과와 배를 먹었다"));
+  for (int32_t h : parser_->heads) heads.push_back(h + 4);
+  relations.insert(relations.end(), parser_->relations.begin(), parser_->relations.end());
+  parser_->parseDependenciesBySentence(first + " " + second, K("그는 가고 싶어 했다. 사과와 배를 먹었다"));
+  EXPECT_EQ(parser_->heads, heads);
+  EXPECT_EQ(parser_->relations, relations);
+  EXPECT_EQ(parser_->analyses.size(), 7u);
+  EXPECT_EQ(parser_->heads[3], 3);  // the first sentence's last eojeol heads itself
 }
 
 TEST_F(DependencyParserTest, PatternAttachmentNeedsBiADEvidence) {
@@ -359,7 +387,27 @@ TEST(DependencyParserFiles, DamagedFiles) {
   }
 }
 
-// Every sentence the tagger can hand over must parse to heads inside the sentence.
+// A tree: every head inside the sentence, the last eojeol the one eojeol heading
+// itself, and every eojeol reaching it (no cycle).
+bool isTree(const std::vector<int32_t>& heads) {
+  const int32_t n = static_cast<int32_t>(heads.size());
+  if (n == 0) return true;
+  for (int32_t k = 0; k < n; ++k) {
+    if (heads[k] < 0 || heads[k] >= n) return false;
+    if (heads[k] == k && k != n - 1) return false;
+  }
+  if (heads[n - 1] != n - 1) return false;
+  for (int32_t k = 0; k < n; ++k) {
+    int32_t v = k;
+    for (int32_t steps = 0; v != n - 1; ++steps) {
+      if (steps > n) return false;
+      v = heads[v];
+    }
+  }
+  return true;
+}
+
+// Every sentence the tagger can hand over must parse to a tree over the sentence.
 class ParserRobustness : public DependencyParserTest {
  protected:
   void expectWellFormed(size_t n, const std::string& what) {
@@ -376,6 +424,7 @@ class ParserRobustness : public DependencyParserTest {
     if (n) {
       EXPECT_EQ(parser_->heads[n - 1], static_cast<int32_t>(n - 1)) << what;
     }
+    EXPECT_TRUE(isTree(parser_->heads)) << what;
   }
 };
 
@@ -483,6 +532,47 @@ TEST_F(ParserRobustness, RandomSentences) {
     EXPECT_EQ(parser_->relations, relations) << what;
     if (HasFailure()) break;
   }
+}
+
+// Real text through the shipped dictionary: every sentence of the treebank test and dev
+// texts parses to a tree. Skipped where the dictionary or the corpus is not there.
+TEST(ParserOnRealText, EverySentenceIsATree) {
+  const std::string config = std::string(PRAMEK_BINARY_DIR) + "/dict/vekcfg.txt";
+  const char* env = std::getenv("PRAMEK_DATA");
+  const std::string data = env && *env ? env : std::string(PRAMEK_SOURCE_DIR) + "/../shared/data";
+  const std::string corpus = data + "/corpora/gsd/ko-gsd-ud-";
+  if (!fs::exists(config) || !fs::exists(corpus + "test.conllu")) GTEST_SKIP() << "no dictionary or corpus";
+  shutdownEngine();  // whatever an earlier test of this process left installed
+  std::string errors;
+  std::string path = config;
+  ASSERT_NE(startEngine(&path, errors), 1) << errors;
+  auto engine = createEngine(errors);
+  ASSERT_TRUE(engine && engine->parser) << errors;
+  std::size_t sentences = 0;
+  for (const char* part : {"test", "dev"}) {
+    std::ifstream in(corpus + part + ".conllu");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("# text = ", 0) != 0) continue;
+      const std::string text = utf8ToCp949(line.substr(9));
+      EojeolList eojeols;
+      splitEojeols(*engine->analyser, text, eojeols, nullptr);
+      std::vector<Sentence> cut;
+      splitSentences(eojeols, cut);
+      for (const Sentence& s : cut) {
+        TaggedSentence tagged;
+        tagSentence(*engine->model, s, tagged, nullptr);
+        std::string raw;
+        for (const EojeolRecord* r : s) raw += (raw.empty() ? "" : " ") + r->surface;
+        engine->parser->parseDependencies(tagged, raw);
+        ++sentences;
+        EXPECT_TRUE(isTree(engine->parser->heads)) << cp949ToUtf8(raw);
+      }
+    }
+  }
+  EXPECT_GT(sentences, 1500u);
+  destroyEngine(engine);
+  shutdownEngine();
 }
 
 }  // namespace
