@@ -56,7 +56,7 @@ Name: pramek
 Description: Korean morphological analysis, tagging and dependency parsing
 Version: @PROJECT_VERSION@
 Libs: -L${libdir} -lpramek
-Libs.private: -lpthread -lrt
+Libs.private: -lpthread -lrt -lzip -lpugixml
 Cflags: -I${includedir}
 ]=])
 configure_file(${CMAKE_BINARY_DIR}/pramek.pc.in ${CMAKE_BINARY_DIR}/pramek.pc @ONLY)
