@@ -68,6 +68,7 @@ std::unique_ptr<Engine> startFromOptions(const EngineOptions& options, const cha
     }
   }
   if (options.style >= 0) config().setKey("FILE_OUT_STYLE", std::to_string(options.style));
+  if (options.senseContext >= 0) config().setKey("sense_context", std::to_string(options.senseContext));
 
   // Standard output carries the results; loading messages go beside the errors.
   setDictMessageStream(stderr);

@@ -15,6 +15,7 @@ struct EngineOptions {
   std::string configPath;              // --config; empty = search
   std::vector<std::string> overrides;  // --set KEY=VALUE, in order
   int style = -1;                      // --style N, -1 = as configured
+  int senseContext = -1;               // --sense-context 0|1, -1 = as configured
 };
 
 // --config, else $PRAMEK_CONFIG, else the default beside the executable or installed.

@@ -139,6 +139,22 @@ int main(int argc, char** argv) {
   build->add_flag("--allow-missing", opt.allowMissing,
                   "build without a source that cannot be read (WordNet, the Hanja word list, a lexicon, ...) "
                   "instead of failing; the summary names what was left out");
+  bool noSenseContext = false;
+  build->add_flag("--no-sense-context", noSenseContext,
+                  "leave out the sentence-context sense model (the sense_context pair)");
+  build->add_option("--sense-context-phrase-weight", opt.senseContextPhraseWeight,
+                    "count of an example phrase in the sense model against 1 per sentence");
+  build->add_option("--sense-context-definition-weight", opt.senseContextDefinitionWeight,
+                    "count of a word of a homograph's definitions in the sense model (0: none)");
+  build->add_option("--sense-context-features", opt.senseContextMaxFeatures,
+                    "features kept per lemma in the sense model, most frequent first");
+  bool noSenseContextHanja = false, noSenseContextDefinitionClasses = false;
+  build->add_flag("--no-sense-context-hanja", noSenseContextHanja,
+                  "leave the Hanja characters of context nouns and homographs out of the sense model");
+  build->add_flag("--no-sense-context-definition-classes", noSenseContextDefinitionClasses,
+                  "count only the words of a homograph's definitions, not their categories and Hanja");
+  build->add_option("--sense-context-weights", opt.senseContextWeights,
+                    "scoring weights written into the sense model, \"alpha 0.1 tagger 1 ...\"");
   bool noEnrichment = false;
   build->add_flag("--no-enrichment", noEnrichment,
                   "leave the sense, semantic, Hanja and compound pairs empty");
@@ -169,6 +185,8 @@ int main(int argc, char** argv) {
   evalSenses->add_option("--data", senseData, "data folder (dictionary/nikl-entries.jsonl)")->required();
   evalSenses->add_option("--threads", senseThreads, "engines analysing in parallel (default 4)");
   bool senseTune = false;
+  int senseWorst = 20;
+  evalSenses->add_option("--worst", senseWorst, "lemmas in the confusion list (default 20)");
   evalSenses->add_flag("--tune", senseTune,
                        "score the tuning tenth (for a dictionary built with --sense-tune)");
   bool buildTune = false;
@@ -184,7 +202,7 @@ int main(int argc, char** argv) {
       std::cerr << "pramek-dict: " << error << "\n";
       return 1;
     }
-    std::cout << pramek::builder::formatSenseReport(report);
+    std::cout << pramek::builder::formatSenseReport(report, senseWorst);
     return 0;
   }
   if (eval->parsed()) {
@@ -196,6 +214,9 @@ int main(int argc, char** argv) {
     pramek::builder::setSenseTuning(buildTune);
     opt.useLexicons = !noLexicons;
     opt.sensePhrases = !noSensePhrases;
+    opt.senseContext = !noSenseContext;
+    opt.senseContextHanja = !noSenseContextHanja;
+    opt.senseContextDefinitionClasses = !noSenseContextDefinitionClasses;
     opt.enrich = !noEnrichment;
     pramek::builder::BuildSummary summary;
     std::string error;

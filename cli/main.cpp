@@ -125,6 +125,10 @@ int main(int argc, char** argv) {
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   app.add_option("--style", engineOpt.style, "output style 0-6 (FILE_OUT_STYLE)")
       ->check(CLI::Range(0, 6));
+  app.add_option("--sense-context", engineOpt.senseContext,
+                 "homograph choice from the whole sentence after tagging: 1 on (when the "
+                 "dictionary has the model), 0 the tagger's own choice (sense_context)")
+      ->check(CLI::Range(0, 1));
   app.add_flag("--detail", textOpt.detail, "add status labels and the candidate listing");
   app.add_flag("--dependency", textOpt.dependency,
                "print the dependency tree (heads and relation codes) after each line");

@@ -93,6 +93,8 @@ const std::vector<Entry>& entries() {
               "1 print the dictionary loading messages"),
       integer("accept_damaged_dict", &Config::accept_damaged_dict, "0", 0, 1,
               "1 load dictionary files that fail their integrity check anyway, with a warning"),
+      integer("sense_context", &Config::sense_context, "1", 0, 1,
+              "1 homograph numbers re-chosen from the whole sentence (when the dictionary has the model)"),
       special("conE_E", "real", "1", 0, 0, "join weight: ending + ending"),
       special("conEC_VX", "real", "1", 0, 0, "join weight: connective ending + auxiliary verb"),
       special("conJ_J", "real", "1", 0, 0, "join weight: particle + particle"),

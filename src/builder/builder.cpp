@@ -56,6 +56,7 @@ struct Collector {
   KeyCounts hadaTails;  // ending chains re-spelled after 하, by occurrence
   std::map<std::string, int64_t> skipped;
   const SenseInventory* senses = nullptr;  // homograph numbers for every known lemma
+  std::vector<PairRecord> senseContext;    // written only when the examples made any
 };
 
 std::string cp(const char* utf8) {
@@ -824,6 +825,7 @@ std::map<std::string, std::vector<PairRecord>> makeTables(const Collector& c, co
     r.push_back({lit().versionKey, "1 " + lit().versionLemma + version + "/NNG# 1"});
   }
   tables["firstA"] = firstWordRecords(c, opt);
+  if (!c.senseContext.empty()) tables["sense_context"] = c.senseContext;
   tables["biAD"] = contextRecords(c, opt);
   tables["biLD"] = morphemeContextRecords(c, opt);
   if (opt.afPrior > 0) {
@@ -999,6 +1001,23 @@ bool addSenseTraining(Collector& c, const BuildOptions& opt, BuildSummary& summa
     };
     EnrichCounts counts;
     SenseEvidence ev = collectSenseEvidence(*c.senses, analyse, counts, opt.sensePhrases);
+    if (engineOk && opt.senseContext) {
+      std::vector<DefinitionText> defs = definitionTexts(*c.senses);
+      std::vector<std::string> defTexts;
+      for (const auto& d : defs) defTexts.push_back(d.text);
+      std::vector<AnalysedText> analysedDefs = opt.senseContextDefinitionWeight > 0 ? analyse(defTexts)
+                                                                                   : std::vector<AnalysedText>();
+      SenseContextOptions so;
+      so.phraseWeight = opt.senseContextPhraseWeight;
+      so.definitionWeight = opt.senseContextDefinitionWeight;
+      so.maxFeatures = opt.senseContextMaxFeatures;
+      so.hanja = opt.senseContextHanja;
+      so.definitionClasses = opt.senseContextDefinitionClasses;
+      readSenseWeights(opt.senseContextWeights, so.weights);
+      c.senseContext = senseContextRecords(*c.senses, ev, defs, analysedDefs, so);
+      progress(log, "sentence-context sense model: " + std::to_string(c.senseContext.size() - 1) +
+                        " lemmas, " + std::to_string(defs.size()) + " definitions");
+    }
     fs::remove_all(pass, ec);
     if (!engineOk) {
       if (error) *error = "homograph examples: " + engineError;

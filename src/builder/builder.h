@@ -71,6 +71,17 @@ struct BuildOptions {
   // they come from, and how many per morpheme (0: none).
   double siblingScale = 0.5;
   int siblingLimit = 4;
+  // The sentence-context sense model (the sense_context pair) from the same examples:
+  // feature counts per phrase and per word of a homograph's definitions against one per
+  // sentence, the most features kept per (lemma, tag), and the scoring weights written
+  // into the pair ("alpha 0.1 tagger 1 ...", "" for the defaults).
+  bool senseContext = true;
+  double senseContextPhraseWeight = 1.0;
+  double senseContextDefinitionWeight = 0.5;
+  int senseContextMaxFeatures = 400;
+  bool senseContextHanja = true;
+  bool senseContextDefinitionClasses = true;
+  std::string senseContextWeights;
 };
 
 struct PairSummary {

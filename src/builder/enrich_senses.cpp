@@ -226,13 +226,16 @@ void SenseInventory::read(std::istream& in, EnrichCounts& counts) {
     if (sourceRank(source) != 0) number = trailingNumber(headword);
 
     std::string definition;
-    std::vector<std::string> examples, phrases;
+    std::vector<std::string> definitions, examples, phrases;
     auto sit = o.find("senses");
     if (sit != o.end() && sit->is_array()) {
       for (const auto& s : *sit) {
         if (!s.is_object()) continue;
         auto d = s.find("definition");
-        if (definition.empty() && d != s.end() && d->is_string()) definition = d->get<std::string>();
+        if (d != s.end() && d->is_string()) {
+          if (definition.empty()) definition = d->get<std::string>();
+          definitions.push_back(d->get<std::string>());
+        }
         auto ex = s.find("sentences");
         if (ex != s.end() && ex->is_array()) {
           for (const auto& x : *ex) {
@@ -272,6 +275,7 @@ void SenseInventory::read(std::istream& in, EnrichCounts& counts) {
     r.h.category = topic;
     r.h.topic = sem;
     r.h.definition = definition;
+    r.h.definitions = std::move(definitions);
     r.h.wordKind = kind;
     r.h.source = source;
     r.h.examples = std::move(examples);

@@ -31,6 +31,7 @@ struct Homograph {
   std::string category;  // 의미 범주 ("식생활 > 과일") or ""
   std::string topic;     // 주제 및 상황 범주 ("음식 주문하기") or ""
   std::string definition;  // the first sense's definition
+  std::vector<std::string> definitions;  // every sense's definition, entry order
   std::string wordKind;    // 고유어, 한자어, ... or ""
   std::string source;      // 한국어기초사전, 표준국어대사전, 우리말샘
   std::vector<std::string> examples;  // example sentences of every sense, entry order

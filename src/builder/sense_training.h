@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "builder/enrich_senses.h"
+#include "lexicon/pair_writer.h"
+#include "tagger/sense_context.h"
 
 namespace pramek::builder {
 
@@ -58,15 +60,39 @@ std::vector<SenseExample> senseExamples(const SenseInventory& inventory, bool he
 struct AnalysedEojeol {
   std::string surface;   // CP949
   std::string analysis;  // CP949, the chosen analysis of the whole eojeol
+  // The tagger's own choice, before the sentence-context sense model ("": the same).
+  std::string tagger = {};
 };
 using AnalysedText = std::vector<AnalysedEojeol>;
 // Analyses every text (UTF-8); result i belongs to text i.
 using BatchAnalyser = std::function<std::vector<AnalysedText>(const std::vector<std::string>&)>;
 
+// Where a headword stands in an analysed text: eojeol and morpheme index (-1 when not
+// found). A 하다-verb or -adjective (공부하/VV) is also found as its root and suffix
+// (공부/NNG+하/XSV); `derived` then says so and the morpheme is the root, which carries
+// the homograph number in that form.
+struct HeadwordMatch {
+  int eojeol = -1;
+  int morpheme = -1;
+  bool derived = false;
+  int number = 0;  // the found morpheme's homograph number (0 without one)
+  std::string rootTag;  // tag of the root when derived
+};
+// Exact matches first (the first eojeol holding the lemma and tag); the derived form
+// only when there is none.
+HeadwordMatch matchHeadword(const AnalysedText& text, const std::string& lemmaCp949,
+                            const std::string& tag);
 // The first eojeol holding a morpheme with this lemma (CP949, without sense) and tag, or
 // -1; *number receives that morpheme's homograph number (0 without one).
 int findHeadword(const AnalysedText& text, const std::string& lemmaCp949, const std::string& tag,
                  int* number = nullptr);
+// The homograph number of the root (공부, tag rootTag) that stands for homograph
+// `number` of the 하다-word (lemma 공부하, UTF-8): the one root homograph sharing a Hanja
+// spelling with it, else the root's only homograph when both words have exactly one
+// spelled alike or neither has any (0: the root has no homographs). -1 when no root
+// homograph corresponds.
+int derivedRootNumber(const SenseInventory& inventory, const std::string& lemma,
+                      const std::string& tag, int number, const std::string& rootTag);
 // Gives that morpheme (first match in eojeol `index`) the homograph number.
 bool markHeadword(AnalysedText& text, int index, const std::string& lemmaCp949,
                   const std::string& tag, int number);
@@ -76,6 +102,11 @@ struct SenseEvidence {
   std::vector<AnalysedText> texts;
   std::vector<int> headword;  // index of the headword's eojeol in each text
   std::vector<bool> phrase;   // whether each text is an example phrase
+  std::vector<int> morpheme;  // index of the headword's morpheme in that eojeol
+  std::vector<int> number;    // the homograph number written there
+  // The inventory entry whose homograph that number is (UTF-8 lemma, tag): the
+  // headword's own, or its root's when it was found as root + suffix.
+  std::vector<std::pair<std::string, std::string>> entry;
 };
 // Analyses the training examples (never the held-out ones) and marks their headwords.
 // Counts examples used, skipped (characters CP949 lacks) and not found in *counts.
@@ -105,21 +136,59 @@ using CkmaCounts = std::unordered_map<std::string, std::unordered_map<std::strin
 int64_t addSiblingAnalyses(CkmaCounts& ckma, const SenseInventory& inventory, double scale,
                            int maxSiblings);
 
+// ---- the sentence-context sense model (the sense_context pair) ----
+
+struct SenseContextOptions {
+  double sentenceWeight = 1.0;    // count of one example sentence's features
+  double phraseWeight = 1.0;      // of one example phrase's
+  double definitionWeight = 0.5;  // of a word of a homograph's definitions and categories
+  int maxFeatures = 400;          // per (lemma, tag): the most frequent features
+  bool hanja = true;              // context nouns' and homographs' Hanja characters
+  bool definitionClasses = true;  // the categories and Hanja of the definitions' nouns too
+  SenseWeights weights;           // written into the pair for the engine
+};
+// The homographs' definitions (every sense) and semantic and topic categories as one
+// text per homograph, for every ambiguous (lemma, tag) with training examples.
+struct DefinitionText {
+  std::string lemma, tag;  // UTF-8 lemma
+  int number = 0;
+  std::string text;        // UTF-8
+};
+std::vector<DefinitionText> definitionTexts(const SenseInventory& inventory);
+// The pair's records: one per (lemma, tag) seen in the evidence, plus the weights
+// record. `definitions` and `analysedDefinitions` run in parallel (either may be empty).
+std::vector<PairRecord> senseContextRecords(const SenseInventory& inventory, const SenseEvidence& ev,
+                                            const std::vector<DefinitionText>& definitions,
+                                            const std::vector<AnalysedText>& analysedDefinitions,
+                                            const SenseContextOptions& options);
+
 // ---- evaluation over the held-out tenth ----
 
 struct SenseEvalCounts {
   int64_t scored = 0;
   int64_t right = 0;          // the headword carries the example's number
+  int64_t taggerRight = 0;    // the tagger's own choice (before the context model) would be
   int64_t baselineRight = 0;  // the most frequent training homograph would be right
   void add(const SenseEvalCounts& o) {
     scored += o.scored;
     right += o.right;
+    taggerRight += o.taggerRight;
     baselineRight += o.baselineRight;
   }
+};
+// A lemma's errors: how often each (right number, chosen number) occurred.
+struct SenseLemmaErrors {
+  SenseEvalCounts counts;
+  std::map<std::pair<int, int>, int64_t> confusions;
 };
 struct SenseEvalReport {
   SenseEvalCounts all;
   std::map<std::string, SenseEvalCounts> byTag;
+  // By the lemma's training examples (all homographs together), band name first.
+  std::map<std::string, SenseEvalCounts> byBand;
+  std::map<std::string, SenseLemmaErrors> byLemma;  // "lemma/TAG" (UTF-8)
+  SenseEvalCounts derived;  // 하다-words found as root + suffix
+  int64_t derivedUnmatched = 0;  // ... whose root has no corresponding homograph
   int64_t examples = 0;       // held-out examples of ambiguous lemmas
   int64_t notFound = 0;       // headword not in the analysis (not scored)
   int64_t unconvertible = 0;  // characters CP949 lacks (not analysed)
@@ -129,7 +198,8 @@ struct SenseEvalReport {
 };
 // `inventory` must have its training counts set (countTrainingExamples).
 SenseEvalReport evaluateSenses(const SenseInventory& inventory, const BatchAnalyser& analyse);
-std::string formatSenseReport(const SenseEvalReport& report);
+// `worst`: how many lemmas the confusion list shows.
+std::string formatSenseReport(const SenseEvalReport& report, int worst = 20);
 // Reads DATA/dictionary/nikl-entries.jsonl and scores the engine that configPath
 // describes on the held-out examples.
 bool evaluateSensesWithEngine(const std::string& configPath, const std::string& dataDir,

@@ -45,6 +45,8 @@ struct Config {
   // 1: load dictionary files that fail their integrity check anyway (with a warning)
   // instead of refusing them.
   int accept_damaged_dict = 0;
+  // Homograph choice from the whole sentence after tagging (when the pair is present).
+  int sense_context = 1;
 
   std::map<std::string, std::string> otherKeys;
   std::string path;

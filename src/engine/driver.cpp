@@ -11,6 +11,7 @@
 #include "output/tagset.h"
 #include "parser/parser.h"
 #include "tagger/model.h"
+#include "tagger/sense_context.h"
 #include "tagger/tagging_driver.h"
 
 namespace pramek {
@@ -75,6 +76,7 @@ void runRequest(Engine& e, std::string_view text, bool collectSeparators,
   for (std::size_t s = 0; s < sentences.size(); ++s) {
     tagged.clear();
     tagSentence(*e.model, sentences[s], tagged, linkLabels);
+    if (e.senseContext) applySenseContext(*e.senseContext, sentences[s], tagged);
     postProcess(e, c, tagged);
     sink(sentences[s], tagged, cursor, s + 1 == sentences.size());
   }

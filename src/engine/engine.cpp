@@ -9,6 +9,7 @@
 #include "output/tagset.h"
 #include "parser/parser.h"
 #include "tagger/model.h"
+#include "tagger/sense_context.h"
 
 // There is no process locale to switch to Korean here: every conversion between the
 // engine's CP949 and the outside goes through text/codepage.h.
@@ -80,6 +81,13 @@ class SetLoader {
 
     index(set_.predicate_patterns, "predicate_patterns");
     body(set_.predicate_patterns, "predicate_patterns");
+
+    // Optional: a dictionary without the pair works as before, so its absence is no error.
+    if (c_.sense_context != 0) {
+      std::string discarded;
+      index(set_.sense_context, "sense_context", remaining(), &discarded);
+      body(set_.sense_context, "sense_context", remaining(), &discarded);
+    }
   }
 
  private:
@@ -231,6 +239,12 @@ std::unique_ptr<Engine> createEngine(std::string& errors) {
   engine->model = std::make_unique<TaggingModel>(dir);
   engine->model->parser = engine->parser.get();
   engine->parser->model = engine->model.get();
+  if (c->sense_context != 0) {
+    engine->senseContext = std::make_unique<SenseContext>(set.sense_context, dir);
+    // Weights for tuning without a rebuild; the pair's own weights otherwise.
+    const std::string weights = c->lookupOther("sense_context_weights");
+    if (!weights.empty()) engine->senseContext->overrideWeights(weights);
+  }
 
   errors += engine->errors;
   if (!engine->errors.empty()) {
@@ -242,6 +256,7 @@ std::unique_ptr<Engine> createEngine(std::string& errors) {
 
 void destroyEngine(std::unique_ptr<Engine>& engine) {
   if (!engine) return;
+  engine->senseContext.reset();
   engine->model.reset();
   engine->analyser.reset();
   engine->parser.reset();
@@ -259,6 +274,7 @@ void destroyEngine(std::unique_ptr<Engine>& engine) {
 void clearEngineCaches(Engine& engine) {
   if (engine.analyser) engine.analyser->clearCaches();
   if (engine.model) engine.model->clearCaches();
+  if (engine.senseContext) engine.senseContext->clearCache();
 }
 
 void shutdownEngine() {

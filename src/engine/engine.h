@@ -14,6 +14,7 @@ namespace pramek {
 class MorphAnalyser;     // morph/analyser.h
 class TaggingModel;      // tagger/model.h
 class DependencyParser;  // parser/parser.h
+class SenseContext;      // tagger/sense_context.h
 
 // Read handles of the output dictionaries, for lookups from disk.
 struct OutputDictFiles {
@@ -33,6 +34,8 @@ struct Engine {
   std::unique_ptr<MorphAnalyser> analyser;
   std::unique_ptr<TaggingModel> model;
   std::unique_ptr<DependencyParser> parser;
+  // Null when sense_context is 0; reads as absent when the pair is.
+  std::unique_ptr<SenseContext> senseContext;
 
   Engine();
   ~Engine();

@@ -8,6 +8,7 @@
 #include "builder/builder.h"
 #include "builder/keys.h"
 #include "builder/sense_training.h"
+#include "lexicon/dict_slot.h"
 
 namespace pramek::builder {
 namespace {
@@ -243,6 +244,92 @@ TEST(SenseTraining, MarkAndFindWorkOnTheHeadwordOnly) {
   EXPECT_FALSE(markHeadword(t, 2, cp("배"), "NNG", 2));
 }
 
+// 하다- and 되다-words are found as root + suffix too, and their homograph maps to the
+// root's by the Hanja they share.
+TEST(SenseTraining, DerivedWordsMatchTheirRootAndItsHomograph) {
+  auto e = [](const std::string& lemma, const std::string& pos, int number, const std::string& origin) {
+    return "{\"source\": \"한국어기초사전\", \"headword\": \"" + lemma + "\", \"lemma\": \"" + lemma +
+           "\", \"pos\": \"" + pos + "\", \"homograph\": " + std::to_string(number) + ", \"origin\": \"" +
+           origin + "\", \"senses\": [{\"definition\": \"뜻\", \"sentences\": []}]}\n";
+  };
+  std::istringstream in(e("감상", "명사", 1, "感傷") + e("감상", "명사", 2, "鑑賞") + e("감상", "명사", 3, "感想") +
+                        e("감상하다", "동사", 1, "感傷하다") + e("감상하다", "동사", 2, "鑑賞하다") +
+                        e("감상하다", "동사", 3, "") + e("개정되다", "동사", 1, "改定되다") +
+                        e("개정되다", "동사", 2, "改正되다") + e("개정", "명사", 0, "改正"));
+  SenseInventory inv;
+  EnrichCounts counts;
+  inv.read(in, counts);
+  EXPECT_EQ(derivedRootNumber(inv, "감상하", "VV", 2, "NNG"), 2);
+  EXPECT_EQ(derivedRootNumber(inv, "감상하", "VV", 1, "NNG"), 1);
+  EXPECT_EQ(derivedRootNumber(inv, "감상하", "VV", 3, "NNG"), -1);  // no spelling to match
+  EXPECT_EQ(derivedRootNumber(inv, "감상하", "VV", 9, "NNG"), -1);
+  EXPECT_EQ(derivedRootNumber(inv, "감상하", "VV", 2, "XR"), -1);
+  EXPECT_EQ(derivedRootNumber(inv, "개정되", "VV", 2, "NNG"), 0);  // the root has one homograph
+
+  AnalysedText t = {{cp("음악을"), cp("음악/NNG+을/JKO")}, {cp("감상했다"), cp("감상__03/NNG+하/XSV+였/EP+다/EF")}};
+  HeadwordMatch m = matchHeadword(t, cp("감상하"), "VV");
+  EXPECT_TRUE(m.derived);
+  EXPECT_EQ(m.eojeol, 1);
+  EXPECT_EQ(m.morpheme, 0);
+  EXPECT_EQ(m.number, 3);
+  EXPECT_EQ(m.rootTag, "NNG");
+  EXPECT_EQ(findHeadword(t, cp("감상하"), "VV"), -1);  // the exact form only
+  EXPECT_EQ(matchHeadword(t, cp("감상하"), "VA").eojeol, -1);  // XSV makes a verb, not an adjective
+  t[1].analysis = cp("개정__02/NNG+되/XSV+었/EP+다/EF");
+  EXPECT_TRUE(matchHeadword(t, cp("개정되"), "VV").derived);
+  // The merged stem is found as it is.
+  t[1].analysis = cp("감상하__02/VV+였/EP+다/EF");
+  m = matchHeadword(t, cp("감상하"), "VV");
+  EXPECT_FALSE(m.derived);
+  EXPECT_EQ(m.number, 2);
+}
+
+// The records: features counted per homograph from the marked examples and the
+// definitions; the model then prefers the homograph whose examples share the context.
+TEST(SenseTraining, SenseContextRecordsCountExamplesAndDefinitions) {
+  SenseInventory inv = inventory();
+  SenseEvidence ev;
+  auto add = [&](const std::string& verb, int number, bool phrase) {
+    ev.texts.push_back({{cp("배를"), cp("배") + senseSuffixText(number) + cp("/NNG+를/JKO")},
+                        {cp("x"), cp(verb + "/VV+었/EP+다/EF")}});
+    ev.headword.push_back(0);
+    ev.morpheme.push_back(0);
+    ev.number.push_back(number);
+    ev.phrase.push_back(phrase);
+    ev.entry.push_back({"배", "NNG"});
+  };
+  add("타", 2, false);
+  add("타", 2, true);
+  add("깎", 3, false);
+  std::vector<DefinitionText> defs = {{"배", "NNG", 1, "몸의 부분"}};
+  std::vector<AnalysedText> analysedDefs = {{{cp("몸의"), cp("몸/NNG+의/JKG")}, {cp("부분."), cp("부분/NNG+./SF")}}};
+  SenseContextOptions o;
+  o.phraseWeight = 0.5;
+  o.definitionWeight = 2;
+  std::vector<PairRecord> records = senseContextRecords(inv, ev, defs, analysedDefs, o);
+  ASSERT_GE(records.size(), 2u);
+  EXPECT_EQ(records[0].key, kSenseWeightsKey);
+  auto it = std::find_if(records.begin(), records.end(), [&](const PairRecord& r) { return r.key == cp("배/NNG"); });
+  ASSERT_NE(it, records.end());
+  SenseModel m;
+  ASSERT_TRUE(parseSenseModel(it->value, m));
+  EXPECT_EQ(m.numbers, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(m.examples, (std::vector<double>{0, 1.5, 1}));
+  ASSERT_TRUE(m.features.count(cp("h타/VV")));
+  EXPECT_EQ(m.features.at(cp("h타/VV")), (std::vector<std::pair<int, double>>{{1, 1.5}}));
+  EXPECT_EQ(m.features.at(cp("w몸/NNG")), (std::vector<std::pair<int, double>>{{0, 2}}));
+  SenseWeights w;
+  w.tagger = 0;
+  EXPECT_EQ(chooseSense(m, {{cp("h깎/VV"), 1}}, 2, w), 3);
+  EXPECT_EQ(chooseSense(m, {{cp("w몸/NNG"), 1}}, 2, w), 1);
+  // At most maxFeatures per lemma, the most frequent kept.
+  o.maxFeatures = 1;
+  records = senseContextRecords(inv, ev, defs, analysedDefs, o);
+  it = std::find_if(records.begin(), records.end(), [&](const PairRecord& r) { return r.key == cp("배/NNG"); });
+  ASSERT_TRUE(parseSenseModel(it->value, m));
+  EXPECT_EQ(m.features.size(), 1u);
+}
+
 // The whole two-pass build on the small corpus of the builder tests with entries of our
 // own: the engine runs on the first pass, siblings land in ckma, bad entries are counted.
 TEST(SenseTraining, TwoPassBuildCountsExamplesSiblingsAndBadEntries) {
@@ -292,6 +379,26 @@ TEST(SenseTraining, TwoPassBuildCountsExamplesSiblingsAndBadEntries) {
   body << dic.rdbuf();
   for (const char* n : {"__01", "__02", "__03"})
     EXPECT_NE(body.str().find(cp(std::string("사과") + n + "/NNG+를/JKO#")), std::string::npos) << n;
+
+  // The sentence-context model: one record for 사과/NNG whose features tell the fruit
+  // (eaten) from the apology (made).
+  setDictSharing(false);
+  DictSlot slot;
+  uint32_t used = 0;
+  std::string errors;
+  loadIndex(slot, (root / "dict" / "sense_context.idx").string(), 1u << 30, used, errors);
+  loadDic(slot, (root / "dict" / "sense_context.dic").string(), 1u << 30, used, errors);
+  ASSERT_TRUE(errors.empty()) << errors;
+  std::string value;
+  ASSERT_TRUE(lookup(slot, nullptr, nullptr, cp("사과/NNG"), value));
+  SenseModel model;
+  ASSERT_TRUE(parseSenseModel(value, model));
+  EXPECT_EQ(model.numbers, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(chooseSense(model, {{cp("h먹/VV"), 1.0}}, 2, SenseWeights()), 1);
+  // (The fixture corpus does not know 먼저 and guesses a noun.)
+  EXPECT_EQ(chooseSense(model, {{cp("w먼저/NNG"), 1.0}}, 1, SenseWeights()), 2);
+  ASSERT_TRUE(lookup(slot, nullptr, nullptr, kSenseWeightsKey, value));
+  releaseSlot(slot);
   fs::remove_all(root);
 }
 

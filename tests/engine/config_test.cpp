@@ -230,7 +230,8 @@ TEST_F(ConfigFileTest, WriteBackLayout) {
       "one_length_hanja_word_no_trans 0\nhanjaLevel 1 3 \nCATE 0\ncache 0\nNoun_Attribute 0\n"
       "analyzeMore 3\nanalyzeMoreNNG 0\ntagging 0\nuseAD 1\nuseLD 0\nuseEF 1\nuseAF 1\nuseFF 1\n"
       "bisDepen 0\nrecursive 0\nfile_out_origin 0\nseparate_compound 0\nprobability_equation 0\n"
-      "analyzeMoreMiniFreq 0\nlight 0\ntaggingRule 2\ndebug_msg 0\naccept_damaged_dict 0\n \n; x y\nalpha a b \nzeta z\n";
+      "analyzeMoreMiniFreq 0\nlight 0\ntaggingRule 2\ndebug_msg 0\naccept_damaged_dict 0\n"
+      "sense_context 1\n \n; x y\nalpha a b \nzeta z\n";
   EXPECT_EQ(slurp(out), expected);
 
   // What was written reads back to the same record.
@@ -242,6 +243,15 @@ TEST_F(ConfigFileTest, WriteBackLayout) {
   expectedOther.erase(";");
   EXPECT_EQ(again.otherKeys, expectedOther);
   EXPECT_TRUE(again.hanjaLevels[1] && again.hanjaLevels[3]);
+
+  // sense_context is on by default and is read and written back like the others.
+  Config off = read("sense_context 0\n");
+  EXPECT_EQ(off.sense_context, 0);
+  EXPECT_TRUE(off.otherKeys.empty());
+  ASSERT_TRUE(writeConfigFile(off, out));
+  EXPECT_NE(slurp(out).find("\nsense_context 0\n"), std::string::npos);
+  ASSERT_TRUE(readConfigFile(out, again));
+  EXPECT_EQ(again.sense_context, 0);
 
   Config none;
   ASSERT_TRUE(writeConfigFile(none, out));

@@ -343,5 +343,36 @@ TEST_F(DriverTest, LongLinePiecesEndBetweenCharacters) {
   EXPECT_EQ(text.substr(second + 1, 2), syllable);
 }
 
+// The sentence-context sense model after tagging: on by default when its pair is there,
+// sense_context 0 gives the tagger's own choice, and without the pair nothing changes.
+TEST_F(DriverTest, SenseContextRescoresTheHomographAfterTagging) {
+  fx_.pair("ckma", {{"배를", "2 배__01/NNG+를/JKO# 100 배__02/NNG+를/JKO# 50"},
+                    {"타고", "1 타/VV+고/EC# 100"},
+                    {"먹고", "1 먹/VV+고/EC# 100"}});
+  // 1 belly, 2 boat: 타다 goes with the boat.
+  fx_.pair("sense_context", {{"#", "tagger 0.1"}, {"배/NNG", "2 1 5 5 2 5 5\nw타/VV 1:5\nw먹/VV 0:5"}});
+  start();
+  AnalysisExtras extras;
+  EXPECT_EQ(analyse("배를 타고", &extras), "배__02/NNG+를/JKO 타/VV+고/EC");
+  // The listing follows: the chosen analysis carries the tagger's winning score.
+  const std::size_t boat = extras.detail.find(utf8ToCp949("배__02/NNG+를/JKO --- 1000000."));
+  EXPECT_NE(boat, std::string::npos) << cp949ToUtf8(extras.detail);
+  EXPECT_EQ(analyse("배를 먹고"), "배__01/NNG+를/JKO 먹/VV+고/EC");
+  destroyEngine(engine_);
+  shutdownEngine();
+
+  start("sense_context 0\n");
+  EXPECT_EQ(analyse("배를 타고", &extras), "배__01/NNG+를/JKO 타/VV+고/EC");
+  EXPECT_NE(extras.detail.find(utf8ToCp949("배__01/NNG+를/JKO --- 1000000.")), std::string::npos);
+  destroyEngine(engine_);
+  shutdownEngine();
+
+  // Without the pair the engine starts without complaint and behaves as with the key 0.
+  fx_.remove("sense_context.dic");
+  fx_.remove("sense_context.idx");
+  start();
+  EXPECT_EQ(analyse("배를 타고"), "배__01/NNG+를/JKO 타/VV+고/EC");
+}
+
 }  // namespace
 }  // namespace pramek

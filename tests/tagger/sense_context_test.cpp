@@ -1,0 +1,245 @@
+// The sentence-context sense model: features, the record format and its damage, the
+// choice, and the stage after tagging on a pair written to disk.
+#include "tagger/sense_context.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "lexicon/pair_writer.h"
+#include "tagger_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace pramek::test {
+namespace {
+
+std::vector<MorphemeList> parsed(const std::vector<std::string>& analyses) {
+  std::vector<MorphemeList> out;
+  for (const auto& a : analyses) {
+    MorphemeList ms;
+    const std::string text = K(a);
+    for (std::string_view piece : splitAnalysis(text)) {
+      Morpheme m;
+      m.text.assign(piece);
+      parseMorpheme(m);
+      ms.push_back(m);
+    }
+    out.push_back(ms);
+  }
+  return out;
+}
+
+double weightOf(const std::vector<SenseFeature>& fs, const std::string& utf8) {
+  for (const auto& f : fs)
+    if (U(f.text) == utf8) return f.weight;
+  return 0;
+}
+
+TEST(SenseContextFeatures, AttachedHeadDependentsAndWordsByDistance) {
+  // 껍질을 벗긴 배를 맛있게 먹었다 .
+  auto s = parsed({"껍질/NNG+을/JKO", "벗기/VV+ㄴ/ETM", "배__01/NNG+를/JKO", "맛있/VA+게/EC",
+                   "먹__02/VV+었/EP+다/EF+./SF"});
+  std::vector<int> heads = senseHeads(s);
+  EXPECT_EQ(heads, (std::vector<int>{1, 3, 3, 4, -1}));
+  SenseWeights w;
+  w.decay = 1;
+  w.head = 2;
+  w.dependent = 3;
+  std::vector<SenseFeature> fs;
+  senseFeatures(s, heads, 2, 0, w, fs);
+  EXPECT_EQ(weightOf(fs, "p를/JKO"), w.attached);
+  EXPECT_EQ(weightOf(fs, "h맛있/VA"), 2);
+  // Content words without sense numbers, weighted by distance; the headword itself and
+  // particles and endings are no context words.
+  EXPECT_EQ(weightOf(fs, "w벗기/VV"), 1);
+  EXPECT_EQ(weightOf(fs, "w껍질/NNG"), 0.5);
+  EXPECT_EQ(weightOf(fs, "w먹/VV"), 0.5);
+  EXPECT_EQ(weightOf(fs, "w배/NNG"), 0);
+  EXPECT_EQ(weightOf(fs, "w를/JKO"), 0);
+  // 먹었다 heads 맛있게; its dependents are the words whose head it is.
+  senseFeatures(s, heads, 4, 0, w, fs);
+  EXPECT_EQ(weightOf(fs, "d맛있/VA"), 3);
+  EXPECT_EQ(weightOf(fs, "p었/EP"), w.attached);
+  // An eojeol that is only an auxiliary heads nothing: the argument attaches to the verb.
+  auto aux = parsed({"수익/NNG+을/JKO", "거두/VV+고/EC", "있/VX+다/EF"});
+  EXPECT_EQ(senseHeads(aux), (std::vector<int>{1, -1, -1}));
+  // Categories of context nouns come from the callback, scaled by their weight.
+  std::vector<std::string> cats = {K("c과일")};
+  senseFeatures(s, heads, 2, 0, w, fs, [&](const Morpheme& m) {
+    return U(m.lemma) == "껍질" ? &cats : nullptr;
+  });
+  EXPECT_EQ(weightOf(fs, "c과일"), 0.5 * w.category);
+}
+
+// 배: 1 belly, 2 boat, 3 pear.
+std::string boatPearRecord() {
+  return "3 1 4 2 2 3 5 3 3 3\n" + K("w타/VV") + " 1:3\n" + K("w먹/VV") + " 2:3 0:1\n" + K("p를/JKO") +
+         " 0:1 1:1 2:1";
+}
+
+std::vector<SenseFeature> features(const std::vector<std::string>& utf8) {
+  std::vector<SenseFeature> out;
+  for (const auto& t : utf8) out.push_back({K(t), 1.0});
+  return out;
+}
+
+TEST(SenseContextModel, ChoosesByContextAndKeepsTheTaggerWithoutEvidence) {
+  SenseModel m;
+  ASSERT_TRUE(parseSenseModel(boatPearRecord(), m));
+  EXPECT_EQ(m.numbers, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(m.features.size(), 3u);
+  SenseWeights w;
+  bool fired = false;
+  EXPECT_EQ(chooseSense(m, features({"w타/VV", "p를/JKO"}), 1, w, &fired), 2);
+  EXPECT_TRUE(fired);
+  EXPECT_EQ(chooseSense(m, features({"w먹/VV"}), 2, w), 3);
+  // No known feature, or a tagger's number the model does not list: the tagger stays.
+  EXPECT_EQ(chooseSense(m, features({"w학교/NNG"}), 3, w, &fired), 3);
+  EXPECT_FALSE(fired);
+  EXPECT_EQ(chooseSense(m, features({"w타/VV"}), 7, w), 7);
+  // A large enough bonus for the tagger's choice, or margin, keeps it.
+  w.tagger = 50;
+  EXPECT_EQ(chooseSense(m, features({"w타/VV"}), 1, w), 1);
+  w.tagger = 0;
+  w.margin = 50;
+  EXPECT_EQ(chooseSense(m, features({"w타/VV"}), 1, w), 1);
+  // The scores explain the choice, best first.
+  auto scores = senseScores(m, features({"w타/VV"}), 1, SenseWeights());
+  ASSERT_EQ(scores.size(), 3u);
+  EXPECT_EQ(scores.front().first, 2);
+}
+
+TEST(SenseContextModel, DamagedRecordsDoNotParse) {
+  const std::string good = boatPearRecord();
+  const std::vector<std::string> bad = {
+      "",
+      "x",
+      "0",
+      "3 1 4 2 2 3",                         // header cut short
+      "2 1 4 2 2 3 5 3",                     // more fields than k says
+      "2 1 -4 2 2 3 5",                      // negative count
+      "2 1 4 2 2 3 5\nw 0:1 5:2",            // index beyond k
+      "2 1 4 2 2 3 5\nw 0:",                 // count missing
+      "2 1 4 2 2 3 5\nw 1",                  // no colon
+      "2 1 4 2 2 3 nan",                     // not a finite number
+      good.substr(0, good.size() - 2),       // cut inside the last count: "2:" ...
+  };
+  SenseModel m;
+  for (const auto& v : bad) EXPECT_FALSE(parseSenseModel(v, m)) << v;
+  // Every other truncation either parses or is refused, never read past its end.
+  for (std::size_t n = 0; n < good.size(); ++n) parseSenseModel(good.substr(0, n), m);
+  SenseWeights w;
+  readSenseWeights("alpha 0.5 tagger x head 2 margin", w);
+  EXPECT_EQ(w.alpha, 0.5);
+  EXPECT_EQ(w.tagger, SenseWeights().tagger);
+  EXPECT_EQ(w.head, 2);
+  SenseWeights back;
+  readSenseWeights(formatSenseWeights(w), back);
+  EXPECT_EQ(formatSenseWeights(back), formatSenseWeights(w));
+}
+
+class SenseContextStage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setDictSharing(false);
+    // One folder per test: ctest runs them in parallel.
+    dir_ = fs::path(PRAMEK_BINARY_DIR) / "tagger-test" /
+           (std::string("sense-context-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    std::vector<PairRecord> records = {{kSenseWeightsKey, "tagger 0.1"},
+                                       {K("배/NNG"), boatPearRecord()},
+                                       {K("@껍질/NNG"), K("c과일")}};
+    ASSERT_TRUE(writePair((dir_ / "sense_context").string(), records, chooseModuli(records.size())));
+  }
+  void load(DictSlot& slot, uint32_t budget) {
+    uint32_t used = 0;
+    std::string errors;
+    loadIndex(slot, (dir_ / "sense_context.idx").string(), budget, used, errors);
+    loadDic(slot, (dir_ / "sense_context.dic").string(), budget, used, errors);
+  }
+  // 배를 타고 섬에 갔다 with the tagger's 배__01 (belly).
+  void sentence(SentenceBuilder& b, TaggedSentence& tagged) {
+    b.add("배를", {{"배__01/NNG+를/JKO", 10}, {"배__02/NNG+를/JKO", 5}});
+    b.add("타고", {{"타__02/VV+고/EC", 10}});
+    b.add("갔다.", {{"가__01/VV+았/EP+다/EF+./SF", 10}});
+    tagged.clear();
+    for (auto* r : b.sentence) tagged.push_back(r->candidates.front());
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string dir() const { return dir_.string() + "/"; }
+  fs::path dir_;
+};
+
+TEST_F(SenseContextStage, RescoresOnlyTheSenseNumberInMemoryAndOnDisk) {
+  for (uint32_t budget : {1u << 30, 0u}) {
+    DictSlot slot;
+    load(slot, budget);
+    SenseContext context(slot, dir());
+    ASSERT_TRUE(context.present());
+    EXPECT_EQ(context.weights().tagger, 0.1);
+    SentenceBuilder b;
+    TaggedSentence tagged;
+    sentence(b, tagged);
+    EXPECT_EQ(applySenseContext(context, b.sentence, tagged), 1);
+    EXPECT_EQ(analyses(tagged), (std::vector<std::string>{"배__02/NNG+를/JKO", "타__02/VV+고/EC",
+                                                          "가__01/VV+았/EP+다/EF+./SF"}));
+    // The listing follows: the chosen analysis takes the score the tagger's choice had.
+    EXPECT_EQ(analyses(b.records[0]), (std::vector<std::string>{"배__01/NNG+를/JKO", "배__02/NNG+를/JKO"}));
+    EXPECT_EQ(scores(b.records[0]), (std::vector<double>{5, 10}));
+    ASSERT_NE(context.categories(K("껍질/NNG")), nullptr);
+    EXPECT_EQ(context.categories(K("학교/NNG")), nullptr);
+    releaseSlot(slot);
+  }
+}
+
+TEST_F(SenseContextStage, AbsentOrDamagedPairLeavesTheTaggersChoice) {
+  auto unchanged = [&](const DictSlot& slot) {
+    SenseContext context(slot, dir());
+    SentenceBuilder b;
+    TaggedSentence tagged;
+    sentence(b, tagged);
+    EXPECT_EQ(applySenseContext(context, b.sentence, tagged), 0);
+    EXPECT_EQ(analyses(tagged)[0], "배__01/NNG+를/JKO");
+    EXPECT_EQ(scores(b.records[0]), (std::vector<double>{10, 5}));
+  };
+  {
+    DictSlot empty;
+    unchanged(empty);
+  }
+  // The body cut at every length, the index cut short: lookups read as absent or the
+  // record as damaged, never a crash.
+  const std::string dic = (dir_ / "sense_context.dic").string();
+  std::ifstream in(dic, std::ios::binary);
+  const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  for (std::size_t cut = 0; cut < body.size(); cut += 7) {
+    std::ofstream(dic, std::ios::binary | std::ios::trunc).write(body.data(), static_cast<std::streamsize>(cut));
+    for (uint32_t budget : {1u << 30, 0u}) {
+      DictSlot slot;
+      load(slot, budget);
+      SenseContext context(slot, dir());
+      SentenceBuilder b;
+      TaggedSentence tagged;
+      sentence(b, tagged);
+      applySenseContext(context, b.sentence, tagged);
+      // Either the whole record was read or the tagger's choice stands.
+      const std::string first = analyses(tagged)[0];
+      EXPECT_TRUE(first == "배__01/NNG+를/JKO" || first == "배__02/NNG+를/JKO") << cut;
+      EXPECT_EQ(analyses(tagged)[1], "타__02/VV+고/EC");
+      releaseSlot(slot);
+    }
+  }
+  // A record whose value is damaged reads as absent.
+  std::vector<PairRecord> records = {{K("배/NNG"), "3 1 4 2"}};
+  ASSERT_TRUE(writePair((dir_ / "sense_context").string(), records, chooseModuli(records.size())));
+  DictSlot slot;
+  load(slot, 1u << 30);
+  unchanged(slot);
+  releaseSlot(slot);
+}
+
+}  // namespace
+}  // namespace pramek::test
