@@ -1,6 +1,7 @@
 // The public engine over the internal pipeline: each call runs the stages under the
 // engine's own options and resources (thread-local scopes), so engines with different
 // options can work side by side in one process.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -608,6 +609,11 @@ FileRunResult Engine::analyzeFile(const std::string& path, const std::string& ou
     return r;
   }
   StageScope scope(impl_->config, impl_->set());
+  // Between lines the caller hears how far the run is and may cancel it.
+  LineObserverScope lines([&](std::size_t read, std::size_t) {
+    state.doneBytes = std::min<std::size_t>(read, state.totalBytes);
+    return reportProgress(progress, state, path);
+  });
   DriverOutcome run;
   std::string out = outputPath;
   if (isDocumentPath(path)) {
@@ -630,6 +636,10 @@ FileRunResult Engine::analyzeFile(const std::string& path, const std::string& ou
     if (!detectTextEncoding(path, enc, error)) enc = TextEncoding::Cp949;
     run = runFileDriverAs(*impl_->engine, path, out, DriverKind::Full, enc);
   }
+  if (run.cancelled) {
+    r.cancelled = true;
+    return r;
+  }
   if (!run.text.empty()) r.log.push_back(run.text);
   if (run.ok())
     r.outputs.push_back(out);
@@ -651,9 +661,21 @@ FileRunResult Engine::analyzeFiles(const std::vector<std::string>& paths,
       r.cancelled = true;
       break;
     }
+    const std::size_t base = state.doneBytes;
+    bool stopped = false;
+    LineObserverScope lines([&](std::size_t read, std::size_t) {
+      state.doneBytes = base + read;
+      stopped = !reportProgress(progress, state, p);
+      return !stopped;
+    });
     std::string log, errors;
     bool noWordProcessor = false;
     const int failed = analyzeDroppedFiles(*impl_->engine, {p}, log, errors, &noWordProcessor);
+    if (stopped) {
+      r.cancelled = true;
+      break;
+    }
+    state.doneBytes = base;
     r.log.push_back(log);
     if (failed)
       r.failures.push_back(errors);

@@ -63,7 +63,14 @@ TextEncoding batchEncoding(const std::string& path) {
   return enc;
 }
 
+thread_local LineObserver t_lineObserver;
+
 }  // namespace
+
+LineObserverScope::LineObserverScope(LineObserver observer) : previous_(std::move(t_lineObserver)) {
+  t_lineObserver = std::move(observer);
+}
+LineObserverScope::~LineObserverScope() { t_lineObserver = std::move(previous_); }
 
 bool fileDriverWritesWide(DriverKind kind) { return kind == DriverKind::Full && config().ucs2le == 1; }
 
@@ -110,6 +117,12 @@ DriverOutcome runFileDriver(Engine& engine, const std::string& inPath, const std
   std::FILE* o = out.file();
   if (fileDriverWritesWide(kind)) std::fwrite("\xFF\xFE", 1, 2, o);
 
+  std::size_t total = 0;
+  if (t_lineObserver) {
+    std::error_code sizeEc;
+    const auto size = std::filesystem::file_size(inPath, sizeEc);
+    total = sizeEc ? 0 : static_cast<std::size_t>(size);
+  }
   std::string line;
   // The end is tested before each read, so the read that meets it gives an empty line.
   while (!std::feof(in.get())) {
@@ -117,6 +130,13 @@ DriverOutcome runFileDriver(Engine& engine, const std::string& inPath, const std
     if (std::ferror(in.get())) return {elapsedTimeText(start), "read error on " + inPath + ": " + systemError()};
     writeFileDriverLine(engine, o, line, kind);
     if (std::ferror(o)) break;
+    if (t_lineObserver) {
+      const long at = std::ftell(in.get());
+      if (!t_lineObserver(at < 0 ? 0 : static_cast<std::size_t>(at), total)) {
+        out.discard();
+        return {elapsedTimeText(start), "cancelled", true};
+      }
+    }
   }
   std::string text = elapsedTimeText(start);
   if (!out.commit(error)) return {text, "cannot write " + outPath + ": " + error};

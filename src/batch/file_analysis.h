@@ -18,7 +18,23 @@ enum class DriverKind {
 struct DriverOutcome {
   std::string text;   // "time %d" or "no file"
   std::string error;  // why, when the run failed ("" on success)
+  bool cancelled = false;  // a line observer ended the run (no result file written)
   bool ok() const { return error.empty(); }
+};
+
+// Told after each line of a file run on this thread, with the bytes of the input read so
+// far and its size; returning false ends the run there, and the result file is not
+// written (an earlier one stays).
+using LineObserver = std::function<bool(std::size_t bytesRead, std::size_t totalBytes)>;
+class LineObserverScope {
+ public:
+  explicit LineObserverScope(LineObserver observer);
+  ~LineObserverScope();
+  LineObserverScope(const LineObserverScope&) = delete;
+  LineObserverScope& operator=(const LineObserverScope&) = delete;
+
+ private:
+  LineObserver previous_;
 };
 
 // The file drivers of the engine with every write checked and the result file replaced
