@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "document/document.h"
 #include "pramek/pramek.h"
 
 namespace pramek::gui {
@@ -227,6 +228,35 @@ FileOutcome Backend::analyzeFile(const std::string& path, bool plainLines, const
     r.text = "no file";
     r.error = e.what();
   }
+  return r;
+}
+
+bool Backend::isDocument(const std::string& path) {
+  document::Format format;
+  return document::formatOf(path, format);
+}
+
+Backend::DocumentOutcome Backend::tagDocument(const std::string& path) {
+  DocumentOutcome r;
+  if (!state_->engine) {
+    r.error = r.detail = "engine not ready";
+    return r;
+  }
+  api::Engine& engine = *state_->engine;
+  // Each paragraph gets the native result, as a line of a text file would.
+  const document::Analyzer analyze = [&engine](std::string_view paragraph) {
+    std::string text = engine.analyzeText(paragraph).text;
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+  };
+  document::TagOutcome outcome;
+  document::Error error;
+  if (!document::tagDocument(path, analyze, outcome, error)) {
+    r.error = error.windowMessage.empty() ? error.message : error.windowMessage;
+    r.detail = error.message;
+    return r;
+  }
+  r.outputPath = outcome.outputPath;
   return r;
 }
 

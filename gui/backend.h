@@ -88,6 +88,18 @@ class Backend {
   // one-line-per-result driver (multi-file drops). The input's encoding is detected.
   FileOutcome analyzeFile(const std::string& path, bool plainLines, const Progress& progress);
 
+  // A word-processor document (.docx, .odt, .doc): every eligible paragraph analysed
+  // into the tagged copy beside it. `text` is the copy's path; on failure `error` holds
+  // the short message the window shows and `detail` the full reason.
+  struct DocumentOutcome {
+    std::string outputPath;
+    std::string error;
+    std::string detail;
+  };
+  DocumentOutcome tagDocument(const std::string& path);
+  // Whether the path names a document (by its extension, as the batch commands decide).
+  static bool isDocument(const std::string& path);
+
   // Corpus tools: the returned text is what the extras dialog shows. They run on an
   // engine of their own, started from the configuration file for the run.
   std::string evaluate(const std::string& testPath);

@@ -10,7 +10,6 @@ namespace pramek::gui {
 const char* const kFolderHeader = "//////////////파일 목록////////////////\r\n\r\n";
 const char* const kDroppedDone = "\t분석 완료..\r\n";
 const char* const kNotReadyText = "엔진이 준비되지 않았습니다. 설정 파일과 사전을 확인하세요.";
-const char* const kDocumentsNotSupported = "문서 파일은 아직 지원하지 않습니다";
 
 namespace {
 
@@ -48,11 +47,6 @@ bool listTextFiles(const std::string& folder, std::vector<std::string>& files,
   }
   std::sort(files.begin(), files.end());
   return true;
-}
-
-bool isDocumentPath(const std::string& path) {
-  return endsWithInsensitive(path, ".doc") || endsWithInsensitive(path, ".docx") ||
-         endsWithInsensitive(path, ".odt");
 }
 
 EngineWorker::EngineWorker() = default;
@@ -116,7 +110,12 @@ void EngineWorker::runBatch(quint64 id, int kindValue, const QStringList& paths)
   emit batchListed(id, static_cast<int>(files.size()));
   Progress progress;
   progress.cancel = &cancel;
-  progress.onBytes = [this, id](std::size_t done, std::size_t total) {
+  // Told after every line; the window hears of each whole percent only.
+  int lastPercent = -1;
+  progress.onBytes = [this, id, &lastPercent](std::size_t done, std::size_t total) {
+    const int percent = total ? static_cast<int>(done * 100 / total) : 0;
+    if (percent == lastPercent) return;
+    lastPercent = percent;
     emit batchBytes(id, static_cast<qint64>(done), static_cast<qint64>(total));
   };
   const int count = static_cast<int>(files.size());
@@ -127,10 +126,17 @@ void EngineWorker::runBatch(quint64 id, int kindValue, const QStringList& paths)
     }
     const std::string& path = files[i];
     emit batchFile(id, i, count, qs(path));
+    lastPercent = -1;
     std::string entry;
-    if (isDocumentPath(path)) {
-      entry = (kind == BatchKind::Single ? std::string() : path + "\t") + kDocumentsNotSupported;
-      entry += kind == BatchKind::Single ? "" : "\r\n";
+    if (Backend::isDocument(path)) {
+      // The tagged copy of a document: its name, then "분석 완료.." (a drop) or alone.
+      Backend::DocumentOutcome doc = backend_->tagDocument(path);
+      if (kind == BatchKind::Single)
+        entry = doc.error.empty() ? doc.outputPath + kDroppedDone : doc.error + "\r\n" + doc.detail;
+      else if (doc.error.empty())
+        entry = doc.outputPath + kDroppedDone;
+      else
+        entry = path + "\t" + doc.error + "\t" + doc.detail + "\r\n";
       emit batchEntry(id, qs(entry));
       continue;
     }

@@ -62,12 +62,9 @@ class EngineWorker : public QObject {
 // name order. False (with `error`) when the folder cannot be listed.
 bool listTextFiles(const std::string& folder, std::vector<std::string>& files,
                    std::string& error);
-// A word-processor document by its extension (doc, docx, odt in any case).
-bool isDocumentPath(const std::string& path);
 
 extern const char* const kFolderHeader;     // "//////////////파일 목록////////////////\r\n\r\n"
 extern const char* const kDroppedDone;      // "\t분석 완료..\r\n"
 extern const char* const kNotReadyText;
-extern const char* const kDocumentsNotSupported;
 
 }  // namespace pramek::gui

@@ -113,7 +113,12 @@ MainWindow::MainWindow(const QString& configPath, QWidget* parent)
               progress_->reset();
               progress_->deleteLater();
             }
-            if (cancelled) appendResult(u("분석을 취소했습니다.\r\n"));
+            if (cancelled) {
+              if (batchKind_ == BatchKind::Single)
+                setLogText(u("분석을 취소했습니다."));
+              else
+                appendResult(u("분석을 취소했습니다.\r\n"));
+            }
             if (!error.isEmpty()) {
               if (batchKind_ == BatchKind::Single)
                 setLogText(error);

@@ -10,6 +10,7 @@
 #include <QTextEdit>
 #include <QUrl>
 
+#include "document/document.h"
 #include "engine_worker.h"
 #include "extras_dialog.h"
 #include "gui_test_support.h"
@@ -97,7 +98,10 @@ class BatchTest : public QObject {
     const QString f = dir.path();
     writeBytes(f + "/one.txt", kCp949Sentence);
     writeBytes(f + "/two.txt", utf16le(u("나는 간다.\r\n")));
-    writeBytes(f + "/report.docx", "PK");
+    writeBytes(f + "/broken.docx", "PK");
+    pramek::document::Error docError;
+    QVERIFY(pramek::document::writeRowsAsDocument({"나는 간다.", "학교에 갔다."},
+                                                  (f + "/report.docx").toStdString(), docError));
     QTemporaryDir config;
     TestWindow w(writeConfig(config.path()));
     w.show();
@@ -114,18 +118,26 @@ class BatchTest : public QObject {
     w.answer = QMessageBox::Ok;
     w.findChild<QTabWidget*>("1015")->setCurrentIndex(2);
     QVERIFY(waitBatch(w, [&] {
-      drop(w, {f + "/one.txt", f + "/gone.txt", f + "/report.docx", f + "/two.txt"});
+      drop(w, {f + "/one.txt", f + "/gone.txt", f + "/report.docx", f + "/broken.docx", f + "/two.txt"});
     }));
     QCOMPARE(w.findChild<QTabWidget*>("1015")->currentIndex(), 0);
     const QStringList lines = w.resultText.split(u("\r\n"));
-    QCOMPARE(lines.size(), 8);
+    QCOMPARE(lines.size(), 9);
     QCOMPARE(lines[0], f + u("/one.txt.tag\t분석 완료.."));
     QVERIFY2(QRegularExpression("^time \\d+$").match(lines[1]).hasMatch(), qPrintable(lines[1]));
     QCOMPARE(lines[2], f + u("/gone.txt.tag\t분석 완료.."));
     QVERIFY2(lines[3].startsWith(u("no file\t")), qPrintable(lines[3]));
-    QCOMPARE(lines[4], f + u("/report.docx\t문서 파일은 아직 지원하지 않습니다"));
-    QCOMPARE(lines[5], f + u("/two.txt.tag\t분석 완료.."));
-    QVERIFY(QRegularExpression("^time \\d+$").match(lines[6]).hasMatch());
+    // A document gets its tagged copy; a damaged one says why and the batch goes on.
+    QCOMPARE(lines[4], f + u("/reporttag.docx\t분석 완료.."));
+    QVERIFY2(lines[5].startsWith(f + u("/broken.docx\t파일을 열지 못했습니다.\t")), qPrintable(lines[5]));
+    QCOMPARE(lines[6], f + u("/two.txt.tag\t분석 완료.."));
+    QVERIFY(QRegularExpression("^time \\d+$").match(lines[7]).hasMatch());
+    std::vector<std::string> paragraphs;
+    std::vector<std::size_t> numbers;
+    QVERIFY(pramek::document::readEligibleParagraphs((f + "/reporttag.docx").toStdString(), paragraphs,
+                                                     numbers, docError));
+    QCOMPARE(paragraphs.size(), std::size_t(2));
+    QCOMPARE(QString::fromStdString(paragraphs[0]), u("나__01/NP+는/JX 가__01/VV+ㄴ다/EF+./SF"));
     // The plain driver: one line per result.
     const QByteArray expected("\xB3\xAA__01/NP+\xB4\xC2/JX \xB0\xA1__01/VV+\xA4\xA4\xB4\xD9/EF+./SF\n");
     QCOMPARE(readBytes(f + "/one.txt.tag"), expected);
@@ -180,14 +192,18 @@ class BatchTest : public QObject {
     auto* log = w.findChild<QTextEdit*>("1029");
     QVERIFY2(QRegularExpression("^time \\d+$").match(log->toPlainText()).hasMatch(),
              qPrintable(log->toPlainText()));
-    w.fileAnswer = dir.path() + "/a.doc";
+    pramek::document::Error docError;
+    QVERIFY(pramek::document::writeRowsAsDocument({"나는 간다."}, (dir.path() + "/a.odt").toStdString(),
+                                                  docError));
+    w.fileAnswer = dir.path() + "/a.odt";
     QVERIFY(waitBatch(w, [&] { w.onFileAnalysis(); }));
-    QCOMPARE(log->toPlainText(), u("문서 파일은 아직 지원하지 않습니다"));
+    QCOMPARE(log->toPlainText(), dir.path() + u("/atag.odt\t분석 완료..\n"));
+    QVERIFY(QFile::exists(dir.path() + "/atag.odt"));
     // A cancelled file dialog changes nothing.
     w.fileAnswer.clear();
     w.onFileAnalysis();
     QVERIFY(!w.batchRunning());
-    QCOMPARE(log->toPlainText(), u("문서 파일은 아직 지원하지 않습니다"));
+    QCOMPARE(log->toPlainText(), dir.path() + u("/atag.odt\t분석 완료..\n"));
   }
 
   void longRunShowsProgressAndCancels() {
@@ -226,6 +242,20 @@ class BatchTest : public QObject {
     for (int i = 0; i < logged; ++i)
       QVERIFY(w.resultText.contains(dir.path() + QStringLiteral("/f%1.txt\ttime ").arg(i, 3, 10, QChar('0'))));
     QVERIFY(!QFile::exists(dir.path() + "/f049.txt.tag"));
+    // One long file stops in its middle: no result file, the window is free again.
+    QByteArray longText;
+    for (int i = 0; i < 200000; ++i) longText += kCp949Sentence;
+    writeBytes(dir.path() + "/long.txt", longText);
+    w.fileAnswer = dir.path() + "/long.txt";
+    QSignalSpy longDone(&w, &MainWindow::batchFinished);
+    w.onFileAnalysis();
+    QTRY_VERIFY_WITH_TIMEOUT(w.findChild<QProgressDialog*>("progress") &&
+                                 w.findChild<QProgressDialog*>("progress")->value() >= 1,
+                             60000);
+    w.cancelBatch();
+    QVERIFY(longDone.wait(60000));
+    QVERIFY(longDone.at(0).at(0).toBool());
+    QVERIFY(!QFile::exists(dir.path() + "/long.txt.tag"));
     // Closing during a run ends it too.
     w.onFolderAnalysis();
     QVERIFY(w.batchRunning());
