@@ -101,7 +101,7 @@ class BatchTest : public QObject {
     writeBytes(f + "/broken.docx", "PK");
     pramek::document::Error docError;
     QVERIFY(pramek::document::writeRowsAsDocument({"나는 간다.", "학교에 갔다."},
-                                                  (f + "/report.odt").toStdString(), docError));
+                                                  (f + "/report.docx").toStdString(), docError));
     QTemporaryDir config;
     TestWindow w(writeConfig(config.path()));
     w.show();
@@ -118,7 +118,7 @@ class BatchTest : public QObject {
     w.answer = QMessageBox::Ok;
     w.findChild<QTabWidget*>("1015")->setCurrentIndex(2);
     QVERIFY(waitBatch(w, [&] {
-      drop(w, {f + "/one.txt", f + "/gone.txt", f + "/report.odt", f + "/broken.docx", f + "/two.txt"});
+      drop(w, {f + "/one.txt", f + "/gone.txt", f + "/report.docx", f + "/broken.docx", f + "/two.txt"});
     }));
     QCOMPARE(w.findChild<QTabWidget*>("1015")->currentIndex(), 0);
     const QStringList lines = w.resultText.split(u("\r\n"));
@@ -128,13 +128,13 @@ class BatchTest : public QObject {
     QCOMPARE(lines[2], f + u("/gone.txt.tag\t분석 완료.."));
     QVERIFY2(lines[3].startsWith(u("no file\t")), qPrintable(lines[3]));
     // A document gets its tagged copy; a damaged one says why and the batch goes on.
-    QCOMPARE(lines[4], f + u("/reporttag.odt\t분석 완료.."));
+    QCOMPARE(lines[4], f + u("/reporttag.docx\t분석 완료.."));
     QVERIFY2(lines[5].startsWith(f + u("/broken.docx\t파일을 열지 못했습니다.\t")), qPrintable(lines[5]));
     QCOMPARE(lines[6], f + u("/two.txt.tag\t분석 완료.."));
     QVERIFY(QRegularExpression("^time \\d+$").match(lines[7]).hasMatch());
     std::vector<std::string> paragraphs;
     std::vector<std::size_t> numbers;
-    QVERIFY(pramek::document::readEligibleParagraphs((f + "/reporttag.odt").toStdString(), paragraphs,
+    QVERIFY(pramek::document::readEligibleParagraphs((f + "/reporttag.docx").toStdString(), paragraphs,
                                                      numbers, docError));
     QCOMPARE(paragraphs.size(), std::size_t(2));
     QCOMPARE(QString::fromStdString(paragraphs[0]), u("나__01/NP+는/JX 가__01/VV+ㄴ다/EF+./SF"));
