@@ -108,6 +108,50 @@ EngineOptions plainTaggedLine(EngineOptions options) {
   return options;
 }
 
+const char* const kOutputLabelsHelp =
+    "Reading the output\n"
+    "  --detail adds one status label per eojeol, then for every eojeol a line\n"
+    "  \"EOJEOL STATUS LINK\" and its candidates as \"[  n] ANALYSIS --- SCORE\".\n"
+    "  Status labels:\n"
+    "    FWD     the Hangul is a dictionary word as a whole\n"
+    "    Guess   the analysis was put together from dictionary pieces, or guessed\n"
+    "            (an unknown word taken as a noun)\n"
+    "    uk      no analysis could be built (tagged NA)\n"
+    "    noHan   no Hangul in the eojeol (numbers, Latin letters, symbols)\n"
+    "    ..._sy  the eojeol also holds a symbol (punctuation, brackets, ...)\n"
+    "  Link labels (the model evidence that linked the eojeol with the next one):\n"
+    "    AD      a pair of whole analyses of the two eojeol (biAD)\n"
+    "    LD      a pair of the morphemes that meet at the boundary (biLD)\n"
+    "    AF      a biAF record re-weighted the pair (tagging 2)\n"
+    "    EF      a biEF record re-weighted the pair (tagging 2)\n"
+    "    no      no evidence: the candidates' own scores decided\n"
+    "    zz      the last eojeol of a sentence\n"
+    "  --dependency prints for every eojeol \"N H R<tab>ANALYSIS\": its number, the\n"
+    "  number of its head and the relation code; the last eojeol of each sentence is\n"
+    "  the root of its tree and shows no head. Relation codes:\n"
+    "     1 argument or modifier to its clause predicate\n"
+    "     2 lone symbol to the next eojeol\n"
+    "     3 lone general adverb to the next predicate\n"
+    "     4 adverb to the next eojeol\n"
+    "     5 noun to the following noun\n"
+    "     6 determiner or adnominal form to the next nominal\n"
+    "     7 genitive to the noun it qualifies\n"
+    "     8 noun to a following symbol\n"
+    "     9 comma-separated nouns to the last of the series\n"
+    "    10 connective clause to the next predicate\n"
+    "    11 conjunctive particle to the next conjunct\n"
+    "    12 topic or contrast to its clause predicate; 부터 to 까지\n"
+    "    13 quotation marks and other paired symbols\n"
+    "    14 prefix to a number; numeral to what follows\n"
+    "    15 connective clause followed by a comma, to the root predicate\n"
+    "    16 sentence-initial conjunctive adverb\n"
+    "    17 to the last eojeol (the end of the sentence)\n"
+    "    18 argument of a noun predicate, through its verb form (hadaNNG2.txt)\n"
+    "    21 argument of a verb by its predicate pattern (predicate_patterns)\n"
+    "    22 the link would cross another; attached to that link's head instead\n"
+    "  A link the rules would make circular (or an eojeol they would make its own\n"
+    "  head) is attached to the root predicate instead, keeping its code.\n";
+
 std::string toEngine(const std::string& line, Encoding enc, std::size_t lineNumber) {
   std::string out = line;
   if (enc == Encoding::Utf8) {

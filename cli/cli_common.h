@@ -29,6 +29,10 @@ std::unique_ptr<Engine> startFromOptions(const EngineOptions& options, const cha
 // analysis per eojeol, Sejong tags, no separators kept, no Hanja text (for scoring).
 EngineOptions plainTaggedLine(EngineOptions options);
 
+// The --help section that explains the status and link labels of --detail and the
+// relation codes of --dependency (the README's "Reading the output" says the same).
+extern const char* const kOutputLabelsHelp;
+
 // Input line (terminal encoding) -> engine text; invalid UTF-8 is reported to standard
 // error with its line number and carried through unchanged; a NUL byte goes on as a
 // symbol rather than ending the request.

@@ -115,7 +115,8 @@ int main(int argc, char** argv) {
                "pramek"};
   EngineOptions engineOpt;
   TextOptions textOpt;
-  app.footer("Configuration keys (vekcfg.txt lines \"KEY VALUE\", or --set KEY=VALUE):\n" +
+  app.footer(std::string(kOutputLabelsHelp) + "\n" +
+             "Configuration keys (vekcfg.txt lines \"KEY VALUE\", or --set KEY=VALUE):\n" +
              api::optionTableText());
   app.add_option("--config", engineOpt.configPath,
                  "configuration file (default: $PRAMEK_CONFIG, then the shipped one)");

@@ -86,5 +86,18 @@ out=$("$pramek" --config "$work/partial.cfg" --set tagging=0 "가" 2>"$work/err"
 check "unused pair missing: runs" test $? -eq 0
 check "unused pair missing: said so" grep -q "firstA.idx is missing.*not used with these settings" "$work/err"
 
+# --help and the README explain the same labels and every relation code.
+help=$("$pramek" --help)
+readme=$(dirname "$0")/../../README.md
+for label in FWD Guess uk noHan _sy AD LD AF EF zz; do
+  check "--help explains $label" grep -qE "^    (\.\.\.)?$label" <<<"$help"
+  check "README explains $label" grep -qF "| \`$label" "$readme"
+done
+for code in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 21 22; do
+  text=$(grep -E "^ +$code [a-z]" <<<"$help" | sed -E 's/^ +[0-9]+ //')
+  check "--help explains relation $code" test -n "$text"
+  check "README has relation $code as --help says" grep -qF "| $code | $text |" "$readme"
+done
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
