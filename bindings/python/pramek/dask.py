@@ -203,7 +203,7 @@ def _check_writable(out_dir: str) -> None:
         raise OSError(e.errno, f"cannot write to the output folder {out_dir}: {e.strerror or e}") from None
 
 
-def _count_lines(path: str, start: int, end: int) -> int:
+def _count_lines(path: str, start: int, end: int, format: str) -> int:
     """Lines of a byte range as the analysis counts them (a line of more than the
     engine's piece length counts once per piece)."""
     from . import _pramek
@@ -221,8 +221,8 @@ def _count_lines(path: str, start: int, end: int) -> int:
             block = carry + block
             cut = block.rfind(b"\n") + 1
             carry = block[cut:]
-            total += _pramek._count_lines(block[:cut])
-        total += _pramek._count_lines(carry)
+            total += _pramek._count_lines(block[:cut], format)
+        total += _pramek._count_lines(carry, format)
     return total
 
 
@@ -483,7 +483,7 @@ def analyze_files(
         first_line = 1
         for si, (start, end) in enumerate(f["ranges"]):
             task_id = f"{fi}-{si}"
-            lines = _count_lines(f["path"], start, end) if format != "native" else 0
+            lines = _count_lines(f["path"], start, end, format) if format != "native" else 0
             task = {"id": task_id, "path": f["path"], "start": start, "end": end,
                     "first_line": first_line, "final": si == len(f["ranges"]) - 1,
                     "format": format, "dependency": dependency, "part": os.path.join(parts_dir, f"{plan_id}-{task_id}.part")}

@@ -440,7 +440,7 @@ py::tuple Analyzer::formatLines(const py::bytes& data, const std::string& format
     // Line numbers of the later parts, which only JSON and CoNLL-U write.
     std::vector<std::size_t> first(parts.size(), firstLine);
     if (format != "native")
-      for (std::size_t k = 1; k < parts.size(); ++k) first[k] = first[k - 1] + api::Engine::countLines(parts[k - 1]);
+      for (std::size_t k = 1; k < parts.size(); ++k) first[k] = first[k - 1] + api::Engine::countLines(parts[k - 1], format);
     std::vector<api::Engine::LinesResult> results(parts.size());
     runParallel(parts.size(), jobs, [&](api::Engine& e, std::size_t k) {
       results[k] = e.formatLines(parts[k], format, first[k], endOfInput && k + 1 == parts.size(), dependency);
@@ -660,7 +660,9 @@ PYBIND11_MODULE(_pramek, m) {
       out.append(py::make_tuple(o.key, o.type, o.defaultValue, o.min, o.max, o.description));
     return out;
   }, "Every configuration key as (key, type, default, min, max, description).");
-  m.def("_count_lines", [](const py::bytes& data) { return api::Engine::countLines(viewOf(data)); },
-        "Lines of whole lines of text as the batch command counts them.");
+  m.def("_count_lines",
+        [](const py::bytes& data, const std::string& format) { return api::Engine::countLines(viewOf(data), format); },
+        py::arg("data"), py::arg("format") = "native",
+        "Lines of whole lines of text as the batch formats count them.");
   m.attr("__version__") = api::Engine::version();
 }
