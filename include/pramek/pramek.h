@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pramek::api {
@@ -279,5 +280,38 @@ std::string writeConllu(const Analysis&, const std::string& sentIdPrefix);
 const char* uposForTag(std::string_view tag, std::string_view tagSet = "sejong");
 const char* uposOf(const Eojeol& eojeol, std::string_view tagSet = "sejong");
 const char* deprelForRelation(int code);
+
+// Word-processor documents: .docx and .odt natively, .doc through LibreOffice headless.
+// Engine::analyzeFile/analyzeFiles analyse a document into its tagged copy. A paragraph
+// takes part unless it is empty, lies in a table, holds an embedded object (picture,
+// drawing, frame, text box), a note or comment reference or a manual break.
+//
+// A failure throws DocumentError: what() names the file and the cause; windowMessage()
+// is the text a window shows ("파일을 열지 못했습니다." when the document could not be
+// opened, "CreateDispatch failed." when LibreOffice could not make a new .doc; empty
+// when what() should be shown instead).
+class DocumentError : public Error {
+ public:
+  DocumentError(const std::string& message, std::string windowMessage)
+      : Error(message), windowMessage_(std::move(windowMessage)) {}
+  const std::string& windowMessage() const { return windowMessage_; }
+
+ private:
+  std::string windowMessage_;
+};
+// True for the paths the file commands treat as documents: ".docx", ".odt", or the last
+// three characters "doc".
+bool isDocumentPath(std::string_view path);
+// The tagged copy and the workbench's work document: "report.docx" -> "reporttag.docx"
+// and "reporting.docx"; "a.doc" -> "atag.doc" and "aing.doc".
+std::string taggedDocumentPath(std::string_view path);
+std::string workDocumentPath(std::string_view path);
+// For the workbench: the text of every eligible paragraph, each followed by its
+// paragraph mark "\r", in order (split it at CR and LF into sentences).
+std::string readDocumentText(const std::string& path);
+// For the workbench: a new document at `path` (format from its extension) with one
+// paragraph per row, in order; the caller picks the rows. The file appears complete or
+// not at all.
+void writeRowsAsDocument(const std::vector<std::string>& rows, const std::string& path);
 
 }  // namespace pramek::api

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "document/internal.h"
+#include "io/output_file.h"
 
 namespace pramek::document {
 namespace {
@@ -63,48 +64,9 @@ bool readFileLimited(const std::string& path, std::size_t maxBytes, std::string&
 }
 
 bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string& error) {
-  std::string folder = ".";
-  std::string base = path;
-  if (std::size_t slash = path.rfind('/'); slash != std::string::npos) {
-    folder = slash == 0 ? "/" : path.substr(0, slash);
-    base = path.substr(slash + 1);
-  }
-  std::string temp = (folder == "/" ? "" : folder) + "/." + base + ".XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error = "cannot create a file in " + folder + " (" + errnoText() + ")";
-    return false;
-  }
-  // A new file's usual mode (mkostemp makes it 0600).
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  std::size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (!ok) error = "cannot write (" + errnoText() + ")";
-  if (ok && fsync(fd) != 0) {
-    error = "cannot write (" + errnoText() + ")";
-    ok = false;
-  }
-  if (::close(fd) != 0 && ok) {
-    error = "cannot write (" + errnoText() + ")";
-    ok = false;
-  }
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) {
-    error = "cannot rename the finished file into place (" + errnoText() + ")";
-    ok = false;
-  }
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  // The project's one writer of result files: complete files only, links followed, an
+  // existing file's mode kept.
+  return writeOutputFile(path, bytes, error);
 }
 
 TempDir::~TempDir() {

@@ -10,8 +10,8 @@ namespace pramek::document {
 // Reads a regular file of at most `maxBytes`; false with `error` naming the cause.
 bool readFileLimited(const std::string& path, std::size_t maxBytes, std::string& bytes,
                      std::string& error);
-// Writes under a temporary name (created exclusively) beside `path`, then renames it over
-// `path`; on any failure nothing is left behind and an existing `path` is untouched.
+// Writes a complete file at `path` through the project's output writer: a temporary
+// beside it takes the name only when complete; on failure an existing `path` is untouched.
 bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string& error);
 
 // A folder of the system temporary folder (mode 0700), removed with everything in it

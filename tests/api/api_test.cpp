@@ -386,3 +386,37 @@ TEST(ApiResources, MissingPairFileTheSettingsNeedStopsTheLoad) {
   options.set("tagging", "0");
   EXPECT_NO_THROW(Resources::load(options));
 }
+
+TEST_F(ApiEngine, DocumentsForTheFileRunAndTheWorkbench) {
+  TempDir dir;
+  const std::string report = (dir.path / "report.odt").string();
+  writeRowsAsDocument({"아버지가 방에 들어가신다.", "", "학교에 갔다."}, report);
+  EXPECT_EQ(readDocumentText(report), "아버지가 방에 들어가신다.\r학교에 갔다.\r");
+  EXPECT_TRUE(isDocumentPath(report));
+  EXPECT_EQ(workDocumentPath(report), (dir.path / "reporting.odt").string());
+
+  Engine engine(options);
+  FileRunResult run = engine.analyzeFile(report);
+  ASSERT_TRUE(run.failures.empty()) << run.failures[0];
+  ASSERT_EQ(run.outputs, std::vector<std::string>{taggedDocumentPath(report)});
+  // Each paragraph holds its native result (one line here, its line end dropped).
+  auto result = [&](const char* text) {
+    std::string r = engine.analyzeText(text).text;
+    return r.substr(0, r.find('\n'));
+  };
+  EXPECT_EQ(readDocumentText(run.outputs[0]),
+            result("아버지가 방에 들어가신다.") + "\r" + result("학교에 갔다.") + "\r");
+
+  const std::string bad = (dir.path / "bad.docx").string();
+  std::ofstream(bad) << "not a zip";
+  try {
+    readDocumentText(bad);
+    FAIL() << "no error";
+  } catch (const DocumentError& e) {
+    EXPECT_NE(std::string(e.what()).find(bad + ": "), std::string::npos) << e.what();
+    EXPECT_EQ(e.windowMessage(), "파일을 열지 못했습니다.");
+  }
+  run = engine.analyzeFiles({bad, report});
+  EXPECT_EQ(run.failures.size(), 1u);
+  EXPECT_EQ(run.outputs, std::vector<std::string>{taggedDocumentPath(report)});
+}
