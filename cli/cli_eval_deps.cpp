@@ -1,9 +1,12 @@
 // pramek eval-deps: scores the dependency parser against treebank trees.
+#include <cstdio>
 #include <iostream>
+#include <map>
 #include <memory>
 
 #include "cli_batch.h"
 #include "cli_commands.h"
+#include "engine/config.h"
 #include "engine/driver.h"
 #include "parser/parser.h"
 #include "text/charclass.h"
@@ -16,9 +19,9 @@ namespace {
 struct EvalDepsOptions {
   std::vector<std::string> gold;
   std::string format = "auto";
+  std::string tags = "tagger";
   bool goldTags = false;
   bool auxHeads = false;
-  bool headFinal = false;
   std::size_t limit = 0;
   std::size_t errors = 30;
 };
@@ -31,28 +34,56 @@ builder::CorpusFormat formatOf(const std::string& path, const std::string& forma
                                                  : builder::CorpusFormat::Sejong;
 }
 
-// The parser's heads for one gold sentence, from the tagger's analyses or the gold's.
-std::vector<int> parseWith(Engine& engine, const DepGoldSentence& s, bool goldTags) {
-  const std::string raw = utf8ToCp949(s.text());
+// The analyses of one gold sentence as a tagged line: the tagger's or the gold's.
+std::string taggedLine(Engine& engine, const DepGoldSentence& s, bool goldTags) {
   std::string tagged;
   if (goldTags) {
     for (const DepGoldEojeol& e : s.eojeol) {
       if (!tagged.empty()) tagged += ' ';
       tagged += utf8ToCp949(e.analysis);
     }
-  } else {
-    std::string out;
-    analyzeToText(engine, raw, nullptr, out);
-    // One analysis per eojeol, whatever sentences the engine cut the line into.
-    for (const std::string& a : splitOnBlanks(out)) {
-      if (!tagged.empty()) tagged += ' ';
-      tagged += a;
-    }
+    return tagged;
   }
-  if (tagged.empty() || !engine.parser) return {};
+  std::string out;
+  analyzeToText(engine, utf8ToCp949(s.text()), nullptr, out);
+  // One analysis per eojeol, whatever sentences the engine cut the line into.
+  for (const std::string& a : splitOnBlanks(out)) {
+    if (!tagged.empty()) tagged += ' ';
+    tagged += a;
+  }
+  return tagged;
+}
+
+// Heads of every sentence by the rule chain and by the learned stage, by sentence id.
+struct SystemHeads {
+  std::map<std::string, std::vector<int>> rules, learned;
+};
+
+SystemHeads parseAll(Engine& engine, const std::vector<DepGoldSentence>& gold, bool goldTags) {
+  SystemHeads out;
   DependencyParser& p = *engine.parser;
-  p.parseDependencies(tagged, raw);
-  return std::vector<int>(p.heads.begin(), p.heads.end());
+  const bool haveModel = p.hasAttachmentModel();
+  for (const DepGoldSentence& s : gold) {
+    const std::string tagged = taggedLine(engine, s, goldTags);
+    if (tagged.empty()) continue;
+    const std::string raw = utf8ToCp949(s.text());
+    p.useAttachmentModel = false;
+    p.parseDependencies(tagged, raw);
+    out.rules[s.id].assign(p.heads.begin(), p.heads.end());
+    if (!haveModel) continue;
+    p.useAttachmentModel = true;
+    p.parseDependencies(tagged, raw);
+    out.learned[s.id].assign(p.heads.begin(), p.heads.end());
+  }
+  p.useAttachmentModel = haveModel;
+  return out;
+}
+
+ParseGoldSentence lookupHeads(const std::map<std::string, std::vector<int>>& heads) {
+  return [&heads](const DepGoldSentence& s) {
+    auto it = heads.find(s.id);
+    return it == heads.end() ? std::vector<int>{} : it->second;
+  };
 }
 
 int runEvalDeps(CommandContext& ctx, const EvalDepsOptions& opt) {
@@ -68,30 +99,64 @@ int runEvalDeps(CommandContext& ctx, const EvalDepsOptions& opt) {
       std::cerr << "pramek eval-deps: " << path << ": skipped " << n << " (" << reason << ")\n";
   }
   if (opt.limit && gold.size() > opt.limit) gold.resize(opt.limit);
-  if (opt.headFinal) {
-    for (DepGoldSentence& s : gold)
-      rewriteHeadFinal(s, {"aux", "conj", "flat", "appos", "fixed"});
-  } else if (opt.auxHeads) {
-    for (DepGoldSentence& s : gold) auxiliariesAsHeads(s);
-  }
   if (gold.empty()) {
     std::cerr << "pramek eval-deps: no gold sentences to score\n";
     return 1;
   }
+  // The trees as the treebank gives them (or with auxiliaries as heads), and head-final.
+  std::vector<DepGoldSentence> raw = gold, headFinal = gold;
+  if (opt.auxHeads)
+    for (DepGoldSentence& s : raw) auxiliariesAsHeads(s);
+  for (DepGoldSentence& s : headFinal) rewriteHeadFinal(s, headFinalRelations());
+
   auto engine = startFromOptions(plainTaggedLine(ctx.engine), "pramek eval-deps");
   if (!engine) return 1;
   Engine& e = *engine;
-  const bool goldTags = opt.goldTags;
-  DepReport report = scoreDependencies(
-      gold, [&e, goldTags](const DepGoldSentence& s) { return parseWith(e, s, goldTags); },
-      opt.errors);
-  std::cout << (goldTags ? "analyses: gold" : "analyses: tagger")
-            << (opt.headFinal  ? ", gold made head-final (aux conj flat appos fixed)\n"
-                : opt.auxHeads ? ", auxiliaries as heads\n"
-                               : "\n") << formatDepReport(report);
+  if (!e.parser) return 1;
+  // Both parsers are scored whatever parser_model says; without the model pair only
+  // the rule chain (the loader has said why).
+  if (!e.parser->hasAttachmentModel()) e.parser->loadAttachmentModel(config().VEK_DIR);
+  const bool haveModel = e.parser->hasAttachmentModel();
+
+  std::vector<bool> modes;
+  if (opt.goldTags || opt.tags == "gold") modes = {true};
+  else if (opt.tags == "both") modes = {false, true};
+  else modes = {false};
+  const std::string rawLabel = opt.auxHeads ? "aux-heads" : "raw";
+  int64_t scored = 0;
+  for (bool goldTags : modes) {
+    const SystemHeads heads = parseAll(e, gold, goldTags);
+    const DepReport rulesRaw = scoreDependencies(raw, lookupHeads(heads.rules), opt.errors);
+    const DepReport rulesFinal = scoreDependencies(headFinal, lookupHeads(heads.rules), opt.errors);
+    DepReport learnedRaw, learnedFinal;
+    std::vector<DepColumn> columns = {{"rules " + rawLabel, &rulesRaw}};
+    if (haveModel) {
+      learnedRaw = scoreDependencies(raw, lookupHeads(heads.learned), opt.errors);
+      learnedFinal = scoreDependencies(headFinal, lookupHeads(heads.learned), opt.errors);
+      columns.push_back({"learned " + rawLabel, &learnedRaw});
+    }
+    columns.push_back({"rules head-final", &rulesFinal});
+    if (haveModel) columns.push_back({"learned head-final", &learnedFinal});
+    std::cout << (goldTags ? "analyses: gold" : "analyses: tagger")
+              << "; gold trees " << rawLabel
+              << " and head-final (aux conj flat appos fixed)\n"
+              << formatDepComparison(columns);
+    const DepReport& shown = haveModel ? learnedFinal : rulesFinal;
+    for (const std::string& note : shown.outOfStepNotes) std::cout << "  out of step: " << note << "\n";
+    std::cout << (haveModel ? "learned" : "rules") << ", head-final gold: wrong heads: too near "
+              << shown.tooNear << ", too far " << shown.tooFar << ", other side " << shown.otherSide
+              << ", root missed " << shown.missedRoot << ", false root " << shown.falseRoot << "\n";
+    std::cout << "most frequent errors (eojeol tag: gold head tag, system head tag):\n";
+    for (const auto& [kind, n] : shown.errors) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "  %7lld  ", static_cast<long long>(n));
+      std::cout << buf << kind << "\n";
+    }
+    scored += rulesRaw.sentences;
+  }
   destroyEngine(engine);
   shutdownEngine();
-  return report.sentences == 0 ? 1 : 0;
+  return scored == 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -101,19 +166,22 @@ void registerEvalDepsCommand(CLI::App& app, CommandContext& ctx) {
   CLI::App* cmd = app.add_subcommand(
       "eval-deps",
       "Score the dependency parser's heads against treebank trees (GSD CoNLL-U, or the KAIST\n"
-      "treebank), per eojeol: the unlabelled attachment share, by the gold eojeol's last\n"
-      "tag and by attachment distance, and the most frequent kinds of error.");
+      "treebank), per eojeol: the rule chain and the learned attachment stage (when its\n"
+      "model pair is there) side by side, against the trees as given and made head-final\n"
+      "(aux, conj, flat, appos and fixed chains turned round: the first depends on the next,\n"
+      "the last takes the first's head); the unlabelled attachment share, by the gold\n"
+      "eojeol's last tag and by attachment distance, and the learned stage's most frequent\n"
+      "kinds of error against the head-final trees.");
   cmd->add_option("gold", opt->gold, "gold CoNLL-U files")->required();
   cmd->add_option("--format", opt->format, "gold format (auto: kaist when the path says so)")
       ->check(CLI::IsMember({"auto", "conllu", "kaist"}));
-  cmd->add_flag("--gold-tags", opt->goldTags,
-                "parse the gold analyses instead of the tagger's (the rules alone)");
+  cmd->add_option("--tags", opt->tags,
+                  "whose analyses are parsed: the tagger's, the gold's, or both in turn")
+      ->check(CLI::IsMember({"tagger", "gold", "both"}));
+  cmd->add_flag("--gold-tags", opt->goldTags, "the same as --tags gold");
   cmd->add_flag("--aux-heads", opt->auxHeads,
                 "rewrite the gold so that a main verb depends on its auxiliary predicate, as\n"
                 "the parser attaches it (the treebanks attach the auxiliary to the verb)");
-  cmd->add_flag("--head-final", opt->headFinal,
-                "rewrite aux, conj, flat, appos and fixed the same way: the first of a chain\n"
-                "depends on the next, the last takes the first's head");
   cmd->add_option("--limit", opt->limit, "score only the first N sentences");
   cmd->add_option("--errors", opt->errors, "number of error kinds listed");
   cmd->add_option("--set", ctx.engine.overrides,

@@ -155,6 +155,21 @@ int main(int argc, char** argv) {
                   "count only the words of a homograph's definitions, not their categories and Hanja");
   build->add_option("--sense-context-weights", opt.senseContextWeights,
                     "scoring weights written into the sense model, \"alpha 0.1 tagger 1 ...\"");
+  bool noAttachment = false;
+  build->add_flag("--no-attachment-model", noAttachment,
+                  "leave out the learned attachment stage (attachment_model)");
+  build->add_option("--attach-epochs", opt.attachment.epochs,
+                    "attachment model: training passes over the trees (default 8)");
+  build->add_option("--attach-bits", opt.attachment.bits,
+                    "attachment model: the weight table holds 2^N weights (default 22)")
+      ->check(CLI::Range(8, 26));
+  build->add_option("--attach-near", opt.attachment.nearWindow,
+                    "attachment model: every head this near is a candidate; farther ones only\n"
+                    "when they are predicates, endings, the last eojeol or the rules' head (default 8)")
+      ->check(CLI::Range(1, 1000));
+  build->add_option("--attach-gsd-copies", opt.attachment.gsdCopies,
+                    "attachment model: each GSD training tree counts this many times (default 3)")
+      ->check(CLI::Range(1, 10));
   bool noEnrichment = false;
   build->add_flag("--no-enrichment", noEnrichment,
                   "leave the sense, semantic, Hanja and compound pairs empty");
@@ -218,6 +233,7 @@ int main(int argc, char** argv) {
     opt.senseContextHanja = !noSenseContextHanja;
     opt.senseContextDefinitionClasses = !noSenseContextDefinitionClasses;
     opt.enrich = !noEnrichment;
+    opt.attachmentModel = !noAttachment;
     pramek::builder::BuildSummary summary;
     std::string error;
     auto start = std::chrono::steady_clock::now();

@@ -95,6 +95,9 @@ const std::vector<Entry>& entries() {
               "1 load dictionary files that fail their integrity check anyway, with a warning"),
       integer("sense_context", &Config::sense_context, "1", 0, 1,
               "1 homograph numbers re-chosen from the whole sentence (when the dictionary has the model)"),
+      integer("parser_model", &Config::parser_model, "1", 0, 1,
+              "dependency trees: 0 the attachment rules alone; 1 the learned attachment stage "
+              "over them (attachment_model pair)"),
       special("conE_E", "real", "1", 0, 0, "join weight: ending + ending"),
       special("conEC_VX", "real", "1", 0, 0, "join weight: connective ending + auxiliary verb"),
       special("conJ_J", "real", "1", 0, 0, "join weight: particle + particle"),

@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "builder/attachment_training.h"
 #include "builder/enrich_pairs.h"
 #include "builder/keys.h"
 #include "builder/model_values.h"
@@ -1269,6 +1270,14 @@ bool buildDictionary(const BuildOptions& opt, BuildSummary& summary, std::string
       return false;
     }
   }
+  // Last, because it runs the rule chain on the finished dictionary.
+  if (opt.attachmentModel) {
+    AttachmentBuildSummary as;
+    if (!buildAttachmentModel(opt, tmp.string(), summary, as, error, log)) {
+      fs::remove_all(tmp, ec);
+      return false;
+    }
+  }
   fs::path old = out;
   old += ".old";
   fs::remove_all(old, ec);
@@ -1302,6 +1311,7 @@ std::string formatSummary(const BuildSummary& s) {
   for (const auto& [k, v] : s.skipped) o << "  skipped " << k << ": " << v << "\n";
   for (const auto& [k, v] : s.lexiconEntries) o << "lexicon " << k << ": " << v << " entries\n";
   for (const auto& [k, v] : s.senseTraining) o << k << ": " << v << "\n";
+  for (const auto& [k, v] : s.attachmentTraining) o << "attachment model: " << k << ": " << v << "\n";
   std::vector<PairSummary> pairs = s.pairs;
   std::sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
   for (const auto& p : pairs) {

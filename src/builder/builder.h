@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "builder/corpus.h"
+#include "parser/attachment.h"
 
 namespace pramek::builder {
 
@@ -82,6 +83,10 @@ struct BuildOptions {
   bool senseContextHanja = true;
   bool senseContextDefinitionClasses = true;
   std::string senseContextWeights;
+  // The learned attachment stage (the attachment_model pair), trained on the treebanks'
+  // training trees against the rule chain of the dictionary just built.
+  bool attachmentModel = true;
+  AttachmentTrainingOptions attachment;
 };
 
 struct PairSummary {
@@ -99,6 +104,7 @@ struct BuildSummary {
   int64_t excludedOverlap = 0;  // GSD train sentences also in dev or test
   std::map<std::string, int64_t> lexiconEntries;  // accepted entries per lexicon file
   std::map<std::string, int64_t> senseTraining;   // homograph examples and siblings
+  std::map<std::string, int64_t> attachmentTraining;  // trees and arcs of the model
   std::vector<PairSummary> pairs;
   std::string version;
 };

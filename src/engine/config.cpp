@@ -57,6 +57,7 @@ const KeyRule kKeys[] = {
     {"debug_msg", Kind::Integer, &Config::debug_msg},
     {"accept_damaged_dict", Kind::Integer, &Config::accept_damaged_dict},
     {"sense_context", Kind::Integer, &Config::sense_context},
+    {"parser_model", Kind::Integer, &Config::parser_model},
     {"hanja_UCS2", Kind::Integer, &Config::hanja_UCS2},
     {"ucs2le", Kind::Integer, &Config::ucs2le},
     {"preserve_spliter", Kind::Integer, &Config::preserve_spliter},
@@ -263,6 +264,7 @@ bool writeConfigFile(const Config& c, const std::string& path) {
   std::fprintf(o, "debug_msg %d\n", c.debug_msg);
   std::fprintf(o, "accept_damaged_dict %d\n", c.accept_damaged_dict);
   std::fprintf(o, "sense_context %d\n", c.sense_context);
+  std::fprintf(o, "parser_model %d\n", c.parser_model);
   for (const auto& [key, value] : c.otherKeys) {
     std::fwrite(key.data(), 1, key.size(), o);
     std::fputc(' ', o);

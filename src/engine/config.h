@@ -47,6 +47,9 @@ struct Config {
   int accept_damaged_dict = 0;
   // Homograph choice from the whole sentence after tagging (when the pair is present).
   int sense_context = 1;
+  // 0: the rule chain's trees; 1: the learned attachment stage over them (needs the
+  // attachment_model pair; without it, or with a damaged one, the rule chain's trees).
+  int parser_model = 1;
 
   std::map<std::string, std::string> otherKeys;
   std::string path;

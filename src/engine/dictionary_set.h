@@ -25,7 +25,7 @@ struct PairProblem {
 struct DictionarySet {
   DictSlot ckma, nounAttributeM, separate_compound, hadaVerb, wsd_info, wsd_info_UCS2LE,
       semantic_ctg, hanja_mapping, hanja_mapping2_UCS2LE, predicate_patterns, firstA, biLD,
-      biAD, biEF, biAF, biFF, sense_context;
+      biAD, biEF, biAF, biFF, sense_context, attachment_model;
   std::map<std::string, std::string> coarseTagMap;
   std::set<std::string> wagwaWords;
   std::vector<PairProblem> problems;  // in the order of loading

@@ -88,6 +88,14 @@ class SetLoader {
       index(set_.sense_context, "sense_context", remaining(), &discarded);
       body(set_.sense_context, "sense_context", remaining(), &discarded);
     }
+
+    // The learned attachment stage is optional too: the parser reads a missing or
+    // damaged pair as absent and keeps the rule chain's trees.
+    if (c_.parser_model != 0) {
+      std::string discarded;
+      index(set_.attachment_model, "attachment_model", remaining(), &discarded);
+      body(set_.attachment_model, "attachment_model", remaining(), &discarded);
+    }
   }
 
  private:
@@ -245,6 +253,7 @@ std::unique_ptr<Engine> createEngine(std::string& errors) {
     const std::string weights = c->lookupOther("sense_context_weights");
     if (!weights.empty()) engine->senseContext->overrideWeights(weights);
   }
+  if (c->parser_model != 0) engine->parser->loadAttachmentModel(dir);
 
   errors += engine->errors;
   if (!engine->errors.empty()) {

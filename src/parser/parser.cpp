@@ -1,11 +1,13 @@
 #include "parser/parser.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "engine/dictionary_set.h"
+#include "parser/attachment.h"
 #include "parser/rules.h"
 #include "text/charclass.h"
 
@@ -132,6 +134,71 @@ DependencyParser::DependencyParser(const std::string& directory, std::string& er
 
 DependencyParser::~DependencyParser() = default;
 
+namespace {
+
+// One warning per process, however many engines find the model missing or damaged.
+void warnAttachmentModel(const std::string& text) {
+  static std::atomic<bool> warned{false};
+  if (warned.exchange(true)) return;
+  std::fprintf(stderr, "pramek: %s; dependency trees come from the attachment rules\n",
+               text.c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+bool DependencyParser::loadAttachmentModel(const std::string& directory) {
+  attachment_.reset();
+  useAttachmentModel = false;
+  const std::string base = directory + kAttachmentPairName;
+  FileHandle dic(base + ".dic"), idx(base + ".idx");
+  const DictionarySet* set = dictionarySetOrNull();
+  // The start-up loads the pair only when parser_model asks for it; otherwise (and
+  // without a dictionary set) it is read from disk through a slot of its own.
+  DictSlot own;
+  const bool loaded = set && !set->attachment_model.moduli.empty();
+  const DictSlot& slot = loaded ? set->attachment_model : own;
+  if (!loaded && dic && idx) {
+    std::string ignored;
+    uint32_t used = 0;
+    loadIndex(own, base + ".idx", 0, used, ignored);
+    loadDic(own, base + ".dic", 0, used, ignored);
+  }
+  if (!(slot.indexData && slot.bodyData) && (!dic || !idx)) {
+    // A dictionary without the pair (built before it existed, or on purpose) is not an
+    // error: it is mentioned with the other loading messages only.
+    if (dictVerbose()) warnAttachmentModel("the dependency model " + base + " is missing");
+    return false;
+  }
+  std::string header, weights, codes;
+  auto model = std::make_unique<AttachmentModel>();
+  std::string reason = "records missing";
+  if (!lookup(slot, idx.get(), dic.get(), kAttachmentHeaderKey, header) ||
+      !lookup(slot, idx.get(), dic.get(), kAttachmentWeightsKey, weights) ||
+      !lookup(slot, idx.get(), dic.get(), kAttachmentCodesKey, codes) ||
+      !decodeAttachmentModel(header, weights, codes, *model, &reason)) {
+    warnAttachmentModel("the dependency model " + base + " is damaged (" + reason + ")");
+    return false;
+  }
+  setAttachmentModel(std::move(model));
+  return true;
+}
+
+void DependencyParser::setAttachmentModel(std::unique_ptr<AttachmentModel> model) {
+  attachment_ = std::move(model);
+  if (attachment_ && !chart_) chart_ = std::make_unique<ChartScratch>();
+  useAttachmentModel = attachment_ != nullptr;
+}
+
+void DependencyParser::applyAttachmentModel(const TaggedSentence& sentence) {
+  AttachmentSentence input = makeAttachmentSentence(sentence, heads, relations);
+  if (useAttachmentModel && attachment_) {
+    if (!chart_) chart_ = std::make_unique<ChartScratch>();
+    attachWithModel(*attachment_, input, heads, relations, *chart_);
+  }
+  if (captureAttachmentInput) *captureAttachmentInput = std::move(input);
+}
+
 bool DependencyParser::lookupPattern(std::string_view verbText, std::string& value) const {
   const DictionarySet* set = dictionarySetOrNull();
   if (!set) return false;
@@ -186,6 +253,8 @@ void DependencyParser::parseDependencies(TaggedSentence& sentence, std::string_v
 
   dep::ParseState state{*this, sentence};
   state.run();
+  if (captureAttachmentInput || (useAttachmentModel && attachment_))
+    applyAttachmentModel(sentence);
 
   for (std::size_t k = 0; k < sentence.size(); ++k) {
     if (ownMorphemes[k]) releaseMorphemes(sentence[k]);

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,9 @@
 namespace pramek {
 
 class TaggingModel;  // tagger/model.h
+struct AttachmentModel;     // parser/attachment.h
+struct AttachmentSentence;  // parser/attachment.h
+struct ChartScratch;        // parser/attachment.h
 namespace dep {
 struct ParseState;  // parser/rules.h
 }
@@ -58,12 +62,32 @@ class DependencyParser {
   // parser/rules.h). Results are the same either way; off only to cross-check that.
   bool reuseNoOpRuns = true;
 
+  // Reads the attachment_model pair of `directory` (through the dictionary set's slot
+  // when it is loaded there). On success the learned stage replaces the rule chain's
+  // heads with the best head-final tree over its scores, the rule chain's tree serving
+  // as a prior; otherwise the rule chain's trees stay. A damaged pair makes the process
+  // print one warning on standard error; a missing one only with the loading messages.
+  bool loadAttachmentModel(const std::string& directory);
+  // The learned stage runs only when a model is loaded and this is set (the loader sets
+  // it; clearing it gives the rule chain's trees with the model still loaded).
+  bool useAttachmentModel = false;
+  bool hasAttachmentModel() const { return attachment_ != nullptr; }
+  // Installs a model directly (tests, the trainer's checks); null removes it.
+  void setAttachmentModel(std::unique_ptr<AttachmentModel> model);
+  // When set, every parse leaves here what the learned stage reads of the sentence,
+  // with the rule chain's heads and codes (the builder trains on it).
+  AttachmentSentence* captureAttachmentInput = nullptr;
+
  private:
   friend struct dep::ParseState;
 
   bool lookupPattern(std::string_view verbText, std::string& value) const;
   bool lemmaInPattern(std::string_view verbText, const std::string& lemma);
 
+  void applyAttachmentModel(const TaggedSentence& sentence);
+
+  std::unique_ptr<AttachmentModel> attachment_;
+  std::unique_ptr<ChartScratch> chart_;
   std::vector<std::string> tokens_;
   std::vector<std::string> patternWords_;
   FileHandle patternDic_;

@@ -103,14 +103,17 @@ TEST_F(BuilderTest, WritesEveryFileTheEngineOpens) {
   for (const char* name : {"ckma", "nounAttributeM", "separate_compound", "hadaVerb", "wsd_info",
                            "wsd_info_UCS2LE", "semantic_ctg", "hanja_mapping",
                            "hanja_mapping2_UCS2LE", "predicate_patterns", "firstA", "biAD",
-                           "biLD", "biAF", "biEF", "biFF"}) {
+                           "biLD", "biAF", "biEF", "biFF", "attachment_model"}) {
     EXPECT_TRUE(fs::exists(out / (std::string(name) + ".dic"))) << name;
     EXPECT_TRUE(fs::exists(out / (std::string(name) + ".idx"))) << name;
   }
   EXPECT_TRUE(fs::exists(out / "wagwa-des-noun-verb.txt"));
   EXPECT_TRUE(fs::exists(out / "hadaNNG2.txt"));
   EXPECT_FALSE(fs::exists(root / "dict.building"));
-  EXPECT_EQ(s.pairs.size(), 16u);
+  EXPECT_EQ(s.pairs.size(), 17u);
+  // The attachment model learns from the same training trees, GSD's three times over.
+  EXPECT_EQ(s.attachmentTraining.at("training trees"), 3 * 3 + 2);
+  EXPECT_GT(s.attachmentTraining.at("dependents trained"), 0);
   // GSD train 3 is also in dev; KAIST DOC_T is a test document.
   EXPECT_EQ(s.excludedOverlap, 1);
   EXPECT_EQ(s.trainingSentences, 3 + 2);
@@ -327,7 +330,7 @@ TEST_F(BuilderTest, SameSourcesSameBytes) {
     EXPECT_EQ(readFile(e.path()), readFile(root / "b" / e.path().filename()))
         << e.path().filename();
   }
-  EXPECT_EQ(files, 16u * 2 + 2 + 1);
+  EXPECT_EQ(files, 17u * 2 + 2 + 1);
 }
 
 TEST_F(BuilderTest, RebuildReplacesAndFailureKeepsThePrevious) {

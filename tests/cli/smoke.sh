@@ -99,5 +99,22 @@ for code in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 21 22; do
   check "README has relation $code as --help says" grep -qF "| $code | $text |" "$readme"
 done
 
+# A damaged dependency model pair: the rule chain's trees, one warning however many
+# sentences. The dictionary is the shipped one with the pair replaced by bytes that are
+# not a pair.
+datadir=$(sed -n 's/^VEK_DIR //p' "$config")
+case "$datadir" in /*) ;; *) datadir="$(dirname "$config")/$datadir" ;; esac
+mkdir "$work/damaged"
+for f in "$datadir"/*; do ln -s "$(cd "$(dirname "$f")" && pwd)/$(basename "$f")" "$work/damaged/"; done
+rm -f "$work/damaged/attachment_model.dic" "$work/damaged/attachment_model.idx"
+head -c 3000 "$datadir/ckma.dic" > "$work/damaged/attachment_model.dic"
+head -c 40 "$datadir/ckma.idx" > "$work/damaged/attachment_model.idx"
+sed "s#^VEK_DIR .*#VEK_DIR $work/damaged/#" "$config" > "$work/damaged.cfg"
+lines=$'그는 가고 싶어 했다.\n나는 학교에 간다.\n책을 읽었다.'
+rules=$(printf '%s\n' "$lines" | "$pramek" --config "$work/damaged.cfg" --set parser_model=0 --dependency 2>/dev/null)
+out=$(printf '%s\n' "$lines" | "$pramek" --config "$work/damaged.cfg" --set parser_model=1 --dependency 2>"$work/err")
+check "damaged model: the rule chain's trees" test "$out" = "$rules"
+check "damaged model: one warning" test "$(grep -c 'dependency model' "$work/err")" -eq 1
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

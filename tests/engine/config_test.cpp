@@ -55,6 +55,7 @@ TEST_F(ConfigFileTest, DefaultsForAnEmptyFile) {
   EXPECT_EQ(c.taggingRule, 2);
   EXPECT_EQ(c.MEMORY, 0u);
   EXPECT_EQ(c.tagging, 0);
+  EXPECT_EQ(c.parser_model, 1);
   EXPECT_EQ(c.VEK_DIR, "");
   for (bool level : c.hanjaLevels) EXPECT_FALSE(level);
   EXPECT_TRUE(c.otherKeys.empty());
@@ -84,6 +85,7 @@ TEST_F(ConfigFileTest, DigitAndIntegerKeys) {
       {"hanja_to_hangul 0", &Config::hanja_to_hangul, 0},
       {"one_length_hanja_word_no_trans 1", &Config::one_length_hanja_word_no_trans, 1},
       {"preserve_newLine\t1\r", &Config::preserve_newLine, 1},
+      {"parser_model 0", &Config::parser_model, 0},
   };
   for (const Case& tc : cases) {
     Config c = read(std::string(tc.line) + "\n");
@@ -231,7 +233,7 @@ TEST_F(ConfigFileTest, WriteBackLayout) {
       "analyzeMore 3\nanalyzeMoreNNG 0\ntagging 0\nuseAD 1\nuseLD 0\nuseEF 1\nuseAF 1\nuseFF 1\n"
       "bisDepen 0\nrecursive 0\nfile_out_origin 0\nseparate_compound 0\nprobability_equation 0\n"
       "analyzeMoreMiniFreq 0\nlight 0\ntaggingRule 2\ndebug_msg 0\naccept_damaged_dict 0\n"
-      "sense_context 1\n \n; x y\nalpha a b \nzeta z\n";
+      "sense_context 1\nparser_model 1\n \n; x y\nalpha a b \nzeta z\n";
   EXPECT_EQ(slurp(out), expected);
 
   // What was written reads back to the same record.

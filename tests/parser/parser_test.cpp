@@ -21,6 +21,7 @@
 #include "engine/dictionary_set.h"
 #include "lexicon/dict_slot.h"
 #include "lexicon/pair_writer.h"
+#include "parser/attachment.h"
 #include "tagger/model.h"
 
 namespace pramek {
@@ -473,9 +474,10 @@ TEST_F(ParserRobustness, OddSentences) {
   }
 }
 
-// Random tag sequences built from morphemes that trigger every rule and marker.
-TEST_F(ParserRobustness, RandomSentences) {
-  const std::vector<std::string> morphemes = {
+// Random tag sequences built from morphemes that trigger every rule and marker, with
+// their raw lines.
+void randomSentence(std::mt19937& rng, TaggedSentence& s, std::string& raw) {
+  static const std::vector<std::string> morphemes = {
       K("학교/NNG"), K("것__01/NNB"), K("수__02/NNB"), K("등__05/NNB"), K("서울/NNP"),
       K("셋/NR"),    K("그/NP"),      K("하__01/VV"), K("되__01/VV"), K("읽/VV"),
       K("보/VX"),    K("크/VA"),      K("이/VCP"),    K("아니/VCN"),  K("하/XSV"),
@@ -489,37 +491,42 @@ TEST_F(ParserRobustness, RandomSentences) {
   };
   // Whole eojeol with the tokens that the biAD and pattern fixtures know, so that the
   // lexical attachments and the noun-predicate trials run too.
-  const std::vector<std::pair<std::string, std::string>> known = {
+  static const std::vector<std::pair<std::string, std::string>> known = {
       {K("책/NNG+을/JKO"), K("책을")},       {K("읽/VV+었/EP+다/EF"), K("읽었다")},
       {K("영어/NNG+를/JKO"), K("영어를")},   {K("수학/NNG+을/JKO"), K("수학을")},
       {K("공부/NNG"), K("공부")},            {K("공부/NNG+를/JKO"), K("공부를")},
   };
+  s.clear();
+  raw.clear();
+  const int n = 1 + static_cast<int>(rng() % 40);
+  std::vector<std::string> tokens;
+  for (int k = 0; k < n; ++k) {
+    if (rng() % 4 == 0) {
+      const auto& [analysis, token] = known[rng() % known.size()];
+      s.emplace_back(analysis, 1.0);
+      tokens.push_back(token);
+      continue;
+    }
+    std::string a;
+    const int parts = 1 + static_cast<int>(rng() % 4);
+    for (int p = 0; p < parts; ++p) {
+      if (p) a += '+';
+      a += morphemes[rng() % morphemes.size()];
+    }
+    s.emplace_back(a, 1.0);
+    tokens.push_back("w");
+  }
+  // Sometimes fewer tokens than eojeol.
+  tokens.resize(rng() % 3 == 0 ? rng() % (n + 1) : n);
+  for (const std::string& t : tokens) raw += t + " ";
+}
+
+TEST_F(ParserRobustness, RandomSentences) {
   std::mt19937 rng(20240611);
   for (int round = 0; round < 3000; ++round) {
-    const int n = 1 + static_cast<int>(rng() % 40);
     TaggedSentence s;
-    std::vector<std::string> tokens;
-    for (int k = 0; k < n; ++k) {
-      if (rng() % 4 == 0) {
-        const auto& [analysis, token] = known[rng() % known.size()];
-        s.emplace_back(analysis, 1.0);
-        tokens.push_back(token);
-        continue;
-      }
-      std::string a;
-      const int parts = 1 + static_cast<int>(rng() % 4);
-      for (int p = 0; p < parts; ++p) {
-        if (p) a += '+';
-        a += morphemes[rng() % morphemes.size()];
-      }
-      s.emplace_back(a, 1.0);
-      tokens.push_back("w");
-    }
-    // Sometimes fewer tokens than eojeol.
-    tokens.resize(rng() % 3 == 0 ? rng() % (n + 1) : n);
     std::string raw;
-    for (const std::string& t : tokens) raw += t + " ";
-
+    randomSentence(rng, s, raw);
     const std::string what = "round " + std::to_string(round);
     TaggedSentence copy = s;
     parser_->reuseNoOpRuns = false;
@@ -573,6 +580,50 @@ TEST(ParserOnRealText, EverySentenceIsATree) {
   EXPECT_GT(sentences, 1500u);
   destroyEngine(engine);
   shutdownEngine();
+}
+
+// The learned stage over the same random sentences, with a model trained on random
+// trees: every output is a head-final tree (each eojeol but the last heads to its right,
+// no arcs cross, so there is no cycle and one root), with the codes the rules use.
+TEST_F(ParserRobustness, RandomSentencesLearnedStage) {
+  std::mt19937 rng(77);
+  AttachmentTrainingOptions options;
+  options.bits = 16;
+  options.epochs = 2;
+  AttachmentTrainer trainer(options);
+  for (int k = 0; k < 200; ++k) {
+    TaggedSentence s;
+    std::string raw;
+    randomSentence(rng, s, raw);
+    AttachmentSentence input;
+    parser_->captureAttachmentInput = &input;
+    parser_->parseDependencies(s, raw);
+    parser_->captureAttachmentInput = nullptr;
+    std::vector<int32_t> gold(s.size(), -1);
+    for (std::size_t i = 0; i + 1 < s.size(); ++i)
+      gold[i] = rng() % 5 == 0 ? -1 : static_cast<int32_t>(i + 1 + rng() % (s.size() - i - 1));
+    trainer.add(std::move(input), std::move(gold));
+  }
+  AttachmentTrainingStats stats;
+  parser_->setAttachmentModel(std::make_unique<AttachmentModel>(trainer.train(stats)));
+  ASSERT_TRUE(parser_->useAttachmentModel);
+
+  for (int round = 0; round < 2000; ++round) {
+    TaggedSentence s;
+    std::string raw;
+    randomSentence(rng, s, raw);
+    parser_->parseDependencies(s, raw);
+    const std::string what = "round " + std::to_string(round);
+    expectWellFormed(s.size(), what);
+    const int32_t n = static_cast<int32_t>(s.size());
+    for (int32_t i = 0; i + 1 < n; ++i) {
+      if (n < 2) break;
+      EXPECT_GT(parser_->heads[i], i) << what;
+      for (int32_t k = i + 1; k < parser_->heads[i]; ++k)
+        EXPECT_LE(parser_->heads[k], parser_->heads[i]) << what << ": arcs cross";
+    }
+    if (HasFailure()) break;
+  }
 }
 
 }  // namespace

@@ -266,6 +266,28 @@ TEST(DepScoring, HandWorkedExample) {
                                                  {"EF: gold ROOT, system JKO", 2}}));
   EXPECT_EQ(r.errors[3].second, 1);
 
+  // By the gold eojeol's own last tag: JKO in B and B2, wrong both times; EF, the root,
+  // right in A and C, wrong in B and B2.
+  ASSERT_EQ(r.byTag.count("JKO"), 1u);
+  EXPECT_EQ(r.byTag.at("JKO").eojeol, 2);
+  EXPECT_EQ(r.byTag.at("JKO").correct, 0);
+  EXPECT_EQ(r.byTag.at("EF").eojeol, 4);
+  EXPECT_EQ(r.byTag.at("EF").correct, 2);
+
+  // Side by side with a perfect system (which also keeps D in step): one column each,
+  // tags listed from the least count given.
+  const DepReport perfect = scoreDependencies(gold, [](const DepGoldSentence& s) {
+    std::vector<int> h;
+    for (int i = 0; i < static_cast<int>(s.eojeol.size()); ++i)
+      h.push_back(s.eojeol[i].head < 0 ? i : s.eojeol[i].head);
+    return h;
+  });
+  const std::string table = formatDepComparison({{"system", &r}, {"perfect", &perfect}}, 3);
+  EXPECT_NE(table.find("  all                   14   35.71%        16  100.00%"), std::string::npos)
+      << table;
+  EXPECT_NE(table.find("    EF"), std::string::npos) << table;
+  EXPECT_EQ(table.find("    JKO"), std::string::npos) << table;  // only 2 eojeol
+
   const std::string text = formatDepReport(r);
   EXPECT_NE(text.find("sentences scored: 4, out of step (not scored): 1"), std::string::npos)
       << text;
