@@ -66,7 +66,8 @@ bool readFileLimited(const std::string& path, std::size_t maxBytes, std::string&
 bool writeFileAtomically(const std::string& path, const std::string& bytes, std::string& error) {
   // The project's one writer of result files: complete files only, links followed, an
   // existing file's mode kept.
-  return writeOutputFile(path, bytes, error);
+  // Synced to disk before it takes the name, as a document copy was before.
+  return writeOutputFile(path, bytes, error, true);
 }
 
 TempDir::~TempDir() {

@@ -244,13 +244,17 @@ bool OutputFile::openReplacement(const std::string& target, std::string& error) 
   return true;
 }
 
-bool OutputFile::commit(std::string& error) {
+bool OutputFile::commit(std::string& error, bool durable) {
   if (!file_) {
     error = "not open";
     return false;
   }
   bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
   if (!ok) error = errnoText();
+  if (ok && durable && !straight_ && ::fsync(::fileno(file_)) != 0) {
+    error = errnoText();
+    ok = false;
+  }
   if (ok && tempFd_ >= 0) {
     // Give the unnamed file its name: directly when the target does not exist yet,
     // otherwise under a temporary name renamed over the target.
@@ -315,14 +319,15 @@ void removeResultFile(const std::string& path) {
   if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
 }
 
-bool writeOutputFile(const std::string& path, std::string_view bytes, std::string& error) {
+bool writeOutputFile(const std::string& path, std::string_view bytes, std::string& error,
+                     bool durable) {
   OutputFile out;
   if (!out.open(path, error)) return false;
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out.file()) != bytes.size()) {
     error = errnoText();
     return false;
   }
-  return out.commit(error);
+  return out.commit(error, durable);
 }
 
 }  // namespace pramek

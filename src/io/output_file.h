@@ -38,8 +38,9 @@ class OutputFile {
   std::FILE* file() const { return file_; }
   // True when the content replaces a file only at commit().
   bool replacesAtCommit() const { return tempFd_ >= 0 || !tempPath_.empty(); }
-  // Flushes and closes, checking every step, and puts a replacement in place.
-  bool commit(std::string& error);
+  // Flushes and closes, checking every step, and puts a replacement in place; with
+  // `durable`, the content reaches the disk (fsync) before it takes the name.
+  bool commit(std::string& error, bool durable = false);
   // Drops an uncommitted replacement (also done by the destructor); a stream written
   // straight through keeps what it received.
   void discard();
@@ -59,8 +60,9 @@ class OutputFile {
 // file goes; a link, device, FIFO or socket at the path stays.
 void removeResultFile(const std::string& path);
 
-// Writes `bytes` through an OutputFile.
-bool writeOutputFile(const std::string& path, std::string_view bytes, std::string& error);
+// Writes `bytes` through an OutputFile (`durable`: see commit).
+bool writeOutputFile(const std::string& path, std::string_view bytes, std::string& error,
+                     bool durable = false);
 
 // Removes the named temporaries of `name` in `folder` whose process has gone.
 void removeStaleTemporaries(const std::string& folder, const std::string& name);
