@@ -9,7 +9,9 @@ dev sets in ../shared/data, then analyses it
 and prints characters per second, the speed-up over one worker, and the memory of each
 worker process: its peak proportional set size (shared pages divided among the
 processes that map them, so the shared-memory dictionaries count once per machine)
-and its peak resident size (which counts them in full in every process). The analysis
+and its peak resident size (which counts them in full in every process), beside the
+worker's Pss before its analyser was made (Python and Dask alone) and the size of the
+shared-memory regions it maps. The analysis
 cache is off, as in throughput.sh, so that repeated sentences cost as much as new ones.
 Every merged Dask result is compared byte for byte with the command's.
 
@@ -72,6 +74,20 @@ def pss_kib(pid):
     return values.get("Pss", 0), values.get("Rss", 0)
 
 
+def shared_memory_kib(pid):
+    """Size of the named shared-memory regions (the dictionaries) a process maps."""
+    total = 0
+    try:
+        with open(f"/proc/{pid}/maps") as f:
+            for line in f:
+                if "/dev/shm/" in line:
+                    start, end = (int(x, 16) for x in line.split()[0].split("-"))
+                    total += end - start
+    except OSError:
+        pass
+    return total // 1024
+
+
 class Sampler(threading.Thread):
     """Peak Pss and Rss of each of a set of processes, sampled every 0.2 s."""
 
@@ -104,7 +120,7 @@ def main():
     root = os.path.dirname(here)
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--build", default=os.path.join(root, "build"))
-    ap.add_argument("--data", default=os.path.join(root, "..", "shared", "data"))
+    ap.add_argument("--data", default=os.environ.get("PRAMEK_DATA", os.path.join(root, "..", "shared", "data")))
     ap.add_argument("--megabytes", type=float, default=50)
     ap.add_argument("--workers", default="1,2,4,8")
     ap.add_argument("--shard-size", default="1MiB")
@@ -134,6 +150,7 @@ def main():
         client = Client(cluster)
         startup = time.monotonic() - started
         pids = list(client.run(os.getpid).values())
+        idle = max(pss_kib(pid)[0] for pid in pids)
         out_dir = os.path.join(work, f"dask-{n}")
         sampler = Sampler(pids)
         sampler.start()
@@ -141,6 +158,7 @@ def main():
                                             config=config, cache=0)
         sampler.stop.set()
         sampler.join()
+        shm = max(shared_memory_kib(pid) for pid in pids)
         client.close()
         cluster.close()
         if summary.failures:
@@ -151,7 +169,7 @@ def main():
         same = subprocess.run(["cmp", "-s", cmd_out, summary.outputs[0]]).returncode == 0
         pss = [p for p, _ in sampler.peak.values()]
         rss = [r for _, r in sampler.peak.values()]
-        rows.append((n, startup, dask_s, cmd_s, max(pss), max(rss), cmd_rss, same))
+        rows.append((n, startup, dask_s, cmd_s, idle, max(pss), max(rss), shm, cmd_rss, same))
         print(f"  {n} workers: dask {dask_s:.1f} s (cluster start {startup:.1f} s), "
               f"command -j {n} {cmd_s:.1f} s, identical output: {same}", flush=True)
         os.unlink(cmd_out)
@@ -161,12 +179,12 @@ def main():
     base_dask, base_cmd = rows[0][2], rows[0][3]
     print()
     print("| workers | Dask s | Dask chars/s | speed-up | `analyze -j N` s | chars/s | speed-up "
-          "| peak Pss per worker | peak RSS per worker | command peak RSS | same bytes |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|")
-    for n, _, dask_s, cmd_s, pss, rss, cmd_rss, same in rows:
+          "| worker Pss idle / peak | worker peak RSS | dictionaries mapped (shared) | command peak RSS | same bytes |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
+    for n, _, dask_s, cmd_s, idle, pss, rss, shm, cmd_rss, same in rows:
         print(f"| {n} | {dask_s:.1f} | {nchars / dask_s:,.0f} | {base_dask / dask_s:.2f} | {cmd_s:.1f} | "
-              f"{nchars / cmd_s:,.0f} | {base_cmd / cmd_s:.2f} | {pss / 1024:.0f} MiB | {rss / 1024:.0f} MiB | "
-              f"{cmd_rss / 1024:.0f} MiB | {'yes' if same else 'NO'} |")
+              f"{nchars / cmd_s:,.0f} | {base_cmd / cmd_s:.2f} | {idle / 1024:.0f} / {pss / 1024:.0f} MiB | "
+              f"{rss / 1024:.0f} MiB | {shm / 1024:.0f} MiB | {cmd_rss / 1024:.0f} MiB | {'yes' if same else 'NO'} |")
     print(f"load average after: {os.getloadavg()[0]:.1f}")
     subprocess.run(["rm", "-rf", work])
 

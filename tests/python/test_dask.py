@@ -160,3 +160,16 @@ def test_bad_inputs_are_reported_and_the_run_goes_on(client, command, config, tm
     # An analyser the workers cannot make is the analyser's error.
     with pytest.raises(ValueError, match="TAG_STYLE"):
         pramek.dask.analyze_files(client, [good], tmp_path / "out4", config=config, TAG_STYLE=9)
+
+
+def test_the_command_on_a_local_cluster(command, config, tmp_path):
+    good = write(tmp_path / "good.txt", corpus_lines(50))
+    base = [sys.executable, "-m", "pramek.dask", "--local", "2", "--config", config, "--set", "cache=0"]
+    run = subprocess.run(base + ["--out", str(tmp_path / "out"), str(good), str(tmp_path / "missing.txt")],
+                         capture_output=True, text=True, timeout=120)
+    # A failed input is reported and makes the exit status 1; the other is done.
+    assert run.returncode == 1 and "missing.txt" in run.stdout and "1 failures" in run.stdout
+    assert read(tmp_path / "out" / "good.txt.tag") == command(good, "cache=0")
+    bad = subprocess.run(base + ["--set", "NOPE=1", "--out", str(tmp_path / "out2"), str(good)],
+                         capture_output=True, text=True, timeout=120)
+    assert bad.returncode == 1 and "NOPE" in bad.stderr

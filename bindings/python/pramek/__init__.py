@@ -38,8 +38,8 @@ _HERE = os.path.dirname(os.path.abspath(__file__))
 
 def default_config() -> str:
     """The configuration used when none is given: $PRAMEK_CONFIG, else the dictionary
-    installed with the package, else the one of the build tree or installation prefix
-    this package was built for. Raises Error when there is none."""
+    inside the package (pip install), else the one of the build tree or of the
+    installation prefix (cmake --install). Raises Error when there is none."""
     candidates = []
     env = os.environ.get("PRAMEK_CONFIG")
     if env:
@@ -48,7 +48,7 @@ def default_config() -> str:
     try:
         from . import _paths
 
-        candidates += list(_paths.CONFIGS)
+        candidates += [os.path.normpath(os.path.join(_HERE, p)) for p in _paths.CONFIGS]
     except ImportError:
         pass
     for path in candidates:
@@ -98,7 +98,7 @@ class Analyzer(_Analyzer):
                 Unknown keys and values out of range raise ValueError naming the key;
                 option_table() lists every key with its range.
 
-    A missing or damaged dictionary raises pramek.Error naming the file. Two analysers
+    A missing dictionary or configuration raises pramek.Error naming the file. Two analysers
     in one process may have different options; analysers over the same dictionary
     folder share one loaded copy. An analyser may be used from several threads (calls
     take turns); analyze_many runs engines on several C++ threads at once.

@@ -647,10 +647,13 @@ PYBIND11_MODULE(_pramek, m) {
       .def("split_sentences", &Analyzer::splitSentences, py::arg("text"))
       .def("add_user_word", &Analyzer::addUserWord, py::arg("word"), py::arg("analysis"))
       .def("load_user_dictionary", &Analyzer::loadUserDictionary, py::arg("path"))
-      .def("option", &Analyzer::option, py::arg("key"))
-      .def_property_readonly("dict_dir", &Analyzer::dictionaryDir)
-      .def_property_readonly("config", &Analyzer::configPath)
-      .def_property_readonly("warnings", &Analyzer::warnings)
+      .def("option", &Analyzer::option, py::arg("key"),
+           "The value of a configuration key as the configuration file writes it.")
+      .def_property_readonly("dict_dir", &Analyzer::dictionaryDir, "The dictionary folder in use.")
+      .def_property_readonly("config", &Analyzer::configPath, "The configuration file the options came from.")
+      .def_property_readonly("warnings", &Analyzer::warnings,
+                             "Values out of range in the configuration file and dictionary files "
+                             "the engine runs without, one message each.")
       .def("_format_lines", &Analyzer::formatLines, py::arg("data"), py::arg("format"),
            py::arg("first_line"), py::arg("end_of_input"), py::arg("n_jobs"), py::arg("dependency") = false);
 
