@@ -76,6 +76,26 @@ TEST_F(EngineFixture, DroppedFilesMixTextAndDocuments) {
   EXPECT_FALSE(exists(path("ctag.docx")));
 }
 
+// The text file's entry with its time, then the .doc's tagged copy.
+TEST_F(EngineFixture, DroppedTextAndDocFiles) {
+  if (!document::officeAvailable()) GTEST_SKIP() << "LibreOffice is not installed";
+  start();
+  putCp949("a.txt", "나는 간다\n");
+  document::Error error;
+  ASSERT_TRUE(document::writeRowsAsDocument({"너도 와"}, path("b.doc"), error)) << error.message;
+  std::string log, errors;
+  EXPECT_EQ(analyzeDroppedFiles(*engine_, {path("a.txt"), path("b.doc")}, log, errors), 0) << errors;
+  const std::string head = path("a.txt.tag") + "\t분석 완료..\r\n";
+  const std::string tail = path("btag.doc") + "\t분석 완료..\r\n";
+  ASSERT_GT(log.size(), head.size() + tail.size()) << log;
+  EXPECT_EQ(log.substr(0, head.size()), head);
+  EXPECT_TRUE(testing::isTimeText(log.substr(head.size(), log.size() - head.size() - tail.size() - 2))) << log;
+  EXPECT_EQ(log.substr(log.size() - tail.size() - 2), "\r\n" + tail);
+  std::string text;
+  ASSERT_TRUE(document::readDocumentText(path("btag.doc"), text, error)) << error.message;
+  EXPECT_EQ(text, withoutLineEnds(paragraphAnalyzer(*engine_)("너도 와")) + "\r");
+}
+
 TEST_F(EngineFixture, WithoutLibreOfficeTheBatchEndsAtTheDoc) {
   start();
   const char* old = std::getenv("PRAMEK_SOFFICE");

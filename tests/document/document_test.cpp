@@ -515,12 +515,15 @@ TEST_F(DocumentWithOffice, DocRoundTripTagsTheEligibleParagraphs) {
   std::string doc, error;
   ASSERT_TRUE(convertWithOffice(dir.file("report.docx"), dir.path, "doc", "MS Word 97", doc, error)) << error;
   ASSERT_EQ(doc, dir.file("report.doc"));
+  // A name that looks like an option reaches LibreOffice as no argument at all.
+  fs::rename(doc, dir.file("-report.doc"));
+  doc = dir.file("-report.doc");
   const std::string original = slurp(doc);
 
   TagOutcome outcome;
   Error err;
   ASSERT_TRUE(tagDocument(doc, fakeAnalysis, outcome, err)) << err.message;
-  EXPECT_EQ(outcome.outputPath, dir.file("reporttag.doc"));
+  EXPECT_EQ(outcome.outputPath, dir.file("-reporttag.doc"));
   EXPECT_EQ(outcome.tagged, 2u);
   EXPECT_EQ(slurp(doc), original);
 
