@@ -98,6 +98,12 @@ class MainWindow : public QDialog {
   // Destroys the engine and ends its thread; safe to call twice.
   void shutdown();
   EngineWorker* worker() const { return worker_; }
+  // The controls the correction workbench fills and reads.
+  QTabWidget* tabs() const { return tabs_; }
+  QTreeWidget* sentenceList() const { return sentenceList_; }
+  QTreeWidget* eojeolList() const { return eojeolList_; }
+  QTextEdit* logPane() const { return log_; }
+  QPushButton* applyCorrectionButton() const { return applyCorrection_; }
 
  private:
   void buildControls();

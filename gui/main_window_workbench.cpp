@@ -1,6 +1,9 @@
-// The window's side of the correction workbench: its buttons, keypad keys and the
-// loading of a chosen or dropped file. The workbench itself is not part of this build
-// yet, so each command says so in the log pane.
+// The window's side of the correction workbench: its buttons (1001, 1017, 1031, 1024,
+// 1022), keypad keys 4, 5, 6 and 8, and openWorkbench, which a chosen or dropped file
+// reaches with its corpus mode. The workbench itself is not part of this build yet, so
+// each command says so in the log pane and a message box; the workbench replaces these
+// bodies with its own calls (its lists and log pane are reachable through the window's
+// accessors, and the engine through worker()).
 #include <QTextEdit>
 
 #include "main_window.h"

@@ -17,10 +17,22 @@ namespace pramek::gui::test {
 inline QString shippedConfig() { return QStringLiteral(PRAMEK_BINARY_DIR "/dict/vekcfg.txt"); }
 inline QString shippedData() { return QStringLiteral(PRAMEK_BINARY_DIR "/dict/data/"); }
 
-// A copy of the shipped configuration in `dir` with VEK_DIR pointing at `dataDir` and
-// each "KEY value" of `overrides` replacing its line (or added). Returns its path.
+// A dictionary folder in `dir` whose files are links to the shipped ones, so that what a
+// test writes there (the user dictionary) stays out of the shipped folder.
+inline QString linkedData(const QString& dir) {
+  const QString data = dir + QStringLiteral("/data/");
+  QDir().mkpath(data);
+  for (const QString& name : QDir(shippedData()).entryList(QDir::Files))
+    QFile::link(shippedData() + name, data + name);
+  return data;
+}
+
+// A copy of the shipped configuration in `dir` with VEK_DIR pointing at `dataDir` (by
+// default a linked copy of the shipped folder in `dir`) and each "KEY value" of
+// `overrides` replacing its line (or added). Returns its path.
 inline QString writeConfig(const QString& dir, const QStringList& overrides = {},
-                           const QString& dataDir = shippedData()) {
+                           QString dataDir = QString()) {
+  if (dataDir.isEmpty()) dataDir = linkedData(dir);
   QFile in(shippedConfig());
   in.open(QIODevice::ReadOnly);
   QStringList lines = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));

@@ -329,7 +329,7 @@ class OptionsDialogTest : public QObject {
     const QStringList lines = QString::fromUtf8(readBytes(config)).split(QLatin1Char('\n'));
     // The fixed layout: MEMORY first, known keys in order, then the other keys sorted.
     QVERIFY(lines[0].startsWith(QStringLiteral("MEMORY ")));
-    QCOMPARE(lines[1], QStringLiteral("VEK_DIR ") + shippedData());
+    QCOMPARE(lines[1], QStringLiteral("VEK_DIR ") + dir.path() + QStringLiteral("/data/"));
     QCOMPARE(lines[2], QStringLiteral("TAG_STYLE 1"));
     QVERIFY(lines.contains(QStringLiteral("analyzeMore 4")));
     QVERIFY(lines.contains(QStringLiteral("analyzeMoreNNG 1")));
@@ -339,6 +339,9 @@ class OptionsDialogTest : public QObject {
     QVERIFY(!lines.join(QLatin1Char('\n')).contains(QLatin1Char(';')));
     // No temporary file is left beside it.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("vekcfg.txt")});
+    // The user dictionary went to the configured folder, not the shipped one.
+    QVERIFY(QFile::exists(dir.path() + QStringLiteral("/data/customDic.txt")));
+    QVERIFY(!QFile::exists(shippedData() + QStringLiteral("customDic.txt")));
 
     // The next analysis uses the coarse tag set.
     auto* input = w.findChild<QLineEdit*>(QStringLiteral("1000"));
@@ -348,6 +351,31 @@ class OptionsDialogTest : public QObject {
     QVERIFY(done.wait(20000));
     const QString tagged = w.resultText.section(u("\r\n"), 2, 2);
     QCOMPARE(tagged, u("나__01/NP+는/JO 가__01/VV+ㄴ다/EM"));
+  }
+
+  // A new memory budget rebuilds the engine, which analyses as before.
+  void memoryChangeRebuildsTheEngine() {
+    QTemporaryDir dir;
+    const QString config = writeConfig(dir.path(), {QStringLiteral("MEMORY 300")});
+    TestWindow w(config);
+    w.show();
+    QVERIFY(w.waitStarted());
+    w.onDialog = [](QDialog& d) {
+      qobject_cast<QSlider*>(d.findChild<QWidget*>(QStringLiteral("1054")))->setValue(500);
+      qobject_cast<QAbstractButton*>(d.findChild<QWidget*>(QStringLiteral("1")))->click();
+      return d.result();
+    };
+    QSignalSpy applied(&w, &MainWindow::settingsApplied);
+    w.onOptions();
+    QVERIFY(applied.wait(30000));
+    QVERIFY(applied.at(0).at(0).toBool());
+    QVERIFY(w.engineReady());
+    QVERIFY(QString::fromUtf8(readBytes(config)).startsWith(QStringLiteral("MEMORY 500\n")));
+    w.findChild<QLineEdit*>(QStringLiteral("1000"))->setText(u("나는 간다"));
+    QSignalSpy done(&w, &MainWindow::inputAnalysed);
+    w.onInputAnalysis();
+    QVERIFY(done.wait(20000));
+    QCOMPARE(w.resultText.section(u("\r\n"), 2, 2), u("나__01/NP+는/JX 가__01/VV+ㄴ다/EF"));
   }
 };
 

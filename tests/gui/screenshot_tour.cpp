@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QSignalSpy>
@@ -81,7 +82,12 @@ int main(int argc, char** argv) {
       return 1;
     }
     QString text = QString::fromUtf8(in.readAll());
-    const QString dataDir = QFileInfo(in.fileName()).absolutePath() + "/data/";
+    // Its dictionary folder as links, so that the user dictionary the options dialog
+    // creates stays out of the shipped folder.
+    const QString shipped = QFileInfo(in.fileName()).absolutePath() + "/data/";
+    const QString dataDir = work.path() + "/data/";
+    QDir().mkpath(dataDir);
+    for (const QString& name : QDir(shipped).entryList(QDir::Files)) QFile::link(shipped + name, dataDir + name);
     QStringList lines = text.split('\n');
     for (QString& l : lines)
       if (l.startsWith("VEK_DIR ")) l = "VEK_DIR " + dataDir;
