@@ -176,6 +176,8 @@ void MainWindow::buildControls() {
   input_ = new QLineEdit(this);
   input_->setObjectName(QStringLiteral("1000"));
   input_->setGeometry(units_.rect(19, 41, 375, 12));
+  // A long paste arrives whole; the analysis then cuts it and says so.
+  input_->setMaxLength(1 << 20);
   analyze_ = new QPushButton(u("입력분석"), this);
   analyze_->setObjectName(QStringLiteral("1033"));
   analyze_->setGeometry(units_.rect(400, 39, 61, 16));

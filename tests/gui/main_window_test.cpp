@@ -261,11 +261,11 @@ class MainWindowTest : public QObject {
     w.show();
     QVERIFY(w.waitStarted());
     auto* input = static_cast<QLineEdit*>(control(w, 1000));
-    input->setMaxLength(200000);
     QString text;
     while (text.size() < 100000) text += u("가나다라 ");
     text.truncate(100000);
     QVERIFY(typeAndEnter(w, text));
+    QCOMPARE(input->text().size(), 100000);  // the line holds the whole paste
     // "가나다라 " is 9 bytes in the engine's code page: 4,999 bytes keep 555 whole groups
     // and the two syllables after them.
     const int kept = keptInputLength(text.toStdU16String(), MainWindow::kInputLimit - 1);
@@ -273,6 +273,8 @@ class MainWindowTest : public QObject {
     QVERIFY2(w.resultText.contains(u("입력이 5000바이트를 넘어 앞의 %1자만 분석했습니다.").arg(kept)),
              qPrintable(w.resultText.right(200)));
     QVERIFY(w.resultText.startsWith(u(kTaggingHeader)));
+    // The tagged line covers the kept part: 555 eojeols and the cut one.
+    QCOMPARE(w.resultText.section(u("\r\n"), 2, 2).count(QLatin1Char(' ')) + 1, 556);
   }
 
   void missingConfigurationOpensWithItsError() {
