@@ -323,41 +323,6 @@ void escapeNulBytes(std::string& cp949) {
   cp949 = std::move(out);
 }
 
-std::string controlPicturesFor(std::string_view cp949) {
-  auto isControl = [](unsigned u) { return (u < 0x20 && u != '\t' && u != '\n') || u == 0x7F; };
-  auto picture = [](unsigned u) { return static_cast<char16_t>(u == 0x7F ? 0x2421 : 0x2400 + u); };
-  std::string out;
-  out.reserve(cp949.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(cp949.data());
-  const std::size_t n = cp949.size();
-  std::size_t run = 0;  // row-0xC9 characters just before i: triples start at multiples of 3
-  for (std::size_t i = 0; i < n;) {
-    if (p[i] != kEscapeLead) run = 0;
-    if (p[i] < 0x80) {
-      if (isControl(p[i])) appendEscape(out, picture(p[i]));
-      else out.push_back(static_cast<char>(p[i]));
-      ++i;
-      continue;
-    }
-    if (p[i] == kEscapeLead && run % 3 == 0 && i + 5 < n && p[i + 2] == kEscapeLead &&
-        p[i + 4] == kEscapeLead) {
-      const unsigned u = (p[i + 1] - 0xA1u) * kEscapeBase * kEscapeBase + (p[i + 3] - 0xA1u) * kEscapeBase +
-                         (p[i + 5] - 0xA1u);
-      if (p[i + 1] >= 0xA1 && p[i + 3] >= 0xA1 && p[i + 5] >= 0xA1 && isControl(u)) {
-        appendEscape(out, picture(u));
-        i += 6;
-        continue;
-      }
-    }
-    // Any other two-byte character (or a lone lead byte at the end) as it is.
-    if (p[i] == kEscapeLead) ++run;
-    const std::size_t len = i + 1 < n ? 2 : 1;
-    out.append(cp949.substr(i, len));
-    i += len;
-  }
-  return out;
-}
-
 std::string utf8ToCp949(std::string_view utf8, std::vector<Utf8Problem>* problems) {
   thread_local std::u16string scratch;
   scratch.clear();

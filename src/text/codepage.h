@@ -58,10 +58,6 @@ std::string cp949ToUtf8(std::string_view cp949);
 // replace every NUL by the escape of U+0000 first, so the NUL travels as a symbol (SW) and
 // the text after it is analysed too; cp949ToUtf8 gives the NUL back.
 void escapeNulBytes(std::string& cp949);
-// For line formats that must not hold raw control characters (CoNLL-U): every control
-// character but tab and LF, escaped or not, becomes its Unicode control picture
-// (U+2400 + c, U+2421 for DEL), carried as an escape. Other bytes are unchanged.
-std::string controlPicturesFor(std::string_view cp949);
 
 // True when the text is valid UTF-8 (ASCII included).
 bool isValidUtf8(std::string_view text);

@@ -247,24 +247,14 @@ TEST(Utf8Checks, ValidityAndDetection) {
   }
 }
 
-TEST(ControlBytes, NulTravelsAsASymbolAndControlsBecomePictures) {
-  std::string text("a\0b", 3);
+TEST(ControlBytes, NulTravelsAsASymbol) {
+  std::string text("a\0b\0", 4);
   escapeNulBytes(text);
   EXPECT_EQ(text.find('\0'), std::string::npos);
-  EXPECT_EQ(cp949ToUtf8(text), std::string("a\0b", 3));  // given back unchanged
-  struct Case {
-    std::string name, input, utf8;
-  };
-  const std::string hanEscaped = utf8ToCp949("\u4508");  // a character CP949 lacks, escaped
-  const Case cases[] = {
-      {"NUL, escaped", text, "a\u2400b"},
-      {"raw controls", "x\x01y\x1Fz\x7F", "x\u2401y\u241Fz\u2421"},
-      {"tab and LF stay", "a\tb\n", "a\tb\n"},
-      {"Hangul and escapes untouched", utf8ToCp949("가😀나"), "가😀나"},
-      // An escape whose later digits look like a control's first ones is not cut apart.
-      {"aligned on triples", hanEscaped + utf8ToCp949("\u0101"), "\u4508\u0101"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(cp949ToUtf8(controlPicturesFor(c.input)), c.utf8) << c.name;
+  EXPECT_EQ(cp949ToUtf8(text), std::string("a\0b\0", 4));  // given back unchanged
+  std::string plain = "abc";
+  escapeNulBytes(plain);
+  EXPECT_EQ(plain, "abc");
 }
 
 TEST(Codepage, ThreadsConvertIndependently) {
