@@ -244,3 +244,26 @@ def test_missing_dictionary_names_the_file(config, tmp_path):
             os.symlink(os.path.join(source, name), partial / name)
     with pytest.raises(pramek.Error, match="ckma"):
         pramek.Analyzer(config, dict_dir=partial)
+
+
+@pytest.mark.parametrize("text", [
+    "",
+    "   \t\r\n  ",
+    "가\x00나 다\x01라\x7f",
+    "가" * 20000,                       # one eojeol longer than the engine cuts
+    "한국어 " * 5000,
+    "\ufeff앞의 표시 \u200b폭 없는 빈칸\u3000전각 빈칸",
+    "".join(chr(c) for c in range(0x20, 0x3000, 37)),
+    "\U0010ffff\U000e0001 끝",
+])
+def test_odd_text_never_crashes(analyzer, text):
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", pramek.InputWarning)
+        sentences = analyzer.analyze(text, n_best=2, parse=True)
+    covered = "".join(e.form for s in sentences for e in s.eojeols)
+    # Every character but the blanks is in some eojeol, once.
+    assert covered == "".join(c for c in text if c not in " \t\r\n")
+    for s in sentences:
+        for e in s.eojeols:
+            assert text[e.start:e.end] == e.form
+    analyzer.tag(text)
