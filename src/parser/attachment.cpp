@@ -160,8 +160,9 @@ Between scanBetween(const AttachmentSentence& s, int i, int h) {
   return b;
 }
 
-// Scores with a raw weight table (the trainer scores with its current weights).
-void scoreWith(const float* w, uint32_t bits, int32_t nearWindow, const AttachmentSentence& s,
+// Scores with a weight lookup: the trainer's floats or a model's byte table.
+template <class Weight>
+void scoreWith(const Weight& w, uint32_t bits, int32_t nearWindow, const AttachmentSentence& s,
                std::vector<float>& scores) {
   const int n = static_cast<int>(s.eojeol.size());
   scores.assign(static_cast<std::size_t>(n) * n, kNoArc);
@@ -179,7 +180,7 @@ void scoreWith(const float* w, uint32_t bits, int32_t nearWindow, const Attachme
         int count = 0;
         forEachFeature(s, i, h, b, bits, [&](uint32_t f) { index[count++] = f; });
         float sum = 0;
-        for (int k = 0; k < count; ++k) sum += w[index[k]];
+        for (int k = 0; k < count; ++k) sum += w(index[k]);
         scores[static_cast<std::size_t>(h) * n + i] = sum;
       }
       b.predicates += g.predicate ? 1 : 0;
@@ -226,7 +227,8 @@ uint64_t checksum(std::string_view weights, std::string_view codes) {
 }
 
 constexpr const char* kMagic = "pramek-attachment";
-constexpr uint64_t kFormatVersion = 1;
+constexpr uint64_t kFormatVersion = 2;
+constexpr std::size_t kLevelBytes = 256 * 4;
 
 const std::set<int32_t>& knownCodes() {
   static const std::set<int32_t> codes = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
@@ -300,13 +302,32 @@ AttachmentSentence makeAttachmentSentence(const TaggedSentence& sentence,
   return out;
 }
 
+void AttachmentModel::quantise(const std::vector<float>& full) {
+  float top = 0;
+  for (float v : full) top = std::max(top, std::fabs(v));
+  // Level 128 + q holds sign(q) (q/127)^2 top, for q = -127 ... 127; level 0 is unused.
+  for (int q = -127; q <= 127; ++q) {
+    const float x = static_cast<float>(q) / 127.0f;
+    levels[128 + q] = (q < 0 ? -1.0f : 1.0f) * x * x * top;
+  }
+  levels[0] = levels[1];
+  weights.assign(full.size(), 128);
+  if (top == 0) return;
+  for (std::size_t k = 0; k < full.size(); ++k) {
+    const float r = std::sqrt(std::fabs(full[k]) / top) * 127.0f;
+    const int q = std::min(127, static_cast<int>(std::lround(r)));
+    weights[k] = static_cast<uint8_t>(128 + (full[k] < 0 ? -q : q));
+  }
+}
+
 int32_t AttachmentModel::relationFor(const AttachmentEojeol& e) const {
   auto it = codeByTag.find(e.lastContentTagText);
   return it == codeByTag.end() ? defaultCode : it->second;
 }
 
 void scoreArcs(const AttachmentModel& model, const AttachmentSentence& s, std::vector<float>& scores) {
-  scoreWith(model.weights.data(), model.bits, model.nearWindow, s, scores);
+  scoreWith([&model](uint32_t f) { return model.weight(f); }, model.bits, model.nearWindow, s,
+            scores);
 }
 
 std::vector<int32_t> decodeHeadFinal(const std::vector<float>& scores, int32_t n,
@@ -372,12 +393,14 @@ bool attachWithModel(const AttachmentModel& model, const AttachmentSentence& s,
 }
 
 std::vector<PairRecord> encodeAttachmentModel(const AttachmentModel& model) {
-  std::string weights(model.weights.size() * 4, '\0');
-  for (std::size_t k = 0; k < model.weights.size(); ++k) {
+  // The 256 levels as little-endian floats, then one byte per weight.
+  std::string weights(kLevelBytes + model.weights.size(), '\0');
+  for (int k = 0; k < 256; ++k) {
     uint32_t v;
-    std::memcpy(&v, &model.weights[k], 4);
+    std::memcpy(&v, &model.levels[k], 4);
     for (int b = 0; b < 4; ++b) weights[4 * k + b] = static_cast<char>((v >> (8 * b)) & 0xff);
   }
+  std::memcpy(weights.data() + kLevelBytes, model.weights.data(), model.weights.size());
   const std::string codes = encodeCodes(model);
   const std::string header = std::string(kMagic) + " " + std::to_string(kFormatVersion) +
                              " bits " + std::to_string(model.bits) + " near " +
@@ -402,18 +425,21 @@ bool decodeAttachmentModel(std::string_view header, std::string_view weights,
       !readNumber(header, nearWindow) || !readWord(header, "checksum") || !readNumber(header, sum))
     return fail("damaged model header");
   if (bits < 8 || bits > 26 || nearWindow > 1000) return fail("model header out of range");
-  if (weights.size() != (std::size_t{4} << bits)) return fail("weight table of the wrong size");
+  if (weights.size() != kLevelBytes + (std::size_t{1} << bits))
+    return fail("weight table of the wrong size");
   if (checksum(weights, codes) != sum) return fail("model checksum does not match");
   AttachmentModel m;
   m.bits = static_cast<uint32_t>(bits);
   m.nearWindow = static_cast<int32_t>(nearWindow);
-  m.weights.resize(std::size_t{1} << bits);
-  for (std::size_t k = 0; k < m.weights.size(); ++k) {
+  for (int k = 0; k < 256; ++k) {
     uint32_t v = 0;
     for (int b = 0; b < 4; ++b) v |= static_cast<uint32_t>(static_cast<unsigned char>(weights[4 * k + b])) << (8 * b);
-    std::memcpy(&m.weights[k], &v, 4);
-    if (!std::isfinite(m.weights[k])) return fail("weight that is not a number");
+    std::memcpy(&m.levels[k], &v, 4);
+    if (!std::isfinite(m.levels[k]) || std::fabs(m.levels[k]) > 1e6f)
+      return fail("weight level out of range");
   }
+  m.weights.assign(reinterpret_cast<const uint8_t*>(weights.data()) + kLevelBytes,
+                   reinterpret_cast<const uint8_t*>(weights.data()) + weights.size());
   bool haveDefault = false;
   while (!codes.empty()) {
     const std::size_t eol = codes.find('\n');
@@ -510,7 +536,7 @@ AttachmentModel AttachmentTrainer::train(AttachmentTrainingStats& stats) {
       const std::vector<int32_t>& gold = gold_[idx];
       const int n = static_cast<int>(s.eojeol.size());
       if (n < 2 || n > kAttachmentMaxEojeol) continue;
-      scoreWith(w.data(), options_.bits, options_.nearWindow, s, scores);
+      scoreWith([&w](uint32_t f) { return w[f]; }, options_.bits, options_.nearWindow, s, scores);
       const std::vector<int32_t> pred = decodeHeadFinal(scores, n, scratch);
       for (int i = 0; i + 1 < n; ++i) {
         const int g = gold[i];
@@ -535,9 +561,10 @@ AttachmentModel AttachmentTrainer::train(AttachmentTrainingStats& stats) {
     }
     stats.epochAccuracy.push_back(total ? static_cast<double>(right) / total : 0.0);
   }
-  model.weights.resize(size);
+  std::vector<float> average(size);
   for (std::size_t f = 0; f < size; ++f)
-    model.weights[f] = static_cast<float>(static_cast<double>(w[f]) - u[f] / c);
+    average[f] = static_cast<float>(static_cast<double>(w[f]) - u[f] / c);
+  model.quantise(average);
   return model;
 }
 

@@ -49,11 +49,19 @@ AttachmentSentence makeAttachmentSentence(const TaggedSentence& sentence,
 struct AttachmentModel {
   uint32_t bits = 0;            // the weight table has 2^bits entries
   int32_t nearWindow = 0;       // every head within this distance is a candidate
-  std::vector<float> weights;
+  // One byte per weight, read through a table of 256 values: a quarter of the memory of
+  // floats, which is what scoring time depends on (the table lookups miss the caches).
+  std::vector<uint8_t> weights;
+  float levels[256] = {};
   std::map<std::string, int32_t> codeByTag;  // relation code by the dependent's last tag
   int32_t defaultCode = 1;
 
   bool empty() const { return weights.empty(); }
+  float weight(uint32_t f) const { return levels[weights[f]]; }
+  // Fills weights and levels from full-precision values: 127 levels each side of an
+  // exact zero, spaced by the square root of the magnitude (fine near zero, where most
+  // weights are, and reaching the largest).
+  void quantise(const std::vector<float>& full);
   int32_t relationFor(const AttachmentEojeol& e) const;
 };
 

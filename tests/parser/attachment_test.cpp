@@ -161,6 +161,7 @@ TEST(AttachmentModelPair, RoundTripAndDamage) {
   EXPECT_EQ(back.bits, model.bits);
   EXPECT_EQ(back.nearWindow, model.nearWindow);
   EXPECT_EQ(back.weights, model.weights);
+  for (int k = 0; k < 256; ++k) EXPECT_EQ(back.levels[k], model.levels[k]) << k;
   EXPECT_EQ(back.codeByTag, model.codeByTag);
   EXPECT_EQ(back.defaultCode, model.defaultCode);
 
@@ -175,7 +176,7 @@ TEST(AttachmentModelPair, RoundTripAndDamage) {
   const Case cases[] = {
       {"empty header", "", weights, codes},
       {"foreign header", "something else 1", weights, codes},
-      {"later format", "pramek-attachment 2 bits 14 near 8 checksum 1", weights, codes},
+      {"later format", "pramek-attachment 3 bits 14 near 8 checksum 1", weights, codes},
       {"header cut short", header.substr(0, header.find(" checksum")), weights, codes},
       {"weights cut short", header, weights.substr(0, weights.size() - 4), codes},
       {"no weights", header, "", codes},
