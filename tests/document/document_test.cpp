@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zip.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -316,6 +317,31 @@ std::string withEntry(const std::string& name) {
   return testing::zipOf(e);
 }
 
+// The fixture with its main part encrypted inside the zip (traditional PKWARE).
+std::string zipEncryptedDocx() {
+  zip_error_t ze;
+  zip_error_init(&ze);
+  zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &ze);
+  zip_t* za = zip_open_from_source(src, ZIP_TRUNCATE, &ze);
+  zip_source_keep(src);
+  static const Entries entries = testing::docxEntries(testing::docxDocument(testing::docxBody()));
+  for (const auto& [name, data] : entries) {
+    zip_int64_t i = zip_file_add(za, name.c_str(), zip_source_buffer(za, data.data(), data.size(), 0), 0);
+    if (name == "word/document.xml") zip_file_set_encryption(za, static_cast<zip_uint64_t>(i), ZIP_EM_TRAD_PKWARE, "secret");
+  }
+  zip_close(za);
+  std::string out;
+  zip_source_open(src);
+  zip_source_seek(src, 0, SEEK_END);
+  out.resize(static_cast<std::size_t>(zip_source_tell(src)));
+  zip_source_seek(src, 0, SEEK_SET);
+  zip_source_read(src, out.data(), out.size());
+  zip_source_close(src);
+  zip_source_free(src);
+  zip_error_fini(&ze);
+  return out;
+}
+
 std::string encryptedOffice() {
   std::string b("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
   b.resize(1024, '\0');
@@ -351,6 +377,7 @@ TEST(DocumentBadInput, EachGivesAClearErrorAndWritesNothing) {
       {"climbing entry name", "a.docx", withEntry("word/../../etc/passwd"), "unsafe name"},
       {"absolute entry name", "a.docx", withEntry("/etc/passwd"), "unsafe name"},
       {"password-protected docx", "a.docx", encryptedOffice(), "password-protected"},
+      {"zip-encrypted part", "a.docx", zipEncryptedDocx(), "password-protected"},
       {"password-protected odt", "a.odt",
        testing::zipOf(testing::odtEntries(testing::odtContent(testing::odtText()),
                                           "application/vnd.oasis.opendocument.text",
