@@ -14,6 +14,7 @@
 
 #include "gui_test_support.h"
 #include "input_result.h"
+#include "startup.h"
 
 using namespace pramek::gui;
 using namespace pramek::gui::test;
@@ -325,6 +326,42 @@ class MainWindowTest : public QObject {
     QFETCH(int, limit);
     QFETCH(int, kept);
     QCOMPARE(keptInputLength(text.toStdU16String(), limit), kept);
+  }
+
+  void configurationLookup() {
+    QTemporaryDir root;
+    const QString r = root.path();
+    QDir().mkpath(r + "/work/here");
+    QDir().mkpath(r + "/prog/bin");
+    QDir().mkpath(r + "/prog/dict");
+    const std::string cwd = (r + "/work/here").toStdString();
+    const std::string bin = (r + "/prog/bin").toStdString();
+    const std::string parentConfig = (r + "/work/vekcfg.txt").toStdString();
+    const std::string shipped = (r + "/prog/dict/vekcfg.txt").toStdString();
+    // Nothing exists: the parent-folder path, so that the start-up error names it.
+    QCOMPARE(findWindowConfig("", nullptr, cwd, bin), parentConfig);
+    writeBytes(QString::fromStdString(shipped), "MEMORY 1\n");
+    QCOMPARE(findWindowConfig("", nullptr, cwd, bin), shipped);
+    writeBytes(QString::fromStdString(parentConfig), "MEMORY 1\n");
+    QCOMPARE(findWindowConfig("", nullptr, cwd, bin), parentConfig);
+    QCOMPARE(findWindowConfig("", "/env/vekcfg.txt", cwd, bin), std::string("/env/vekcfg.txt"));
+    QCOMPARE(findWindowConfig("", "", cwd, bin), parentConfig);
+    QCOMPARE(findWindowConfig("/given.txt", "/env/vekcfg.txt", cwd, bin), std::string("/given.txt"));
+    // The parent of the root is the root itself.
+    QCOMPARE(parentFolderConfig("/"), std::string("/vekcfg.txt"));
+    QCOMPARE(parentFolderConfig("/home"), std::string("/vekcfg.txt"));
+    QCOMPARE(parentFolderConfig("/home/user/"), std::string("/home/vekcfg.txt"));
+  }
+
+  void hanjaOutputHidesTheDependencySection() {
+    QTemporaryDir dir;
+    TestWindow w(writeConfig(dir.path(), {QStringLiteral("FILE_OUT_STYLE 4"), QStringLiteral("hangul_to_hanja 2")}));
+    w.show();
+    QVERIFY(w.waitStarted());
+    QVERIFY(w.showDependency);
+    QVERIFY(typeAndEnter(w, u("학교에 간다.")));
+    QVERIFY(!w.resultText.contains(u(kDependencyHeader)));
+    QVERIFY(w.resultText.contains(u(kDetailHeader)));
   }
 };
 
