@@ -696,8 +696,14 @@ FileRunResult Engine::analyzeFolder(const std::string& folder, const ProgressCal
   std::string log, errors;
   struct Cancelled {};
   int failed = 0;
-  // The driver tells each file before it runs it; a cancel leaves the loop there, with
-  // the log of the files done so far.
+  // The driver tells each file before it runs it, and each line; a cancel leaves the
+  // loop there, with the log of the files done so far (the file under way writes none).
+  LineObserverScope lines([&](std::size_t read, std::size_t total) {
+    state.doneBytes = read;
+    state.totalBytes = total;
+    if (!reportProgress(progress, state, state.currentFile)) throw Cancelled{};
+    return true;
+  });
   try {
     failed = pramek::analyzeFolder(*impl_->engine, folder, log, errors,
                                    [&](const std::string& file) {

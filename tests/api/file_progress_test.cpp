@@ -67,4 +67,14 @@ TEST(ApiFileProgress, ReportedBetweenLinesAndCancelledMidFile) {
   });
   EXPECT_TRUE(batch.cancelled);
   EXPECT_FALSE(fs::exists(second + ".tag"));
+
+  // So does a folder run, logging only the files finished before.
+  fs::remove(input + ".tag");
+  FileRunResult folder = engine.analyzeFolder(dir.path.string(), [&](const FileProgress& p) {
+    return p.currentFile != input || p.doneBytes < size / 4;
+  });
+  EXPECT_TRUE(folder.cancelled);
+  ASSERT_EQ(folder.log.size(), 1u);
+  EXPECT_EQ(folder.log[0].find("long.txt"), std::string::npos) << folder.log[0];
+  EXPECT_FALSE(fs::exists(input + ".tag"));
 }
