@@ -5,6 +5,7 @@
 
 #include "morph/analyser.h"
 #include "morph/internal.h"
+#include "text/codepage.h"
 #include "text/hangul.h"
 
 namespace pramek {
@@ -36,9 +37,35 @@ std::vector<std::string_view> tokens(std::string_view line) {
 
 }  // namespace
 
+// The user dictionary as CP949: a file saved in UTF-8 (a byte-order mark, or valid
+// UTF-8 holding Hangul) or in UTF-16 with its mark is converted first.
+static std::string userDictionaryText(std::FILE* f) {
+  std::string bytes;
+  char buf[1 << 16];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  auto units = [&](bool bigEndian) {
+    std::u16string u;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+      const unsigned a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+      u.push_back(static_cast<char16_t>(bigEndian ? (a << 8) | b : a | (b << 8)));
+    }
+    return u;
+  };
+  if (bytes.compare(0, 2, "\xFF\xFE") == 0) return utf16ToCp949Escaped(units(false));
+  if (bytes.compare(0, 2, "\xFE\xFF") == 0) return utf16ToCp949Escaped(units(true));
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return utf8ToCp949(std::string_view(bytes).substr(3));
+  if (looksLikeUtf8(bytes)) return utf8ToCp949(bytes);
+  return bytes;
+}
+
 void MorphAnalyser::loadUserDictionary(const std::string& directory) {
   userDictionary.clear();
-  std::FILE* f = std::fopen((directory + "customDic.txt").c_str(), "rb");
+  std::FILE* file = std::fopen((directory + "customDic.txt").c_str(), "rb");
+  if (!file) return;
+  std::string text = userDictionaryText(file);
+  std::fclose(file);
+  std::FILE* f = text.empty() ? nullptr : ::fmemopen(text.data(), text.size(), "rb");
   if (!f) return;
   std::string surface, analyses;
   while (readPiece(f, surface)) {

@@ -64,6 +64,28 @@ TEST_F(UserDictionaryTest, PairsBecomeWholeBeginningAndEndingEntries) {
   EXPECT_EQ(analyser->userDictionary.find(K("다"))->front().count, 2);
 }
 
+TEST_F(UserDictionaryTest, Utf8AndUtf16FilesAreConverted) {
+  const std::string text = "사과를 먹었다\n사과/NNG+를/JKO 먹/VV+었/EP+다/EF\n";
+  auto utf16 = [&](bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t u : utf8ToUtf16(text)) {
+      const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+      out += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return out;
+  };
+  const std::pair<const char*, std::string> files[] = {
+      {"CP949", K(text)}, {"UTF-8", text}, {"UTF-8 with its mark", "\xEF\xBB\xBF" + text},
+      {"UTF-16LE", utf16(false)}, {"UTF-16BE", utf16(true)}};
+  for (const auto& [name, bytes] : files) {
+    writeCustomDic(bytes);
+    build();
+    EXPECT_EQ(values({"사과를", "먹었다"}),
+              (Entries{{"사과를", "사과/NNG+를/JKO#"}, {"먹었다", "먹/VV+었/EP+다/EF#"}}))
+        << name;
+  }
+}
+
 TEST_F(UserDictionaryTest, OddFilesLoadWhatTheyCan) {
   std::string file;
   file += K("하나 둘 셋\r\n하나/NR 둘/NR\r\n");           // three words, two analyses
