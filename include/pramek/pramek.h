@@ -247,6 +247,10 @@ class Engine {
   FileRunResult analyzeFiles(const std::vector<std::string>& paths,
                              const ProgressCallback& progress = {});
   FileRunResult analyzeFolder(const std::string& folder, const ProgressCallback& progress = {});
+  // A document's eligible paragraphs analysed into its tagged copy (taggedDocumentPath,
+  // or outputPath); returns the copy's path. Throws DocumentError (declared below), whose
+  // windowMessage() is the window's text.
+  std::string tagDocument(const std::string& path, const std::string& outputPath = {});
 
   const Options& options() const;
   // Takes new options; reloads the resources when their loading keys changed.

@@ -689,6 +689,13 @@ FileRunResult Engine::analyzeFiles(const std::vector<std::string>& paths,
   return r;
 }
 
+std::string Engine::tagDocument(const std::string& path, const std::string& outputPath) {
+  StageScope scope(impl_->config, impl_->set());
+  DocumentOutcome doc = tagDocumentFile(*impl_->engine, path, outputPath);
+  if (!doc.ok()) throw DocumentError(doc.error.message, doc.error.windowMessage);
+  return doc.output;
+}
+
 FileRunResult Engine::analyzeFolder(const std::string& folder, const ProgressCallback& progress) {
   FileRunResult r;
   FileProgress state;

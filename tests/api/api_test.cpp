@@ -416,6 +416,14 @@ TEST_F(ApiEngine, DocumentsForTheFileRunAndTheWorkbench) {
     EXPECT_NE(std::string(e.what()).find(bad + ": "), std::string::npos) << e.what();
     EXPECT_EQ(e.windowMessage(), "파일을 열지 못했습니다.");
   }
+  try {
+    engine.tagDocument(bad);
+    FAIL() << "no error";
+  } catch (const DocumentError& e) {
+    EXPECT_EQ(e.windowMessage(), "파일을 열지 못했습니다.");
+  }
+  EXPECT_EQ(engine.tagDocument(report, (dir.path / "copy.odt").string()), (dir.path / "copy.odt").string());
+  EXPECT_EQ(readDocumentText((dir.path / "copy.odt").string()), readDocumentText(taggedDocumentPath(report)));
   run = engine.analyzeFiles({bad, report});
   EXPECT_EQ(run.failures.size(), 1u);
   EXPECT_EQ(run.outputs, std::vector<std::string>{taggedDocumentPath(report)});
