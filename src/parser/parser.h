@@ -1,6 +1,7 @@
-// Rule-based dependency parser: a head and a relation code for every eojeol of a tagged
-// sentence, from the tags of the chosen analyses, the predicate patterns, the noun
-// predicate forms of hadaNNG2.txt and the model's biAD table as confirming evidence.
+// Dependency parser: a head and a relation code for every eojeol of a tagged sentence,
+// from the tags of the chosen analyses, the predicate patterns, the noun predicate forms
+// of hadaNNG2.txt and the model's biAD table as confirming evidence (the rule chain);
+// optionally followed by the learned attachment stage (parser/attachment.h).
 #pragma once
 #include <cstdint>
 #include <map>
