@@ -434,11 +434,13 @@ def analyze_files(
     config = os.path.abspath(os.fspath(config)) if config is not None else None
     dict_dir = os.path.abspath(os.fspath(dict_dir)) if dict_dir is not None else None
 
+    if isinstance(inputs, (str, bytes, os.PathLike)):
+        inputs = [inputs]
     summary = Summary()
     files = []
     names: dict[str, str] = {}
     for raw in inputs:
-        path = os.path.abspath(os.fspath(raw))
+        path = os.path.abspath(os.fsdecode(raw))
         name = _output_name(path)
         if name in names:
             raise ValueError(f"{names[name]} and {path} would both write {os.path.join(out_dir, name)}")
