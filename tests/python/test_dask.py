@@ -156,7 +156,7 @@ def test_bad_inputs_are_reported_and_the_run_goes_on(client, command, config, tm
         pramek.dask.analyze_files(client, [good, other / "good.txt"], tmp_path / "out2", config=config)
     with pytest.raises(ValueError, match="format"):
         pramek.dask.analyze_files(client, [good], tmp_path / "out3", "xml", config=config)
-    assert not (tmp_path / "out2").exists() or not any((tmp_path / "out2").glob("*.tag"))
+    assert not (tmp_path / "out2").exists()
     # An analyser the workers cannot make is the analyser's error.
     with pytest.raises(ValueError, match="TAG_STYLE"):
         pramek.dask.analyze_files(client, [good], tmp_path / "out4", config=config, TAG_STYLE=9)

@@ -430,21 +430,23 @@ def analyze_files(
         options = dict(options, FILE_OUT_STYLE=4)
     started = time.monotonic()
     out_dir = os.path.abspath(os.fspath(out_dir))
-    _check_writable(out_dir)
     config = os.path.abspath(os.fspath(config)) if config is not None else None
     dict_dir = os.path.abspath(os.fspath(dict_dir)) if dict_dir is not None else None
-
     if isinstance(inputs, (str, bytes, os.PathLike)):
         inputs = [inputs]
-    summary = Summary()
-    files = []
+    paths = [os.path.abspath(os.fsdecode(raw)) for raw in inputs]
     names: dict[str, str] = {}
-    for raw in inputs:
-        path = os.path.abspath(os.fsdecode(raw))
+    for path in paths:
         name = _output_name(path)
         if name in names:
             raise ValueError(f"{names[name]} and {path} would both write {os.path.join(out_dir, name)}")
         names[name] = path
+    _check_writable(out_dir)
+
+    summary = Summary()
+    files = []
+    for path in paths:
+        name = _output_name(path)
         try:
             st = os.stat(path)
             with open(path, "rb") as f:
