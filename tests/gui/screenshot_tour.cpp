@@ -45,12 +45,12 @@ void click(QWidget* parent, const char* id) {
 class TourWindow : public MainWindow {
  public:
   using MainWindow::MainWindow;
-  QString folder;
+  QString folder, file;
   std::function<int(QDialog&)> onDialog;
 
  protected:
   QString chooseFolder() override { return folder; }
-  QString chooseFile(const QString&, const QString&) override { return {}; }
+  QString chooseFile(const QString&, const QString&) override { return file; }
   int execDialog(QDialog& d) override { return onDialog ? onDialog(d) : QDialog::Rejected; }
   void inform(const QString&) override {}
 };
@@ -139,11 +139,29 @@ int main(int argc, char** argv) {
   click(&w, "1013");
   save(&w, "09-ui-shown");
 
-  // The extras dialog after a tool ran without a file.
-  w.onDialog = [&w](QDialog& d) {
+  // The extras dialog after a tool ran without a file, then the evaluation of a small
+  // test set (sentences and their hand-tagged answers).
+  QTemporaryDir testSet;
+  {
+    QFile t(testSet.path() + "/test_sentence_01.txt"), a(testSet.path() + "/answer_01.txt");
+    t.open(QIODevice::WriteOnly);
+    a.open(QIODevice::WriteOnly);
+    // "나는 간다." and "학교에 갔다." in the engine's code page, one answer wrong on purpose.
+    t.write("\xB3\xAA\xB4\xC2 \xB0\xA3\xB4\xD9.\n\xC7\xD0\xB1\xB3\xBF\xA1 \xB0\xAC\xB4\xD9.\n");
+    a.write("\xB3\xAA__01/NP+\xB4\xC2/JX \xB0\xA1__01/VV+\xA4\xA4\xB4\xD9/EF+./SF\n"
+            "\xC7\xD0\xB1\xB3/NNG+\xBF\xA1/JKB \xB0\xA1__02/VX+\xBE\xFA/EP+\xB4\xD9/EF+./SF\n");
+  }
+  w.onDialog = [&w, &testSet](QDialog& d) {
     d.show();
-    if (auto* e = qobject_cast<ExtrasDialog*>(&d)) e->onNewWords();
+    auto* e = qobject_cast<ExtrasDialog*>(&d);
+    w.file.clear();
+    e->onNewWords();
     save(&d, "10-extras");
+    w.file = testSet.path() + "/test_sentence_01.txt";
+    e->onEvaluate();
+    wait(e, SIGNAL(toolFinished()), 120000);
+    save(&d, "10b-extras-evaluation");
+    w.file.clear();
     return QDialog::Accepted;
   };
   w.onExtras();
