@@ -121,6 +121,7 @@ Settings Backend::settings() const {
 }
 
 bool Backend::apply(const Settings& s, bool rebuild) {
+  errors_.clear();
   if (!state_->options) return false;
   api::Options& o = *state_->options;
   try {

@@ -74,7 +74,8 @@ class Backend {
 
   Settings settings() const;
   // Stores the settings; rebuilds the engine when `rebuild` (memory budget changed),
-  // otherwise clears its caches. False when the rebuild left no engine.
+  // otherwise clears its caches. False when the rebuild left no engine; errors() then
+  // says why (also when a value was refused).
   bool apply(const Settings& s, bool rebuild);
   // Writes the configuration file back, whole and atomically.
   bool saveConfiguration(std::string& error) const;

@@ -81,8 +81,9 @@ void EngineWorker::apply(const Settings& settings, bool rebuild, bool save) {
     return;
   }
   const bool ready = backend_->apply(settings, rebuild);
-  std::string error;
-  if (save) backend_->saveConfiguration(error);
+  std::string error = backend_->errors();
+  std::string saveError;
+  if (save && !backend_->saveConfiguration(saveError)) error += (error.empty() ? "" : "\r\n") + saveError;
   emit applied(ready, qs(error));
 }
 

@@ -78,7 +78,7 @@ MainWindow::MainWindow(const QString& configPath, QWidget* parent)
   });
   connect(worker_, &EngineWorker::applied, this, [this](bool ready, const QString& saveError) {
     engineReady_ = ready;
-    if (!saveError.isEmpty()) inform(u("설정 파일을 저장하지 못했습니다: ") + saveError);
+    if (!saveError.isEmpty()) inform(u("설정을 반영하거나 저장하지 못했습니다: ") + saveError);
     emit settingsApplied(ready, saveError);
   });
   // The bar counts a hundred steps per file, so that a long file moves it as well.

@@ -72,7 +72,7 @@ class MainWindow : public QDialog {
  signals:
   void engineStarted(bool ready);
   void inputAnalysed();
-  void settingsApplied(bool ready, const QString& saveError);
+  void settingsApplied(bool ready, const QString& error);
   void batchFinished(bool cancelled);
   void toolFinished(const QString& text);
 

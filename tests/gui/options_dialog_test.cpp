@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QFileInfo>
 #include <QSlider>
 
 #include "gui_test_support.h"
@@ -376,6 +377,32 @@ class OptionsDialogTest : public QObject {
     w.onInputAnalysis();
     QVERIFY(done.wait(20000));
     QCOMPARE(w.resultText.section(u("\r\n"), 2, 2), u("나__01/NP+는/JX 가__01/VV+ㄴ다/EF"));
+  }
+
+  // A configuration that cannot be written back is reported; the new values still apply.
+  void failedWriteBackIsReported() {
+    QTemporaryDir dir;
+    const QString config = writeConfig(dir.path());
+    TestWindow w(config);
+    w.show();
+    QVERIFY(w.waitStarted());
+    // A folder where the file was: it cannot be replaced.
+    QVERIFY(QFile::remove(config));
+    QVERIFY(QDir().mkdir(config));
+    w.onDialog = [](QDialog& d) {
+      qobject_cast<QAbstractButton*>(d.findChild<QWidget*>(QStringLiteral("1021")))->click();
+      qobject_cast<QAbstractButton*>(d.findChild<QWidget*>(QStringLiteral("1")))->click();
+      return d.result();
+    };
+    QSignalSpy applied(&w, &MainWindow::settingsApplied);
+    w.onOptions();
+    QVERIFY(applied.wait(20000));
+    QVERIFY(applied.at(0).at(0).toBool());
+    QVERIFY(!applied.at(0).at(1).toString().isEmpty());
+    QCOMPARE(w.messages.size(), 1);
+    QVERIFY(w.messages[0].contains(u("저장하지 못했습니다")));
+    QVERIFY(QFileInfo(config).isDir());
+    QCOMPARE(w.settings().tagStyle, 1);
   }
 };
 
