@@ -404,6 +404,31 @@ class OptionsDialogTest : public QObject {
     QVERIFY(QFileInfo(config).isDir());
     QCOMPARE(w.settings().tagStyle, 1);
   }
+
+  // A user-dictionary entry typed into the pane decides the next analysis.
+  void userDictionaryTakesEffect() {
+    QTemporaryDir dir;
+    TestWindow w(writeConfig(dir.path()));
+    w.show();
+    QVERIFY(w.waitStarted());
+    auto analyse = [&w](const QString& text) {
+      w.findChild<QLineEdit*>(QStringLiteral("1000"))->setText(text);
+      QSignalSpy done(&w, &MainWindow::inputAnalysed);
+      w.onInputAnalysis();
+      done.wait(20000);
+      return w.resultText.section(u("\r\n"), 2, 2);
+    };
+    QCOMPARE(analyse(u("나는")), u("나__01/NP+는/JX"));
+    w.onDialog = [](QDialog& d) {
+      d.findChild<QPlainTextEdit*>(QStringLiteral("1000"))->setPlainText(u("나는\n날/VV+는/ETM\n"));
+      qobject_cast<QAbstractButton*>(d.findChild<QWidget*>(QStringLiteral("1")))->click();
+      return d.result();
+    };
+    QSignalSpy applied(&w, &MainWindow::settingsApplied);
+    w.onOptions();
+    QVERIFY(applied.wait(20000));
+    QCOMPARE(analyse(u("나는")), u("날/VV+는/ETM"));
+  }
 };
 
 QTEST_MAIN(OptionsDialogTest)
