@@ -221,7 +221,7 @@ std::shared_ptr<const Resources> Resources::load(const Options& options) {
     // The engine needs its analyser files; a probe tells whether they are there.
     StageScope scope(impl->config, *impl->set);
     std::string engineErrors;
-    auto probe = createEngine(engineErrors);
+    auto probe = createEngine(impl->config, *impl->set, engineErrors);
     if (!probe)
       throw Error("cannot start the engine over " + dir + ": " +
                   joined(lines(engineErrors + errors)));
@@ -257,7 +257,7 @@ struct Engine::Impl {
     config = options.impl().config;
     StageScope scope(config, set());
     std::string errors;
-    engine = createEngine(errors);
+    engine = createEngine(config, set(), errors);
     if (!engine)
       throw Error("cannot start the engine over " + config.VEK_DIR + ": " + joined(lines(errors)));
   }
@@ -351,7 +351,8 @@ void Engine::loadUserDictionary(const std::string& path) {
 
 Analysis analyzeWith(pramek::Engine& engine, std::string_view utf8, const RequestOptions& request) {
   Analysis result;
-  result.tagSet = config().TAG_STYLE == 1 ? "coarse" : "sejong";
+  const Config& options = engine.context.cfg();
+  result.tagSet = options.TAG_STYLE == 1 ? "coarse" : "sejong";
   result.problems = problemsOf(utf8);
   const std::vector<Piece> pieces = cutPieces(utf8);
   if (pieces.empty()) return result;
@@ -362,7 +363,7 @@ Analysis analyzeWith(pramek::Engine& engine, std::string_view utf8, const Reques
   }
 
   // Hanja forms are asked for per request, whatever the output style says.
-  Config hanjaConfig = config();
+  Config hanjaConfig = options;
   if (hanjaConfig.hangul_to_hanja == 0) hanjaConfig.hangul_to_hanja = 1;
   std::size_t next = 0;
 
@@ -395,16 +396,13 @@ Analysis analyzeWith(pramek::Engine& engine, std::string_view utf8, const Reques
           pm.label = cp949ToUtf8(value);
         if (request.categories && morphemeCategory(engine.dictionaryFiles, m, value))
           pm.category = cp949ToUtf8(value);
-        if (request.hanja) {
-          ConfigScope hanjaScope(hanjaConfig);
-          if (morphemeHanja(engine.dictionaryFiles, m, value)) pm.hanja = cp949ToUtf8(value);
-        }
+        if (request.hanja && morphemeHanja(engine.dictionaryFiles, hanjaConfig, m, value))
+          pm.hanja = cp949ToUtf8(value);
         e.morphemes.push_back(std::move(pm));
       }
       if (request.hanja && i < tagged.size()) {
-        ConfigScope hanjaScope(hanjaConfig);
         pramek::Candidate copy = tagged[i];
-        e.hanja = cp949ToUtf8(hanjaText(engine, copy, rec.surface));
+        e.hanja = cp949ToUtf8(hanjaText(engine.dictionaryFiles, hanjaConfig, copy, rec.surface));
       }
       if (request.nBest > 1) {
         Candidate first{e.analysis, e.score, {}};

@@ -62,14 +62,14 @@ using SentenceSink =
 void runRequest(Engine& e, std::string_view text, bool collectSeparators,
                 std::vector<std::string>* linkLabels, const SentenceSink& sink) {
   if (!e.analyser || !e.model) return;
-  const Config& c = config();
+  const Config& c = e.context.cfg();
   SeparatorList separators;
   EojeolList eojeols;
   splitEojeols(*e.analyser, text, eojeols, collectSeparators ? &separators : nullptr);
   if (eojeols.empty()) return;
 
   std::vector<Sentence> sentences;
-  splitSentences(eojeols, sentences);
+  splitSentences(eojeols, sentences, &c);
   OutputCursor cursor;
   cursor.separators = collectSeparators ? &separators : nullptr;
   TaggedSentence tagged;
@@ -201,10 +201,11 @@ void splitEojeols(MorphAnalyser& analyser, std::string_view text, EojeolList& eo
   }
 }
 
-void splitSentences(const EojeolList& eojeols, std::vector<Sentence>& sentences) {
+void splitSentences(const EojeolList& eojeols, std::vector<Sentence>& sentences,
+                    const Config* options) {
   sentences.clear();
   if (eojeols.empty()) return;
-  const Config* c = configOrNull();
+  const Config* c = options ? options : configOrNull();
   if (c && c->TAG_STYLE == 0) {
     for (const auto& r : eojeols) {
       const std::string& a = firstAnalysis(*r);
@@ -229,7 +230,7 @@ void analyzeToText(Engine& engine, std::string_view text, AnalysisExtras* extras
                    std::string& out) {
   text = untilNul(text);
   if (extras) *extras = AnalysisExtras();
-  const Config& c = config();
+  const Config& c = engine.context.cfg();
   const bool finalMarkApart = c.FILE_OUT_STYLE == 1 || c.FILE_OUT_STYLE == 2;
   std::string prepared;
   if (finalMarkApart) {
@@ -265,7 +266,7 @@ void analyzeToWide(Engine& engine, std::string_view text, AnalysisExtrasWide* ex
   text = untilNul(text);
   if (extras) *extras = AnalysisExtrasWide();
   if (text.empty()) return;
-  const bool separators = config().preserve_spliter == 1;
+  const bool separators = engine.context.cfg().preserve_spliter == 1;
   runRequest(engine, text, separators, extras ? &extras->linkLabels : nullptr,
              [&](const Sentence& sentence, TaggedSentence& tagged, OutputCursor& cursor,
                  bool last) {
@@ -303,7 +304,8 @@ std::string analyzeFile(Engine& engine, const std::string& inPath, const std::st
   removeResultFile(outPath);
   File in(std::fopen(inPath.c_str(), "r"));
   if (!in) return "no file";
-  const bool wide = config().ucs2le == 1;
+  const Config& c = engine.context.cfg();
+  const bool wide = c.ucs2le == 1;
   OutputFile output;
   std::string error;
   std::FILE* out = output.open(outPath, error) ? output.file() : nullptr;
@@ -325,12 +327,12 @@ std::string analyzeFile(Engine& engine, const std::string& inPath, const std::st
       AnalysisExtrasWide extras;
       std::u16string result;
       analyzeToWide(engine, line, &extras, result);
-      if (out) writeResultWide(out, line, result, &extras);
+      if (out) writeResultWide(out, line, result, &extras, &c);
     } else {
       AnalysisExtras extras;
       std::string result;
       analyzeToText(engine, line, &extras, result);
-      if (out) writeResult(out, line, result, &extras, dependencies);
+      if (out) writeResult(out, line, result, &extras, dependencies, &c);
     }
   }
   if (out) output.commit(error);

@@ -37,7 +37,9 @@ void splitEojeols(MorphAnalyser& analyser, std::string_view text, EojeolList& eo
 // Groups records into sentences closed after each eojeol whose first analysis ends in an
 // SF tag. With TAG_STYLE 0, the analyses of an eojeol whose first analysis ends in
 // "./SF", "?/SF" or "!/SF" all get 'F' as their last byte first.
-void splitSentences(const EojeolList& eojeols, std::vector<Sentence>& sentences);
+// `options`: the engine's (null: the process-wide configuration).
+void splitSentences(const EojeolList& eojeols, std::vector<Sentence>& sentences,
+                    const Config* options = nullptr);
 
 // Append the analysis of `text` (read up to its first NUL byte) to `out`; `extras`, when
 // given, is cleared and filled for this request.

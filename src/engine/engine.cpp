@@ -201,25 +201,19 @@ std::unique_ptr<DictionarySet> loadDictionarySet(const Config& c, std::string& e
   return set;
 }
 
-std::unique_ptr<Engine> createEngine(std::string& errors) {
-  const Config* c = configOrNull();
-  if (!c) {
-    errors += kConfigFailure;
-    return nullptr;
-  }
-  // Without a prior start-up every pair behaves as empty.
-  if (!dictionarySetOrNull()) {
-    auto set = std::make_unique<DictionarySet>();
-    fillCoarseTagMap(set->coarseTagMap);
-    installDictionarySet(std::move(set));
-  }
-  DictionarySet& set = dictionarySet();
-  const std::string& dir = c->VEK_DIR;
+namespace {
 
+// The engine's stages over `set`, reading their options through `context` (empty: the
+// process-wide records).
+std::unique_ptr<Engine> buildEngine(const Config& c, DictionarySet& set,
+                                    const StageContext& context) {
+  const std::string& dir = c.VEK_DIR;
   auto engine = std::make_unique<Engine>();
+  engine->context = context;
+  engine->dictionaryFiles.context = context;
   fillNumeralWords(engine->numeralWords);
-  engine->analyser =
-      std::make_unique<MorphAnalyser>(dir, &engine->errors, set.ckma, set.nounAttributeM);
+  engine->analyser = std::make_unique<MorphAnalyser>(dir, &engine->errors, set.ckma,
+                                                     set.nounAttributeM, context);
 
   OutputDictFiles& f = engine->dictionaryFiles;
   struct Pair {
@@ -243,24 +237,52 @@ std::unique_ptr<Engine> createEngine(std::string& errors) {
 
   std::string parserErrors;
   engine->parser = std::make_unique<DependencyParser>(dir, parserErrors);
+  engine->parser->context = context;
   engine->errors += parserErrors;
-  engine->model = std::make_unique<TaggingModel>(dir);
+  engine->model = std::make_unique<TaggingModel>(dir, context);
   engine->model->parser = engine->parser.get();
   engine->parser->model = engine->model.get();
-  if (c->sense_context != 0) {
+  if (c.sense_context != 0) {
     engine->senseContext = std::make_unique<SenseContext>(set.sense_context, dir);
     // Weights for tuning without a rebuild; the pair's own weights otherwise.
-    const std::string weights = c->lookupOther("sense_context_weights");
+    const std::string weights = c.lookupOther("sense_context_weights");
     if (!weights.empty()) engine->senseContext->overrideWeights(weights);
   }
-  if (c->parser_model != 0) engine->parser->loadAttachmentModel(dir);
+  if (c.parser_model != 0) engine->parser->loadAttachmentModel(dir);
+  return engine;
+}
 
+std::unique_ptr<Engine> finishEngine(std::unique_ptr<Engine> engine, std::string& errors) {
   errors += engine->errors;
   if (!engine->errors.empty()) {
     destroyEngine(engine);
     return nullptr;
   }
   return engine;
+}
+
+}  // namespace
+
+std::unique_ptr<Engine> createEngine(std::string& errors) {
+  const Config* c = configOrNull();
+  if (!c) {
+    errors += kConfigFailure;
+    return nullptr;
+  }
+  // Without a prior start-up every pair behaves as empty.
+  if (!dictionarySetOrNull()) {
+    auto set = std::make_unique<DictionarySet>();
+    fillCoarseTagMap(set->coarseTagMap);
+    installDictionarySet(std::move(set));
+  }
+  return finishEngine(buildEngine(*c, dictionarySet(), StageContext{}), errors);
+}
+
+std::unique_ptr<Engine> createEngine(const Config& config, const DictionarySet& set,
+                                     std::string& errors) {
+  // The slots are only read; their lookup filters are built behind atomics.
+  DictionarySet& slots = const_cast<DictionarySet&>(set);
+  return finishEngine(buildEngine(config, slots, StageContext{&config, &set}), errors);
 }
 
 void destroyEngine(std::unique_ptr<Engine>& engine) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/config.h"
+#include "engine/context.h"
 #include "engine/dictionary_set.h"
 #include "lexicon/dict_slot.h"
 
@@ -18,6 +19,7 @@ class SenseContext;      // tagger/sense_context.h
 
 // Read handles of the output dictionaries, for lookups from disk.
 struct OutputDictFiles {
+  StageContext context;  // the engine's options and dictionary set
   FileHandle hadaVerbDic, hadaVerbIdx;
   FileHandle separateCompoundDic, separateCompoundIdx;
   FileHandle wsdInfoDic, wsdInfoIdx;
@@ -28,6 +30,7 @@ struct OutputDictFiles {
 };
 
 struct Engine {
+  StageContext context;
   OutputDictFiles dictionaryFiles;
   std::vector<std::string> numeralWords;
   std::string errors;
@@ -50,6 +53,10 @@ int startEngine(const std::string* configPath, std::string& errors);
 std::unique_ptr<DictionarySet> loadDictionarySet(const Config& c, std::string& errors);
 // The engine, or null when its construction reported errors (appended to `errors`).
 std::unique_ptr<Engine> createEngine(std::string& errors);
+// The same over explicit options and dictionaries, which must outlive the engine: every
+// stage of it reads these and never the process-wide records.
+std::unique_ptr<Engine> createEngine(const Config& config, const DictionarySet& set,
+                                     std::string& errors);
 void destroyEngine(std::unique_ptr<Engine>& engine);
 void clearEngineCaches(Engine& engine);
 void shutdownEngine();

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/context.h"
 #include "engine/records.h"
 #include "lexicon/dict_slot.h"
 #include "lexicon/lookup_cache.h"
@@ -58,9 +59,12 @@ class MorphAnalyser {
   // `errorText` may be null. Missing files are reported there and do not stop
   // construction (the lexicon then behaves as empty).
   MorphAnalyser(const std::string& directory, std::string* errorText, DictSlot& ckma,
-                DictSlot& nounAttributeM);
+                DictSlot& nounAttributeM, const StageContext& context = {});
   MorphAnalyser(const MorphAnalyser&) = delete;
   MorphAnalyser& operator=(const MorphAnalyser&) = delete;
+
+  // The options and dictionaries of the engine this analyser belongs to.
+  StageContext context;
 
   // Appends the analyses of `key` (ckma record merged with the user dictionary).
   // With a piece list, whole-word analyses go to fullList and piece analyses to

@@ -87,7 +87,7 @@ void splitNoun(MorphAnalyser& a, const std::string& lemma, MorphemeList& parts) 
     parts = cached->second;
     return;
   }
-  const Config& cfg = config();
+  const Config& cfg = a.context.cfg();
   if (lemma.size() >= 3 && lemma.size() <= kLongRun) {
     CandidateList list;
     const double least = cfg.analyzeMoreMiniFreq;
@@ -136,7 +136,7 @@ void splitCompoundNouns(MorphAnalyser& a, Candidate& c) {
   if (c.userEntry) return;
   if (!c.morphemes) parseMorphemes(c);
   if (!c.morphemes || c.morphemes->empty()) return;
-  const Config& cfg = config();
+  const Config& cfg = a.context.cfg();
   MorphemeList& ms = *c.morphemes;
   bool changed = false;
   for (std::size_t i = 0; i < ms.size(); ++i) {

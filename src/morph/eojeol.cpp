@@ -128,7 +128,7 @@ void normaliseTo100(CandidateList& list) {
 }
 
 void weightByLeftContext(MorphAnalyser& a, std::string_view context, CandidateList& list) {
-  const int light = config().light;
+  const int light = a.context.cfg().light;
   if (light == 2) return;
   const bool wordEdge = startsWith(context, "(") || startsWith(context, "F");
   std::string key;
@@ -157,7 +157,7 @@ void weightByLeftContext(MorphAnalyser& a, std::string_view context, CandidateLi
 }
 
 void weightByRightContext(MorphAnalyser& a, CandidateList& list, std::string_view context) {
-  const int light = config().light;
+  const int light = a.context.cfg().light;
   if (light == 2) return;
   std::string key;
   for (auto& c : list) {
@@ -179,7 +179,7 @@ void weightByRightContext(MorphAnalyser& a, CandidateList& list, std::string_vie
 }
 
 void analyseEojeol(MorphAnalyser& a, const std::string& eojeol, EojeolRecord& out) {
-  const Config& cfg = config();
+  const Config& cfg = a.context.cfg();
   int firstHangul = -1;
   std::vector<Run> runs = splitRuns(eojeol, firstHangul, cfg.hanja_to_hangul != 0);
 

@@ -83,8 +83,8 @@ std::string_view syllableBeforeAscii(std::string_view m) {
 void joinCandidates(MorphAnalyser& a, const CandidateList& left, const CandidateList& right,
                     CandidateList& out, JoinMode mode) {
   if (left.empty() || right.empty()) return;
-  const int light = config().light;
-  const bool attributes = config().Noun_Attribute != 0;
+  const int light = a.context.cfg().light;
+  const bool attributes = a.context.cfg().Noun_Attribute != 0;
 
   // Reused between calls (the join never recurses): two fewer allocations a join.
   static thread_local std::vector<LeftSide> ls;

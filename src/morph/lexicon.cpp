@@ -33,8 +33,9 @@ const std::vector<UserDictionary::Value>* UserDictionary::find(std::string_view 
 }
 
 MorphAnalyser::MorphAnalyser(const std::string& directory, std::string* errorText,
-                             DictSlot& ckma, DictSlot& nounAttributeM)
-    : ckma_(ckma), nounAttribute_(nounAttributeM) {
+                             DictSlot& ckma, DictSlot& nounAttributeM,
+                             const StageContext& ctx)
+    : context(ctx), ckma_(ckma), nounAttribute_(nounAttributeM) {
   reloadConnectionParameters(directory);
 
   auto openReported = [&](FileHandle& h, const std::string& path, bool report) {
@@ -42,7 +43,7 @@ MorphAnalyser::MorphAnalyser(const std::string& directory, std::string* errorTex
   };
   openReported(ckmaBody_, directory + "ckma.dic", true);
   openReported(ckmaIndex_, directory + "ckma.idx", true);
-  const Config* cfg = configOrNull();
+  const Config* cfg = &context.cfg();
   bool attributes = cfg && cfg->Noun_Attribute != 0;
   openReported(attrBody_, directory + "nounAttributeM.dic", attributes);
   openReported(attrIndex_, directory + "nounAttributeM.idx", attributes);
@@ -228,7 +229,7 @@ std::string MorphAnalyser::learnedDictionaryVersion() {
 }
 
 void MorphAnalyser::clearCaches() {
-  const Config* cfg = configOrNull();
+  const Config* cfg = &context.cfg();
   if (cfg && cfg->debug_msg)
     std::printf("TagWord %d %d\n", static_cast<int>(similarityCache.size()),
                 static_cast<int>(analysisCache.size()));
@@ -255,7 +256,7 @@ void MorphAnalyser::reloadConnectionParameters(const std::string& directory) {
   };
   std::memcpy(classDefault, kDefault, sizeof classDefault);
   std::memcpy(classFactor, kFactor, sizeof classFactor);
-  const Config* cfg = configOrNull();
+  const Config* cfg = &context.cfg();
   auto number = [&](const char* key) { return cfg ? cfg->lookupOtherNumber(key) : 0.0; };
   conN_N = number("conN_N");
   conN_J = number("conN_J");

@@ -87,7 +87,7 @@ double guessFactor(std::size_t length) {
 
 EojeolStatus analyseHangulRun(MorphAnalyser& a, const std::string& run, CandidateList& out,
                               bool afterNumber) {
-  const int cacheSize = config().cache;
+  const int cacheSize = a.context.cfg().cache;
   // The cache is keyed by the run alone, so a run after a number (analysed differently)
   // bypasses it; otherwise a result would depend on what was analysed before.
   if (cacheSize == 0 || afterNumber) return segmentRun(a, run, out, afterNumber, false);
@@ -115,7 +115,7 @@ EojeolStatus analyseHangulRun(MorphAnalyser& a, const std::string& run, Candidat
 
 EojeolStatus segmentRun(MorphAnalyser& a, std::string_view w, CandidateList& out,
                         bool afterNumber, bool nested) {
-  const Config& cfg = config();
+  const Config& cfg = a.context.cfg();
   const Limits lim = limitsFor(cfg.light);
   const std::size_t n = w.size();
   const std::size_t slots = n / 2;

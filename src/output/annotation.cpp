@@ -46,13 +46,13 @@ bool readLevel(const Str& field, long& level) {
 }
 
 // A level 0..8 that the configuration does not admit blocks the conversion.
-bool levelBlocks(bool present, long level) {
-  return present && level >= 0 && level <= 8 && !config().hanjaLevels[level];
+bool levelBlocks(const Config& cfg, bool present, long level) {
+  return present && level >= 0 && level <= 8 && !cfg.hanjaLevels[level];
 }
 
-bool eligibleForHanja(const std::string& tag) {
+bool eligibleForHanja(const Config& cfg, const std::string& tag) {
   if (tag.empty()) return false;
-  switch (config().TAG_STYLE) {
+  switch (cfg.TAG_STYLE) {
     case 0:
       return tag[0] == 'N' || tag[0] == 'X' || tag[0] == 'M';
     case 1:
@@ -83,8 +83,9 @@ Str withParentheses(const Str& surface, const Str& converted, const std::vector<
 }
 
 template <class Str>
-Str finishHanja(const Str& surface, const Str& converted, const std::vector<bool>& flags) {
-  if (config().hangul_to_hanja == 2) return withParentheses(surface, converted, flags);
+Str finishHanja(const Config& cfg, const Str& surface, const Str& converted,
+                const std::vector<bool>& flags) {
+  if (cfg.hangul_to_hanja == 2) return withParentheses(surface, converted, flags);
   return converted;
 }
 
@@ -109,16 +110,23 @@ void rewriteMorphemes(const DictSlot& slot, std::FILE* idx, std::FILE* dic, Cand
   }
 }
 
+// The dictionary set of the files' engine; an empty one when there is none.
+const DictionarySet& setOf(const OutputDictFiles& files) {
+  if (const DictionarySet* set = files.context.dictionariesOrNull()) return *set;
+  static const DictionarySet empty;
+  return empty;
+}
+
 }  // namespace
 
 void applyHadaVerb(const OutputDictFiles& files, Candidate& candidate) {
-  rewriteMorphemes(dictionarySet().hadaVerb, files.hadaVerbIdx.get(), files.hadaVerbDic.get(),
+  rewriteMorphemes(setOf(files).hadaVerb, files.hadaVerbIdx.get(), files.hadaVerbDic.get(),
                    candidate, [](const Morpheme& m) { return m.tag == "VA" || m.tag == "VV"; });
 }
 
 void applyCompoundSeparation(const OutputDictFiles& files, Candidate& candidate) {
   if (candidate.userEntry) return;
-  rewriteMorphemes(dictionarySet().separate_compound, files.separateCompoundIdx.get(),
+  rewriteMorphemes(setOf(files).separate_compound, files.separateCompoundIdx.get(),
                    files.separateCompoundDic.get(), candidate, [](const Morpheme& m) {
                      return !m.tag.empty() && (m.tag[0] == 'N' || m.tag[0] == 'X') &&
                             lemmaWithoutSense(m).size() > 3;
@@ -127,8 +135,12 @@ void applyCompoundSeparation(const OutputDictFiles& files, Candidate& candidate)
 
 std::string hanjaText(const OutputDictFiles& files, Candidate& candidate,
                       const std::string& eojeol) {
-  const Config& cfg = config();
-  const DictSlot& slot = dictionarySet().hanja_mapping;
+  return hanjaText(files, files.context.cfg(), candidate, eojeol);
+}
+
+std::string hanjaText(const OutputDictFiles& files, const Config& cfg, Candidate& candidate,
+                      const std::string& eojeol) {
+  const DictSlot& slot = setOf(files).hanja_mapping;
   parseMorphemes(candidate);
   std::string result = eojeol;
   std::vector<bool> flags(eojeol.size(), false);
@@ -137,13 +149,13 @@ std::string hanjaText(const OutputDictFiles& files, Candidate& candidate,
   for (const Morpheme& m : *candidate.morphemes) {
     std::string s = lemmaWithoutSense(m);
     if (s.empty()) continue;
-    if (eligibleForHanja(m.tag) &&
+    if (eligibleForHanja(cfg, m.tag) &&
         lookup(slot, files.hanjaMappingIdx.get(), files.hanjaMappingDic.get(), m.lemma, value)) {
       std::vector<std::string> f = fields(value);
       long level = 0;
       bool hasLevel = f.size() > 1 && readLevel(f[1], level);
       // The form field is what gets copied; a form shorter than the lemma is not used.
-      if (!f.empty() && !levelBlocks(hasLevel, level) && f[0].size() >= s.size()) {
+      if (!f.empty() && !levelBlocks(cfg, hasLevel, level) && f[0].size() >= s.size()) {
         for (std::size_t j = 0; j < s.size() && p + j < result.size(); ++j) {
           result[p + j] = f[0][j];
           flags[p + j] = true;
@@ -167,13 +179,13 @@ std::string hanjaText(const OutputDictFiles& files, Candidate& candidate,
       }
     }
   }
-  return finishHanja(eojeol, result, flags);
+  return finishHanja(cfg, eojeol, result, flags);
 }
 
 std::u16string hanjaTextWide(const OutputDictFiles& files, Candidate& candidate,
                              const std::string& eojeol) {
-  const Config& cfg = config();
-  const DictSlot& slot = dictionarySet().hanja_mapping2_UCS2LE;
+  const Config& cfg = files.context.cfg();
+  const DictSlot& slot = setOf(files).hanja_mapping2_UCS2LE;
   const std::u16string surface = outputWide(eojeol);
   parseMorphemes(candidate);
   std::u16string result = surface;
@@ -186,7 +198,7 @@ std::u16string hanjaTextWide(const OutputDictFiles& files, Candidate& candidate,
     std::u16string sWide;
     std::size_t units = s.size() / 2;
     if (output_detail::strictCp949ToUtf16(s, sWide)) units = sWide.size();
-    if (eligibleForHanja(m.tag) &&
+    if (eligibleForHanja(cfg, m.tag) &&
         lookupWide(slot, files.hanjaMappingWideIdx.get(), files.hanjaMappingWideDic.get(),
                    outputWide(m.lemma), value)) {
       std::vector<std::u16string> f = fields(value);
@@ -195,7 +207,7 @@ std::u16string hanjaTextWide(const OutputDictFiles& files, Candidate& candidate,
       std::size_t choice = cfg.hanja_UCS2 >= 1 && cfg.hanja_UCS2 <= 4 ? cfg.hanja_UCS2 - 1 : 0;
       if (choice >= f.size() || f[choice].empty() || f[choice][0] == u'-') choice = 0;
       // A "-" form marks a missing alternative and is never written out.
-      if (!f.empty() && f[choice][0] != u'-' && !levelBlocks(hasLevel, level) &&
+      if (!f.empty() && f[choice][0] != u'-' && !levelBlocks(cfg, hasLevel, level) &&
           f[choice].size() * 2 >= s.size()) {
         const std::u16string& form = f[choice];
         for (std::size_t j = 0; j < form.size() && p + j < result.size(); ++j) {
@@ -207,7 +219,7 @@ std::u16string hanjaTextWide(const OutputDictFiles& files, Candidate& candidate,
     p += units;
   }
   releaseMorphemes(candidate);
-  return finishHanja(surface, result, flags);
+  return finishHanja(cfg, surface, result, flags);
 }
 
 namespace {
@@ -250,10 +262,10 @@ Str senseLabel(const Str& value) {
 }  // namespace
 
 std::string annotate(const OutputDictFiles& files, std::string_view analysisView) {
-  const int cate = config().CATE;
+  const int cate = files.context.cfg().CATE;
   std::string analysis(analysisView);
   if (cate == 1) {
-    const DictSlot& slot = dictionarySet().wsd_info;
+    const DictSlot& slot = setOf(files).wsd_info;
     return insertLabels(analysis, [&](const std::string& morpheme, const std::string&,
                                       const std::string&, std::string& text) {
       std::string value;
@@ -264,7 +276,7 @@ std::string annotate(const OutputDictFiles& files, std::string_view analysisView
     });
   }
   if (cate == 2) {
-    const DictSlot& slot = dictionarySet().semantic_ctg;
+    const DictSlot& slot = setOf(files).semantic_ctg;
     return insertLabels(analysis, [&](const std::string&, const std::string& lemma,
                                       const std::string& tag, std::string& text) {
       if (tag.empty() || tag[0] != 'N') return false;
@@ -276,8 +288,8 @@ std::string annotate(const OutputDictFiles& files, std::string_view analysisView
 
 std::u16string annotateWide(const OutputDictFiles& files, std::string_view analysis) {
   std::u16string wide = outputWide(analysis);
-  if (config().CATE != 1) return wide;
-  const DictSlot& slot = dictionarySet().wsd_info_UCS2LE;
+  if (files.context.cfg().CATE != 1) return wide;
+  const DictSlot& slot = setOf(files).wsd_info_UCS2LE;
   return insertLabels(wide, [&](const std::u16string& morpheme, const std::u16string&,
                                 const std::u16string&, std::u16string& text) {
     std::u16string value;
@@ -289,23 +301,24 @@ std::u16string annotateWide(const OutputDictFiles& files, std::string_view analy
   });
 }
 
-bool morphemeHanja(const OutputDictFiles& files, const Morpheme& m, std::string& form) {
-  if (lemmaWithoutSense(m).empty() || !eligibleForHanja(m.tag)) return false;
+bool morphemeHanja(const OutputDictFiles& files, const Config& cfg, const Morpheme& m,
+                   std::string& form) {
+  if (lemmaWithoutSense(m).empty() || !eligibleForHanja(cfg, m.tag)) return false;
   std::string value;
-  if (!lookup(dictionarySet().hanja_mapping, files.hanjaMappingIdx.get(),
+  if (!lookup(setOf(files).hanja_mapping, files.hanjaMappingIdx.get(),
               files.hanjaMappingDic.get(), m.lemma, value))
     return false;
   std::vector<std::string> f = fields(value);
   long level = 0;
   bool hasLevel = f.size() > 1 && readLevel(f[1], level);
-  if (f.empty() || f[0].empty() || levelBlocks(hasLevel, level)) return false;
+  if (f.empty() || f[0].empty() || levelBlocks(cfg, hasLevel, level)) return false;
   form = f[0];
   return true;
 }
 
 bool morphemeSenseLabel(const OutputDictFiles& files, const Morpheme& m, std::string& label) {
   std::string value;
-  if (!lookup(dictionarySet().wsd_info, files.wsdInfoIdx.get(), files.wsdInfoDic.get(), m.text,
+  if (!lookup(setOf(files).wsd_info, files.wsdInfoIdx.get(), files.wsdInfoDic.get(), m.text,
               value))
     return false;
   label = senseLabel(value);
@@ -314,7 +327,7 @@ bool morphemeSenseLabel(const OutputDictFiles& files, const Morpheme& m, std::st
 
 bool morphemeCategory(const OutputDictFiles& files, const Morpheme& m, std::string& category) {
   if (m.tag.empty() || m.tag[0] != 'N') return false;
-  return lookup(dictionarySet().semantic_ctg, files.semanticCtgIdx.get(),
+  return lookup(setOf(files).semantic_ctg, files.semanticCtgIdx.get(),
                 files.semanticCtgDic.get(), m.lemma, category);
 }
 

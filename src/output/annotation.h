@@ -1,8 +1,8 @@
 // Dictionary-driven post-processing: predicate and compound rewriting, Hanja rendering
 // of eojeol and sense / semantic-category labels for the detail listing.
 //
-// The slots come from the process-wide dictionary set and the switches from the
-// process-wide configuration; the file handles serve pairs left on disk.
+// The slots and the switches come from the context of the files' engine; the file
+// handles serve pairs left on disk.
 #pragma once
 #include <string>
 #include <string_view>
@@ -25,6 +25,9 @@ void applyCompoundSeparation(const OutputDictFiles& files, Candidate& candidate)
 // candidate's morphemes and releases them again.
 std::string hanjaText(const OutputDictFiles& files, Candidate& candidate,
                       const std::string& eojeol);
+// The same under options other than the engine's (Hanja asked for per request).
+std::string hanjaText(const OutputDictFiles& files, const Config& cfg, Candidate& candidate,
+                      const std::string& eojeol);
 std::u16string hanjaTextWide(const OutputDictFiles& files, Candidate& candidate,
                              const std::string& eojeol);
 
@@ -38,7 +41,8 @@ std::u16string annotateWide(const OutputDictFiles& files, std::string_view analy
 // One morpheme's annotations, as the listing and Hanja styles find them: its Hanja form
 // (levels and eligible tags as for hanjaText), its sense label (wsd_info) and its semantic
 // category (semantic_ctg, nouns only). False when there is none.
-bool morphemeHanja(const OutputDictFiles& files, const Morpheme& m, std::string& form);
+bool morphemeHanja(const OutputDictFiles& files, const Config& cfg, const Morpheme& m,
+                   std::string& form);
 bool morphemeSenseLabel(const OutputDictFiles& files, const Morpheme& m, std::string& label);
 bool morphemeCategory(const OutputDictFiles& files, const Morpheme& m, std::string& category);
 

@@ -34,8 +34,8 @@ std::string* separatorAt(OutputCursor& cursor, std::size_t k) {
 
 // The joiner before eojeol i of a sentence (native, dependency and Hanja text styles).
 template <class Out, class Conv>
-void appendJoiner(OutputCursor& cursor, std::size_t i, Out& out, Conv conv) {
-  if (config().preserve_spliter == 1) {
+void appendJoiner(const Config& cfg, OutputCursor& cursor, std::size_t i, Out& out, Conv conv) {
+  if (cfg.preserve_spliter == 1) {
     if (std::string* s = separatorAt(cursor, cursor.separatorIndex)) out += conv(*s);
     ++cursor.separatorIndex;
   } else if (i > 0) {
@@ -44,8 +44,8 @@ void appendJoiner(OutputCursor& cursor, std::size_t i, Out& out, Conv conv) {
 }
 
 template <class Out, class Conv>
-void appendSentenceEnd(OutputCursor& cursor, bool last, Out& out, Conv conv) {
-  if (config().preserve_spliter == 1) {
+void appendSentenceEnd(const Config& cfg, OutputCursor& cursor, bool last, Out& out, Conv conv) {
+  if (cfg.preserve_spliter == 1) {
     if (std::string* s = separatorAt(cursor, cursor.separatorIndex)) {
       out += conv(*s);
       s->clear();
@@ -144,26 +144,26 @@ std::u16string outputWide(std::string_view text) {
 void appendSentenceText(const OutputDictFiles& files, const Sentence& sentence,
                         TaggedSentence& tagged, OutputCursor& cursor, bool last,
                         std::string& out) {
-  const Config& cfg = config();
+  const Config& cfg = files.context.cfg();
   const std::size_t n = tagged.size();
   auto same = [](const std::string& s) -> const std::string& { return s; };
   const bool firstSentence = cursor.sentencesWritten == 0;
 
   if (cfg.hangul_to_hanja == 1 || cfg.hangul_to_hanja == 2) {
     for (std::size_t i = 0; i < n; ++i) {
-      appendJoiner(cursor, i, out, same);
+      appendJoiner(cfg, cursor, i, out, same);
       out += hanjaText(files, tagged[i], surfaceOf(sentence, i));
     }
-    appendSentenceEnd(cursor, last, out, same);
+    appendSentenceEnd(cfg, cursor, last, out, same);
   } else {
     switch (cfg.FILE_OUT_STYLE) {
       case 0:
       case 4:
         for (std::size_t i = 0; i < n; ++i) {
-          appendJoiner(cursor, i, out, same);
+          appendJoiner(cfg, cursor, i, out, same);
           out += tagged[i].analysis;
         }
-        appendSentenceEnd(cursor, last, out, same);
+        appendSentenceEnd(cfg, cursor, last, out, same);
         break;
       case 1:
       case 2: {
@@ -221,15 +221,15 @@ void appendSentenceText(const OutputDictFiles& files, const Sentence& sentence,
 void appendSentenceWide(const OutputDictFiles& files, const Sentence& sentence,
                         TaggedSentence& tagged, OutputCursor& cursor, bool last,
                         std::u16string& out) {
-  const Config& cfg = config();
+  const Config& cfg = files.context.cfg();
   auto wide = [](const std::string& s) { return outputWide(s); };
   const bool hanja = cfg.hangul_to_hanja == 1 || cfg.hangul_to_hanja == 2;
   for (std::size_t i = 0; i < tagged.size(); ++i) {
-    appendJoiner(cursor, i, out, wide);
+    appendJoiner(cfg, cursor, i, out, wide);
     out += hanja ? hanjaTextWide(files, tagged[i], surfaceOf(sentence, i))
                  : outputWide(tagged[i].analysis);
   }
-  appendSentenceEnd(cursor, last, out, wide);
+  appendSentenceEnd(cfg, cursor, last, out, wide);
   ++cursor.sentencesWritten;
 }
 
@@ -246,7 +246,7 @@ std::string statusLabelText(const EojeolRecord& eojeol) {
 
 void appendSentenceDetail(const OutputDictFiles& files, const Sentence& sentence,
                           AnalysisExtras& extras) {
-  const Config& cfg = config();
+  const Config& cfg = files.context.cfg();
   const bool hanja = cfg.hangul_to_hanja == 1 || cfg.hangul_to_hanja == 2;
   const bool cate = cfg.CATE == 1 || cfg.CATE == 2;
   for (std::size_t i = 0; i < sentence.size(); ++i) {
@@ -275,7 +275,7 @@ void appendSentenceDetail(const OutputDictFiles& files, const Sentence& sentence
 
 void appendSentenceDetailWide(const OutputDictFiles& files, const Sentence& sentence,
                               AnalysisExtrasWide& extras) {
-  const Config& cfg = config();
+  const Config& cfg = files.context.cfg();
   const bool hanja = cfg.hangul_to_hanja == 1 || cfg.hangul_to_hanja == 2;
   for (std::size_t i = 0; i < sentence.size(); ++i) {
     EojeolRecord& rec = *sentence[i];
@@ -304,8 +304,9 @@ void appendSentenceDetailWide(const OutputDictFiles& files, const Sentence& sent
 }
 
 void writeResult(std::FILE* out, const std::string& inputLine, const std::string& result,
-                 AnalysisExtras* extras, const DependencyPrinter& dependencies) {
-  const Config& cfg = config();
+                 AnalysisExtras* extras, const DependencyPrinter& dependencies,
+                 const Config* options) {
+  const Config& cfg = options ? *options : StageContext{}.cfg();
   if (result.empty()) {
     if (cfg.preserve_newLine == 1) writeBytes(out, "\n");
     return;
@@ -373,8 +374,8 @@ void writeResult(std::FILE* out, const std::string& inputLine, const std::string
 }
 
 void writeResultWide(std::FILE* out, const std::string& inputLine, const std::u16string& result,
-                     AnalysisExtrasWide* /*extras*/) {
-  const Config& cfg = config();
+                     AnalysisExtrasWide* /*extras*/, const Config* options) {
+  const Config& cfg = options ? *options : StageContext{}.cfg();
   if (result.empty()) {
     if (cfg.preserve_newLine == 1) writeUnits(out, u"\n");
     return;

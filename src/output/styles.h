@@ -63,11 +63,13 @@ using DependencyPrinter = std::function<void(TaggedSentence& tagged, const std::
 // Byte-string result writer. `inputLine` is the line as read (with its LF); `extras`
 // may be null (file_out_origin 2 then lists nothing). `dependencies` serves
 // FILE_OUT_STYLE 4 with hangul_to_hanja 0; when empty no dependency lines are written.
+// `options` are the engine's (null: the process-wide configuration).
 void writeResult(std::FILE* out, const std::string& inputLine, const std::string& result,
-                 AnalysisExtras* extras, const DependencyPrinter& dependencies = {});
+                 AnalysisExtras* extras, const DependencyPrinter& dependencies = {},
+                 const Config* options = nullptr);
 // UTF-16LE result writer; the file is open in binary mode and holds its byte-order mark.
 void writeResultWide(std::FILE* out, const std::string& inputLine, const std::u16string& result,
-                     AnalysisExtrasWide* extras);
+                     AnalysisExtrasWide* extras, const Config* options = nullptr);
 
 inline void appendSentenceText(const Engine& e, const Sentence& s, TaggedSentence& t,
                                OutputCursor& c, bool last, std::string& out) {

@@ -108,9 +108,11 @@ bool isNumeralWord(const std::vector<std::string>& numeralWords, const Morpheme&
 }
 
 void convertTagSet(const std::vector<std::string>& numeralWords, Candidate& candidate,
-                   const Candidate* previous) {
+                   const Candidate* previous, const DictionarySet* set) {
   if (!candidate.morphemes) return;
-  const auto& coarse = dictionarySet().coarseTagMap;
+  if (!set) set = dictionarySetOrNull();
+  static const std::map<std::string, std::string> none;
+  const auto& coarse = set ? set->coarseTagMap : none;
   const FixedTexts& fixed = fixedTexts();
   MorphemeList& list = *candidate.morphemes;
   for (std::size_t i = 0; i < list.size(); ++i) {

@@ -24,11 +24,11 @@ bool isNumeralWord(const std::vector<std::string>& numeralWords, const Morpheme&
 // `candidate` must carry a morpheme list (parseMorphemes); `previous` is the chosen
 // candidate of the eojeol before it in the same sentence, already converted and still
 // carrying its morpheme list, or null for the first eojeol. Reads coarseTagMap from
-// the process-wide dictionary set.
+// `set` (null: the process-wide dictionary set).
 void convertTagSet(const std::vector<std::string>& numeralWords, Candidate& candidate,
-                   const Candidate* previous);
+                   const Candidate* previous, const DictionarySet* set = nullptr);
 inline void convertTagSet(const Engine& engine, Candidate& candidate, const Candidate* previous) {
-  convertTagSet(engine.numeralWords, candidate, previous);
+  convertTagSet(engine.numeralWords, candidate, previous, engine.context.dictionariesOrNull());
 }
 
 }  // namespace pramek

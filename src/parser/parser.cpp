@@ -152,7 +152,7 @@ bool DependencyParser::loadAttachmentModel(const std::string& directory) {
   useAttachmentModel = false;
   const std::string base = directory + kAttachmentPairName;
   FileHandle dic(base + ".dic"), idx(base + ".idx");
-  const DictionarySet* set = dictionarySetOrNull();
+  const DictionarySet* set = context.dictionariesOrNull();
   // The start-up loads the pair only when parser_model asks for it; otherwise (and
   // without a dictionary set) it is read from disk through a slot of its own.
   DictSlot own;
@@ -200,7 +200,7 @@ void DependencyParser::applyAttachmentModel(const TaggedSentence& sentence) {
 }
 
 bool DependencyParser::lookupPattern(std::string_view verbText, std::string& value) const {
-  const DictionarySet* set = dictionarySetOrNull();
+  const DictionarySet* set = context.dictionariesOrNull();
   if (!set) return false;
   return lookup(set->predicate_patterns, patternIdx_.get(), patternDic_.get(), verbText, value);
 }

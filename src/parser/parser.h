@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/context.h"
 #include "engine/records.h"
 #include "lexicon/dict_slot.h"
 
@@ -55,6 +56,7 @@ class DependencyParser {
   int32_t crossingHead(int32_t i, int32_t j) const;
 
   TaggingModel* model = nullptr;
+  StageContext context;  // the options and dictionaries of the engine
   std::vector<std::string> analyses;  // as they stood when the parse began
   std::vector<int32_t> heads;         // 0-based; the last eojeol heads itself
   std::vector<int32_t> relations;     // relation codes 1-18, 21, 22

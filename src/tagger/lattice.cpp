@@ -61,11 +61,6 @@ void resizeColumn(LatticeColumn& column, std::size_t n, std::vector<LatticeNode>
   }
 }
 
-const Config& currentConfig() {
-  static const Config defaults;
-  const Config* c = configOrNull();
-  return c ? *c : defaults;
-}
 
 }  // namespace
 
@@ -275,7 +270,7 @@ void tagByLattice(TaggingModel& model, const Sentence& sentence, TaggedSentence&
   if (labels) labels->clear();
   const std::size_t n = sentence.size();
   if (n == 0) return;
-  const Config& cfg = currentConfig();
+  const Config& cfg = model.context.cfg();
   const ModelWeights& w = model.weights();
 
   for (EojeolRecord* e : sentence)

@@ -131,9 +131,8 @@ void parseWeightedList(std::string_view value, std::vector<WeightedEntry>& left,
   });
 }
 
-TaggingModel::TaggingModel(const std::string& directory) {
-  const Config* c = configOrNull();
-  weights_ = weightsFor(c ? c->probability_equation : 0);
+TaggingModel::TaggingModel(const std::string& directory, const StageContext& ctx) : context(ctx) {
+  weights_ = weightsFor(context.cfg().probability_equation);
   for (int p = 0; p < kModelPairCount; ++p) {
     const std::string base = directory + modelPairName(static_cast<ModelPair>(p));
     dic_[p].open(base + ".dic");
@@ -150,7 +149,7 @@ void TaggingModel::clearCaches() {
 
 const DictSlot* TaggingModel::slot(ModelPair pair) const {
   // Looked up each time: the set may be rebuilt while an engine lives.
-  DictionarySet* set = dictionarySetOrNull();
+  const DictionarySet* set = context.dictionariesOrNull();
   if (!set) return nullptr;
   switch (pair) {
     case ModelPair::firstA: return &set->firstA;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/context.h"
 #include "engine/records.h"
 #include "lexicon/dict_slot.h"
 #include "tagger/lattice.h"
@@ -64,16 +65,19 @@ class TaggingModel {
   static constexpr double efLeftMiss = 0.1;
   static constexpr double efRightMiss = 0.1;
 
-  // Takes its weights from probability_equation of the process-wide configuration (the
-  // defaults when there is none) and opens directory + pair + ".dic"/".idx" of each of
-  // the six pairs for reading. Reports nothing; a file that does not open leaves its
-  // handle empty. Lookups go through the slots of the process-wide dictionary set.
-  explicit TaggingModel(const std::string& directory);
+  // Takes its weights from probability_equation of the context's options (the defaults
+  // when there are none) and opens directory + pair + ".dic"/".idx" of each of the six
+  // pairs for reading. Reports nothing; a file that does not open leaves its handle
+  // empty. Lookups go through the slots of the context's dictionary set.
+  explicit TaggingModel(const std::string& directory, const StageContext& context = {});
   ~TaggingModel();
   TaggingModel(const TaggingModel&) = delete;
   TaggingModel& operator=(const TaggingModel&) = delete;
 
   const ModelWeights& weights() const { return weights_; }
+
+  // The options and dictionaries of the engine this model belongs to.
+  StageContext context;
 
   // Finds `key` in the pair. On a hit `value` views the record's value: the mapped body
   // when the pair is in memory, otherwise `scratch` (valid until `scratch` changes).

@@ -82,11 +82,6 @@ std::size_t bestIndex(const CandidateList& list) {
   return best;
 }
 
-const Config& currentConfig() {
-  static const Config defaults;
-  const Config* c = configOrNull();
-  return c ? *c : defaults;
-}
 
 // The noun morpheme of an analysis: from the second-to-last morpheme back to the first,
 // the first tagged N* or X*. Cut the way parseMorphemes cuts (a malformed morpheme ends
@@ -191,7 +186,7 @@ void chooseGreedy(const Sentence& sentence, TaggedSentence& tagged) {
 
 PairOutcome reweightPair(TaggingModel& model, EojeolRecord& left, EojeolRecord& right, double x,
                          double y) {
-  const Config& cfg = currentConfig();
+  const Config& cfg = model.context.cfg();
   const std::string_view prefix = firstBytes(right.surface);
 
   std::vector<std::string> stems;

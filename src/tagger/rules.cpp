@@ -245,9 +245,9 @@ void numeralAfterPrefix(TaggedSentence& s, UncutTails& tails) {
 
 }  // namespace
 
-void applyTaggingRules(TaggedSentence& tagged) {
+void applyTaggingRules(TaggedSentence& tagged, const DictionarySet* set) {
   static const std::set<std::string> noWords;
-  const DictionarySet* set = dictionarySetOrNull();
+  if (!set) set = dictionarySetOrNull();
   const std::set<std::string>& wagwa = set ? set->wagwaWords : noWords;
 
   UncutTails tails;

@@ -12,9 +12,7 @@ void tagSentence(TaggingModel& model, const Sentence& sentence, TaggedSentence& 
   if (linkLabels) linkLabels->clear();
   tagged.clear();
   if (sentence.empty()) return;
-  static const Config defaults;
-  const Config* found = configOrNull();
-  const Config& cfg = found ? *found : defaults;
+  const Config& cfg = model.context.cfg();
 
   if (cfg.tagging == 1) {
     tagByLattice(model, sentence, tagged, linkLabels);
@@ -26,7 +24,8 @@ void tagSentence(TaggingModel& model, const Sentence& sentence, TaggedSentence& 
   }
   if (linkLabels) linkLabels->emplace_back("zz");
 
-  if (cfg.taggingRule == 1 && cfg.TAG_STYLE == 0) applyTaggingRules(tagged);
+  if (cfg.taggingRule == 1 && cfg.TAG_STYLE == 0)
+    applyTaggingRules(tagged, model.context.dictionariesOrNull());
 }
 
 }  // namespace pramek

@@ -8,6 +8,8 @@
 
 namespace pramek {
 
+struct DictionarySet;
+
 class TaggingModel;
 
 // `tagged` is cleared and receives one candidate per eojeol. `linkLabels`, when given, is
@@ -18,6 +20,7 @@ void tagSentence(TaggingModel& model, const Sentence& sentence, TaggedSentence& 
 
 // The eight correction rules on a tagged sentence (Sejong tags), in their fixed order.
 // Morphemes are cut at the start and released at the end.
-void applyTaggingRules(TaggedSentence& tagged);
+// `set` gives the word list some rules consult (null: the process-wide set).
+void applyTaggingRules(TaggedSentence& tagged, const DictionarySet* set = nullptr);
 
 }  // namespace pramek

@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "api/options_impl.h"
+#include "engine/driver.h"
+#include "text/codepage.h"
 #include "pramek/pramek.h"
 #include "pramek/pramek_c.h"
 
@@ -385,6 +387,25 @@ TEST(ApiResources, MissingPairFileTheSettingsNeedStopsTheLoad) {
   }
   options.set("tagging", "0");
   EXPECT_NO_THROW(Resources::load(options));
+
+// An engine made over explicit options never reads the process-wide record: with a
+// different one installed (and no library scope around the calls) it keeps its own.
+TEST_F(ApiEngine, StagesReadTheEngineOptionsNotTheProcessRecord) {
+  pramek::Config own = options.impl().config;
+  pramek::Config other = own;
+  other.setKey("TAG_STYLE", "1");
+  other.setKey("FILE_OUT_STYLE", "3");
+  std::string errors;
+  auto set = pramek::loadDictionarySet(own, errors);
+  auto engine = pramek::createEngine(own, *set, errors);
+  ASSERT_NE(engine, nullptr) << errors;
+  pramek::installConfig(other);
+  std::string mine;
+  pramek::analyzeToText(*engine, pramek::utf8ToCp949("학교에 갔다."), nullptr, mine);
+  pramek::releaseConfig();
+  pramek::destroyEngine(engine);
+  EXPECT_EQ(pramek::cp949ToUtf8(mine) + "\n", Engine(options).analyzeText("학교에 갔다.").text);
+  EXPECT_NE(pramek::cp949ToUtf8(mine).find("/JKB"), std::string::npos) << pramek::cp949ToUtf8(mine);
 }
 
 TEST_F(ApiEngine, DocumentsForTheFileRunAndTheWorkbench) {
