@@ -252,6 +252,16 @@ class Engine {
   // windowMessage() is the window's text.
   std::string tagDocument(const std::string& path, const std::string& outputPath = {});
 
+  // The corpus tools on a file. New words: tags it into "PATH.tag" and lists the
+  // guessed words in "new_word.txt" beside it. Keywords: the same with "keyword_v.txt",
+  // "keyword_n.txt" and "keyword2.txt" (stop words from `stopWordPath` when given).
+  // Both return the driver's text ("time N"). Evaluation: tags the test file with
+  // `workers` threads, scores it against its answer file and returns the report. Each
+  // throws Error naming the file that failed.
+  std::string extractNewWords(const std::string& path);
+  std::string extractKeywords(const std::string& path, const std::string& stopWordPath = {});
+  std::string evaluate(const std::string& testPath, int workers = 8);
+
   const Options& options() const;
   // Takes new options; reloads the resources when their loading keys changed.
   void setOptions(const Options&);

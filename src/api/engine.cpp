@@ -11,6 +11,9 @@
 #include "api/options_impl.h"
 #include "batch/document_analysis.h"
 #include "batch/file_analysis.h"
+#include "tools/evaluation.h"
+#include "tools/keywords.h"
+#include "tools/new_words.h"
 #include "batch/file_io.h"
 #include "engine/dictionary_set.h"
 #include "engine/driver.h"
@@ -720,6 +723,42 @@ FileRunResult Engine::analyzeFolder(const std::string& folder, const ProgressCal
   r.log.push_back(log);
   if (failed < 0 || failed > 0) r.failures.push_back(errors);
   return r;
+}
+
+namespace {
+
+std::string toolResult(const std::string& text, const std::string& error, const std::string& path) {
+  if (!error.empty()) throw Error(error);
+  if (text == "no file") throw Error(path + ": cannot read the file");
+  return text;
+}
+
+}  // namespace
+
+std::string Engine::extractNewWords(const std::string& path) {
+  StageScope scope(impl_->config, impl_->set());
+  std::string error;
+  const std::string text = pramek::extractNewWords(*impl_->engine, path, &error);
+  return toolResult(text, error, path);
+}
+
+std::string Engine::extractKeywords(const std::string& path, const std::string& stopWordPath) {
+  StageScope scope(impl_->config, impl_->set());
+  KeywordCollections keywords;
+  std::string error;
+  const std::string text =
+      stopWordPath.empty()
+          ? pramek::extractKeywords(*impl_->engine, keywords, path, &error)
+          : pramek::extractKeywords(*impl_->engine, keywords, path, &error, stopWordPath);
+  return toolResult(text, error, path);
+}
+
+std::string Engine::evaluate(const std::string& testPath, int workers) {
+  StageScope scope(impl_->config, impl_->set());
+  std::string error;
+  const std::string report = evaluateChosenFile(testPath, &error, workers < 1 ? 1 : workers, nullptr);
+  if (!error.empty()) throw Error(error);
+  return report;
 }
 
 }  // namespace pramek::api

@@ -91,7 +91,11 @@ std::unique_ptr<WorkerPool> createPool(int workers, std::FILE* messages) {
   if (workers < 1) workers = 1;
   for (int j = 0; j < workers; ++j) {
     auto w = std::make_unique<Worker>();
-    w->engine = createEngine(pool->errors);
+    // The workers share the options and dictionaries the calling thread sees (a library
+    // engine's own, or the process-wide ones).
+    const Config* c = configOrNull();
+    const DictionarySet* set = dictionarySetOrNull();
+    w->engine = c && set ? createEngine(*c, *set, pool->errors) : createEngine(pool->errors);
     pool->workers.push_back(std::move(w));
   }
   for (int j = 0; j < workers; ++j) {

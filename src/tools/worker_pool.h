@@ -61,8 +61,8 @@ struct WorkerPool {
   int working() const;           // workers that have an engine
 };
 
-// Builds `workers` workers (each creating its engine from the process-wide
-// configuration and dictionary set) and starts their threads. A worker whose engine
+// Builds `workers` workers (each creating its engine over the configuration and
+// dictionary set the calling thread sees) and starts their threads. A worker whose engine
 // fails keeps no engine and never claims items.
 std::unique_ptr<WorkerPool> createPool(int workers = kPoolWorkers, std::FILE* messages = stdout);
 // Tags every line of inPath into outPath: each result followed by three LFs, in input

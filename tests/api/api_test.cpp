@@ -449,3 +449,26 @@ TEST_F(ApiEngine, DocumentsForTheFileRunAndTheWorkbench) {
   EXPECT_EQ(run.failures.size(), 1u);
   EXPECT_EQ(run.outputs, std::vector<std::string>{taggedDocumentPath(report)});
 }
+
+// The corpus tools run on the engine's own options and dictionaries, the evaluation's
+// worker threads included (no process-wide configuration exists in this test).
+TEST_F(ApiEngine, CorpusToolsRunOnTheEngine) {
+  TempDir dir;
+  auto put = [&](const std::string& name, const std::string& utf8) {
+    std::ofstream(dir.path / name, std::ios::binary) << pramek::utf8ToCp949(utf8);
+    return (dir.path / name).string();
+  };
+  Engine engine(options);
+  const std::string test = put("test_sentence_01.txt", "나는 간다\n");
+  put("answer_01.txt", "나__01/NP+는/JX 가__01/VV+ㄴ다/EF\n");
+  const std::string report = engine.evaluate(test, 2);
+  EXPECT_NE(report.find("총 어절 수 : 2"), std::string::npos) << report;
+  EXPECT_NE(report.find("정답과 일치한 어절 수 : 2"), std::string::npos) << report;
+
+  const std::string words = put("words.txt", "뷁뷁이가 왔다\n");
+  EXPECT_EQ(engine.extractNewWords(words).rfind("time ", 0), 0u);
+  EXPECT_TRUE(fs::exists(dir.path / "new_word.txt"));
+  EXPECT_EQ(engine.extractKeywords(words).rfind("time ", 0), 0u);
+  EXPECT_TRUE(fs::exists(dir.path / "keyword_n.txt"));
+  EXPECT_THROW(engine.extractNewWords((dir.path / "absent.txt").string()), Error);
+}
