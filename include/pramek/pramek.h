@@ -190,7 +190,8 @@ struct FileProgress {
   std::size_t doneBytes = 0, totalBytes = 0;
   std::string currentFile;
 };
-// Called between lines; return false to cancel the run.
+// Called before each file and once at the end; return false to cancel the files not
+// yet begun.
 using ProgressCallback = std::function<bool(const FileProgress&)>;
 
 // The outcome of a file run: the log lines the window shows ("... 분석 완료..", the
@@ -240,8 +241,9 @@ class Engine {
   // The input cut into sentences as analyze() cuts it.
   std::vector<std::string> splitSentences(std::string_view utf8);
 
-  // File analysis with the configured output style: each input file gets "NAME.tag"
-  // beside it (or in outputDir when given); a folder run takes its .txt files.
+  // File analysis with the configured output style, as the window runs it: a file gets
+  // "NAME.tag" beside it (or `outputPath`), several files each their own "NAME.tag" with
+  // the dropped-files log, a folder its .txt files with the folder log.
   FileRunResult analyzeFile(const std::string& path, const std::string& outputPath = {},
                             const ProgressCallback& progress = {});
   FileRunResult analyzeFiles(const std::vector<std::string>& paths,

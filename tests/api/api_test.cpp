@@ -387,6 +387,7 @@ TEST(ApiResources, MissingPairFileTheSettingsNeedStopsTheLoad) {
   }
   options.set("tagging", "0");
   EXPECT_NO_THROW(Resources::load(options));
+}
 
 // An engine made over explicit options never reads the process-wide record: with a
 // different one installed (and no library scope around the calls) it keeps its own.
