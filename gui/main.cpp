@@ -2,26 +2,56 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <cstdlib>
+#include <string>
 
 #include "dialog_units.h"
 #include "main_window.h"
 #include "startup.h"
 
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("pramek-gui"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Pramek"));
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/pramek.svg")));
-  QCommandLineParser parser;
+namespace {
+
+bool asksForHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "-h" || a == "--help" || a == "-?" || a == "--help-all") return true;
+  }
+  return false;
+}
+
+void describe(QCommandLineParser& parser, QCommandLineOption& config) {
   parser.setApplicationDescription(QStringLiteral("Pramek: Korean tagging in a window."));
   parser.addHelpOption();
+  parser.addOption(config);
+  parser.addPositionalArgument(QStringLiteral("files"),
+                               QStringLiteral("Files to open, as if dropped on the window."),
+                               QStringLiteral("[files...]"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
   QCommandLineOption config(QStringList{QStringLiteral("config")},
                             QStringLiteral("Configuration file (default: $PRAMEK_CONFIG, then "
                                            "vekcfg.txt in the parent of the working folder, "
                                            "then the installed one)."),
                             QStringLiteral("FILE"));
-  parser.addOption(config);
+  if (asksForHelp(argc, argv)) {
+    // The usage needs no display.
+    QCoreApplication core(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("pramek-gui"));
+    QCommandLineParser parser;
+    describe(parser, config);
+    parser.process(core);
+    return 0;
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("pramek-gui"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Pramek"));
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/pramek.svg")));
+  QCommandLineParser parser;
+  describe(parser, config);
   parser.process(app);
 
   const std::string path = pramek::gui::findWindowConfig(
@@ -30,5 +60,12 @@ int main(int argc, char** argv) {
   app.setFont(pramek::gui::koreanFont(10));
   pramek::gui::MainWindow window(QString::fromStdString(path));
   window.show();
+  // Files named on the command line (the desktop's "open with") arrive as a drop once
+  // the engine is up.
+  QStringList files;
+  for (const QString& f : parser.positionalArguments()) files << QFileInfo(f).absoluteFilePath();
+  if (!files.isEmpty())
+    QObject::connect(&window, &pramek::gui::MainWindow::engineStarted, &window,
+                     [&window, files] { window.handleDroppedPaths(files); }, Qt::SingleShotConnection);
   return app.exec();
 }
