@@ -172,7 +172,10 @@ bool DependencyParser::loadAttachmentModel(const std::string& directory) {
   }
   std::string header, weights, codes;
   auto model = std::make_unique<AttachmentModel>();
-  std::string reason = "records missing";
+  // The loader's integrity check says why when it refused the file (after its path).
+  std::string reason = slot.damage.empty() ? "records missing" : slot.damage;
+  if (const std::size_t colon = reason.find(": "); !slot.damage.empty() && colon != std::string::npos)
+    reason = reason.substr(colon + 2);
   if (!lookup(slot, idx.get(), dic.get(), kAttachmentHeaderKey, header) ||
       !lookup(slot, idx.get(), dic.get(), kAttachmentWeightsKey, weights) ||
       !lookup(slot, idx.get(), dic.get(), kAttachmentCodesKey, codes) ||
