@@ -168,6 +168,22 @@ void scoreWith(const Weight& w, uint32_t bits, int32_t nearWindow, const Attachm
   scores.assign(static_cast<std::size_t>(n) * n, kNoArc);
   // Counts of last words between i and the head, by a small hash of the word.
   uint16_t sameCount[256];
+  // The feature indices of a block of arcs are computed (and their weights fetched
+  // ahead) before any is summed, so that the table misses of the whole block overlap.
+  constexpr int kBlock = 16;
+  constexpr int kMaxFeatures = 64;
+  uint32_t index[kBlock][kMaxFeatures];
+  int count[kBlock];
+  int blockHead[kBlock];
+  int inBlock = 0;
+  auto flush = [&](int i) {
+    for (int a = 0; a < inBlock; ++a) {
+      float sum = 0;
+      for (int k = 0; k < count[a]; ++k) sum += w(index[a][k]);
+      scores[static_cast<std::size_t>(blockHead[a]) * n + i] = sum;
+    }
+    inBlock = 0;
+  };
   for (int i = 0; i + 1 < n; ++i) {
     std::memset(sameCount, 0, sizeof sameCount);
     Between b;
@@ -175,13 +191,15 @@ void scoreWith(const Weight& w, uint32_t bits, int32_t nearWindow, const Attachm
       const AttachmentEojeol& g = s.eojeol[h];
       if (isCandidate(s, nearWindow, i, h)) {
         b.sameEnding = sameCount[g.lastWord & 0xff];
-        // Indices first, then the loads, so that the table misses overlap.
-        uint32_t index[64];
-        int count = 0;
-        forEachFeature(s, i, h, b, bits, [&](uint32_t f) { index[count++] = f; });
-        float sum = 0;
-        for (int k = 0; k < count; ++k) sum += w(index[k]);
-        scores[static_cast<std::size_t>(h) * n + i] = sum;
+        int& c = count[inBlock];
+        c = 0;
+        uint32_t* out = index[inBlock];
+        forEachFeature(s, i, h, b, bits, [&](uint32_t f) {
+          w.prefetch(f);
+          out[c++] = f;
+        });
+        blockHead[inBlock++] = h;
+        if (inBlock == kBlock) flush(i);
       }
       b.predicates += g.predicate ? 1 : 0;
       b.commas += g.comma ? 1 : 0;
@@ -193,8 +211,21 @@ void scoreWith(const Weight& w, uint32_t bits, int32_t nearWindow, const Attachm
       uint16_t& c = sameCount[g.lastWord & 0xff];
       if (c < 0xffff) ++c;
     }
+    flush(i);
   }
 }
+
+struct TrainingWeights {
+  const std::vector<float>& w;
+  float operator()(uint32_t f) const { return w[f]; }
+  void prefetch(uint32_t f) const { __builtin_prefetch(&w[f]); }
+};
+
+struct ModelWeights {
+  const AttachmentModel& m;
+  float operator()(uint32_t f) const { return m.weight(f); }
+  void prefetch(uint32_t f) const { __builtin_prefetch(&m.weights[f]); }
+};
 
 // A value read through a fixed order of decimal fields; false when one is missing.
 bool readNumber(std::string_view& text, uint64_t& v) {
@@ -326,8 +357,7 @@ int32_t AttachmentModel::relationFor(const AttachmentEojeol& e) const {
 }
 
 void scoreArcs(const AttachmentModel& model, const AttachmentSentence& s, std::vector<float>& scores) {
-  scoreWith([&model](uint32_t f) { return model.weight(f); }, model.bits, model.nearWindow, s,
-            scores);
+  scoreWith(ModelWeights{model}, model.bits, model.nearWindow, s, scores);
 }
 
 std::vector<int32_t> decodeHeadFinal(const std::vector<float>& scores, int32_t n,
@@ -536,7 +566,7 @@ AttachmentModel AttachmentTrainer::train(AttachmentTrainingStats& stats) {
       const std::vector<int32_t>& gold = gold_[idx];
       const int n = static_cast<int>(s.eojeol.size());
       if (n < 2 || n > kAttachmentMaxEojeol) continue;
-      scoreWith([&w](uint32_t f) { return w[f]; }, options_.bits, options_.nearWindow, s, scores);
+      scoreWith(TrainingWeights{w}, options_.bits, options_.nearWindow, s, scores);
       const std::vector<int32_t> pred = decodeHeadFinal(scores, n, scratch);
       for (int i = 0; i + 1 < n; ++i) {
         const int g = gold[i];
