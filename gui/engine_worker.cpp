@@ -1,6 +1,7 @@
 #include "engine_worker.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "input_result.h"
