@@ -3,6 +3,8 @@
 // from the configuration file for the length of one run.
 #include "backend.h"
 
+#include <cstdio>
+
 #include "engine/engine.h"
 #include "tools/evaluation.h"
 #include "tools/keywords.h"
@@ -37,7 +39,8 @@ std::string Backend::evaluate(const std::string& testPath) {
   ToolEngine tool(configPath_);
   if (!tool.get()) return tool.errors();
   std::string error;
-  std::string report = evaluateChosenFile(testPath, &error, 8, nullptr);
+  // Eight workers, their messages on standard output as on the command line.
+  std::string report = evaluateChosenFile(testPath, &error, 8, stdout);
   if (!error.empty()) report += "\r\n" + error;
   return report;
 }
