@@ -538,9 +538,12 @@ std::vector<PairRecord> senseContextRecords(const SenseInventory& inventory, con
       }
       if (!fs.empty()) nounCategories[cpLemma + "/" + key.second] = std::move(fs);
     }
-  const SenseCategories categoriesOf = [&](const Morpheme& noun) -> const std::vector<std::string>* {
-    auto it = nounCategories.find(plainText(noun));
-    return it == nounCategories.end() ? nullptr : &it->second;
+  std::map<std::string, std::vector<SenseFeature>> nounFeatures;
+  for (const auto& [noun, fs] : nounCategories)
+    for (const auto& f : fs) nounFeatures[noun].push_back({f, 1.0, senseFeatureHash(f)});
+  auto categoriesOf = [&](const Morpheme& noun) -> const std::vector<SenseFeature>* {
+    auto it = nounFeatures.find(plainText(noun));
+    return it == nounFeatures.end() ? nullptr : &it->second;
   };
   for (std::size_t i = 0; i < ev.texts.size() && i < ev.entry.size(); ++i) {
     std::string cpLemma;
@@ -550,7 +553,8 @@ std::vector<PairRecord> senseContextRecords(const SenseInventory& inventory, con
     entry = ev.entry[i];
     const double weight = ev.phrase[i] ? options.phraseWeight : options.sentenceWeight;
     std::vector<MorphemeList> ms = morphemesOf(ev.texts[i]);
-    senseFeatures(ms, senseHeads(ms), ev.headword[i], ev.morpheme[i], plain, features, categoriesOf);
+    senseFeatures(ms, senseHeads(ms), ev.headword[i], ev.morpheme[i], plain, features,
+                  [&](int k, int j) { return categoriesOf(ms[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)]); });
     c.examples[ev.number[i]] += weight;
     for (const auto& f : features) {
       c.features[f.text][ev.number[i]] += weight;
@@ -575,7 +579,7 @@ std::vector<PairRecord> senseContextRecords(const SenseInventory& inventory, con
         if (m.tag[0] != 'N' || !options.definitionClasses) continue;
         if (const auto* fs = categoriesOf(m))
           for (const auto& f : *fs)
-            if (seen.insert(f).second) c.features[f][definitions[i].number] += options.definitionWeight;
+            if (seen.insert(f.text).second) c.features[f.text][definitions[i].number] += options.definitionWeight;
       }
   }
   std::vector<PairRecord> out;

@@ -27,9 +27,25 @@ bool forEachToken(std::string_view s, F&& f) {
   return true;
 }
 
-// A count far beyond any training set is damage; sums of such could overflow.
+// A count far beyond any training set is damage; sums of such could overflow. Counts
+// are written as plain decimals (3, 0.5, 1.25), read here without the general reader.
 bool readNumber(std::string_view t, double& v) {
-  if (t.empty()) return false;
+  if (t.empty() || t.size() > 24) return false;
+  std::size_t i = 0;
+  const bool negative = t[0] == '-';
+  if (negative) ++i;
+  uint64_t whole = 0, fraction = 0, scale = 1;
+  bool digits = false;
+  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, digits = true) whole = whole * 10 + uint64_t(t[i] - '0');
+  if (i < t.size() && t[i] == '.') {
+    for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, digits = true)
+      if (scale < 1000000000000ull) fraction = fraction * 10 + uint64_t(t[i] - '0'), scale *= 10;
+  }
+  if (i == t.size() && digits && whole < 1000000000000ull) {
+    v = (double(whole) + double(fraction) / double(scale)) * (negative ? -1 : 1);
+    return true;
+  }
+  // Anything else (an exponent) through the general reader.
   auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
   return ec == std::errc() && p == t.data() + t.size() && std::isfinite(v) && std::fabs(v) < 1e12;
 }
@@ -59,17 +75,85 @@ const Morpheme* lastContent(const MorphemeList& ms) {
   return nullptr;
 }
 
-void addFeature(std::vector<SenseFeature>& out, std::string text, double weight) {
+// Features are told apart by their hash: the few per sentence make a scan cheaper than
+// comparing texts.
+void addFeature(std::vector<SenseFeature>& out, uint64_t hash, const std::string* text, double weight) {
   if (weight <= 0) return;
-  for (auto& f : out)
-    if (f.text == text) {
-      f.weight = std::max(f.weight, weight);
-      return;
+  out.push_back({text ? *text : std::string(), weight, hash});
+}
+
+// One feature per hash, with the largest weight it was given, in the order first given.
+// A sentence gives a few dozen features: an open-addressing table on the stack.
+void distinctFeatures(std::vector<SenseFeature>& out) {
+  if (out.size() < 2) return;
+  constexpr std::size_t kSlots = 512;
+  if (out.size() > kSlots / 2) {
+    // A very long sentence: compare pairwise.
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      std::size_t j = 0;
+      while (j < n && out[j].hash != out[i].hash) ++j;
+      if (j < n) {
+        out[j].weight = std::max(out[j].weight, out[i].weight);
+      } else {
+        if (n != i) out[n] = std::move(out[i]);
+        ++n;
+      }
     }
-  out.push_back({std::move(text), weight});
+    out.resize(n);
+    return;
+  }
+  uint16_t slots[kSlots];
+  std::size_t size = 16;
+  while (size < 2 * out.size()) size *= 2;
+  std::fill(slots, slots + size, uint16_t(0));
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const uint64_t h = out[i].hash;
+    std::size_t at = (h ^ (h >> 31)) & (size - 1);
+    while (slots[at] != 0 && out[slots[at] - 1].hash != h) at = (at + 1) & (size - 1);
+    if (slots[at] != 0) {
+      SenseFeature& kept = out[slots[at] - 1];
+      kept.weight = std::max(kept.weight, out[i].weight);
+      continue;
+    }
+    if (n != i) out[n] = std::move(out[i]);
+    slots[at] = static_cast<uint16_t>(n + 1);
+    ++n;
+  }
+  out.resize(n);
+}
+
+void addFeature(std::vector<SenseFeature>& out, std::string text, double weight, bool keepText) {
+  addFeature(out, senseFeatureHash(text), keepText ? &text : nullptr, weight);
 }
 
 }  // namespace
+
+uint64_t senseFeatureHash(std::string_view text) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+const SenseModel::Entry* SenseModel::find(uint64_t hash) const {
+  if (slots.empty()) return nullptr;
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t at = (hash ^ (hash >> 29)) & mask;; at = (at + 1) & mask) {
+    const uint32_t i = slots[at];
+    if (i == 0) return nullptr;
+    if (entries[i - 1].hash == hash) return &entries[i - 1];
+  }
+}
+
+std::vector<std::pair<int, double>> SenseModel::countsOf(std::string_view feature) const {
+  const Entry* e = find(senseFeatureHash(feature));
+  if (!e) return {};
+  return {counts.begin() + e->begin, counts.begin() + e->end};
+}
 
 void readSenseWeights(std::string_view text, SenseWeights& w) {
   std::string name;
@@ -127,23 +211,28 @@ std::vector<int> senseHeads(const std::vector<MorphemeList>& sentence) {
 
 void senseFeatures(const std::vector<MorphemeList>& sentence, const std::vector<int>& heads,
                    int e, int m, const SenseWeights& w, std::vector<SenseFeature>& out,
-                   const SenseCategories& categories) {
+                   const SenseCategories& categories, const SenseWords* words) {
   out.clear();
   if (e < 0 || static_cast<std::size_t>(e) >= sentence.size()) return;
   const MorphemeList& own = sentence[e];
   if (m < 0 || static_cast<std::size_t>(m) >= own.size()) return;
+  // With the words worked out once per sentence only hashes are kept (the engine);
+  // without, the feature texts too (the builder writes them).
+  const bool keepText = words == nullptr;
   // Attached morphemes: what follows inside the eojeol (particle, ending, suffix), or
   // the eojeol's end, and what precedes (a prefix or the first part of a compound).
   addFeature(out, static_cast<std::size_t>(m) + 1 < own.size() ? "p" + plainText(own[m + 1]) : "p#",
-             w.attached);
-  if (m > 0) addFeature(out, "q" + plainText(own[m - 1]), w.attached);
+             w.attached, keepText);
+  if (m > 0) addFeature(out, "q" + plainText(own[m - 1]), w.attached, keepText);
   // The predicate the eojeol depends on, and the dependents of the eojeol.
   if (static_cast<std::size_t>(e) < heads.size() && heads[e] >= 0 &&
       static_cast<std::size_t>(heads[e]) < sentence.size())
-    if (const Morpheme* p = predicateOf(sentence[heads[e]])) addFeature(out, "h" + plainText(*p), w.head);
+    if (const Morpheme* p = predicateOf(sentence[heads[e]]))
+      addFeature(out, "h" + plainText(*p), w.head, keepText);
   for (std::size_t k = 0; k < sentence.size() && k < heads.size(); ++k)
     if (heads[k] == e)
-      if (const Morpheme* d = lastContent(sentence[k])) addFeature(out, "d" + plainText(*d), w.dependent);
+      if (const Morpheme* d = lastContent(sentence[k]))
+        addFeature(out, "d" + plainText(*d), w.dependent, keepText);
   // Content words of the whole sentence, by distance in eojeol.
   for (std::size_t k = 0; k < sentence.size(); ++k) {
     const int d = std::abs(static_cast<int>(k) - e);
@@ -152,12 +241,33 @@ void senseFeatures(const std::vector<MorphemeList>& sentence, const std::vector<
       if (static_cast<int>(k) == e && static_cast<int>(j) == m) continue;
       const Morpheme& c = sentence[k][j];
       if (!senseContentTag(c.tag)) continue;
-      addFeature(out, "w" + plainText(c), weight);
+      if (words && k < words->size() && j < (*words)[k].size())
+        addFeature(out, (*words)[k][j], nullptr, weight);
+      else
+        addFeature(out, "w" + plainText(c), weight, keepText);
       if (c.tag[0] != 'N' || !categories) continue;
-      if (const std::vector<std::string>* cs = categories(c))
-        for (const auto& category : *cs) addFeature(out, category, weight * w.category);
+      if (const std::vector<SenseFeature>* cs = categories(static_cast<int>(k), static_cast<int>(j)))
+        for (const auto& category : *cs)
+          addFeature(out, category.hash, keepText ? &category.text : nullptr, weight * w.category);
     }
   }
+  distinctFeatures(out);
+}
+
+std::vector<std::vector<uint64_t>> senseWords(const std::vector<MorphemeList>& sentence) {
+  std::vector<std::vector<uint64_t>> out(sentence.size());
+  std::string text;
+  for (std::size_t k = 0; k < sentence.size(); ++k)
+    for (const Morpheme& c : sentence[k]) {
+      if (!senseContentTag(c.tag)) {
+        out[k].push_back(0);
+        continue;
+      }
+      text = "w";
+      text += plainText(c);
+      out[k].push_back(senseFeatureHash(text));
+    }
+  return out;
 }
 
 bool parseSenseModel(std::string_view value, SenseModel& out) {
@@ -180,16 +290,19 @@ bool parseSenseModel(std::string_view value, SenseModel& out) {
     return true;
   });
   if (!ok || k < 1 || field != 3 * k) return false;
+  const std::size_t lines = static_cast<std::size_t>(std::count(value.begin(), value.end(), '\n'));
+  out.entries.reserve(lines);
+  out.counts.reserve(lines * 2);
   while (eol != std::string_view::npos) {
     const std::size_t start = eol + 1;
     eol = value.find('\n', start);
     std::string_view line = value.substr(start, eol == std::string_view::npos ? std::string_view::npos : eol - start);
-    std::string name;
-    std::vector<std::pair<int, double>> counts;
+    const auto begin = static_cast<uint32_t>(out.counts.size());
+    uint64_t hash = 0;
     bool first = true;
     forEachToken(line, [&](std::string_view t) {
       if (first) {
-        name.assign(t);
+        hash = senseFeatureHash(t);
         first = false;
         return true;
       }
@@ -199,11 +312,21 @@ bool parseSenseModel(std::string_view value, SenseModel& out) {
       if (colon == std::string_view::npos || !readIndex(t.substr(0, colon), index) || index < 0 ||
           index >= k || !readNumber(t.substr(colon + 1), c) || c < 0)
         return ok = false;
-      counts.emplace_back(index, c);
+      out.counts.emplace_back(index, c);
       return true;
     });
     if (!ok) return false;
-    if (!name.empty()) out.features[std::move(name)] = std::move(counts);
+    if (!first) out.entries.push_back({hash, begin, static_cast<uint32_t>(out.counts.size())});
+  }
+  std::size_t size = 4;
+  while (size < 2 * out.entries.size()) size *= 2;
+  out.slots.assign(size, 0);
+  // A feature written twice (or two sharing a hash) is found by its first line.
+  for (std::size_t i = 0; i < out.entries.size(); ++i) {
+    std::size_t at = (out.entries[i].hash ^ (out.entries[i].hash >> 29)) & (size - 1);
+    while (out.slots[at] != 0 && out.entries[out.slots[at] - 1].hash != out.entries[i].hash)
+      at = (at + 1) & (size - 1);
+    if (out.slots[at] == 0) out.slots[at] = static_cast<uint32_t>(i + 1);
   }
   return true;
 }
@@ -214,20 +337,26 @@ std::vector<std::pair<int, double>> senseScores(const SenseModel& model,
   const std::size_t k = model.numbers.size();
   double examples = 0;
   for (double e : model.examples) examples += e;
-  const double vocabulary = static_cast<double>(model.features.size()) + 1.0;
+  const double vocabulary = static_cast<double>(model.featureCount()) + 1.0;
+  // Every known feature adds w (log(c + alpha) - log(mass + alpha V)) for each homograph;
+  // the part of a count of 0 is the same log(alpha) for all, so only the counts that are
+  // there need a logarithm of their own.
+  const double logAlpha = std::log(w.alpha);
   std::vector<double> score(k, 0.0);
-  for (std::size_t h = 0; h < k; ++h) {
-    score[h] = w.prior * std::log((model.examples[h] + 1.0) / (examples + double(k)));
-    if (model.numbers[h] == taggerNumber) score[h] += w.tagger;
-  }
-  std::vector<double> count(k);
+  double known = 0;  // summed weight of the known features
   for (const auto& f : features) {
-    auto it = model.features.find(f.text);
-    if (it == model.features.end()) continue;
-    std::fill(count.begin(), count.end(), 0.0);
-    for (const auto& [h, c] : it->second) count[static_cast<std::size_t>(h)] += c;
-    for (std::size_t h = 0; h < k; ++h)
-      score[h] += f.weight * std::log((count[h] + w.alpha) / (model.mass[h] + w.alpha * vocabulary));
+    const SenseModel::Entry* e = model.find(f.hash ? f.hash : senseFeatureHash(f.text));
+    if (!e) continue;
+    known += f.weight;
+    for (uint32_t i = e->begin; i < e->end; ++i) {
+      const auto& [h, c] = model.counts[i];
+      score[static_cast<std::size_t>(h)] += f.weight * (std::log(c + w.alpha) - logAlpha);
+    }
+  }
+  for (std::size_t h = 0; h < k; ++h) {
+    score[h] += known * (logAlpha - std::log(model.mass[h] + w.alpha * vocabulary));
+    score[h] += w.prior * std::log((model.examples[h] + 1.0) / (examples + double(k)));
+    if (model.numbers[h] == taggerNumber) score[h] += w.tagger;
   }
   std::vector<std::pair<int, double>> out;
   for (std::size_t h = 0; h < k; ++h) out.emplace_back(model.numbers[h], score[h]);
@@ -239,7 +368,7 @@ int chooseSense(const SenseModel& model, const std::vector<SenseFeature>& featur
                 int taggerNumber, const SenseWeights& w, bool* fired) {
   bool any = false;
   for (const auto& f : features)
-    if (model.features.count(f.text)) {
+    if (model.find(f.hash ? f.hash : senseFeatureHash(f.text))) {
       any = true;
       break;
     }
@@ -270,12 +399,17 @@ bool SenseContext::present() const {
          !slot_.moduli.empty();
 }
 
+const SenseModel* SenseContext::model(uint64_t h, std::string_view lemma, std::string_view tag) {
+  if (auto* found = cache_.find(h)) return found->get();
+  std::string key(lemma);
+  key += '/';
+  key += tag;
+  return model(key);
+}
+
 const SenseModel* SenseContext::model(std::string_view key) {
-  auto it = cache_.find(std::string(key));
-  if (it != cache_.end()) return it->second.get();
-  // Bounded memo: the few hundred frequent lemmas stay, a long text cannot grow it
-  // without limit.
-  if (cache_.size() >= 4096) cache_.clear();
+  const uint64_t h = senseFeatureHash(key);
+  if (auto* found = cache_.find(h)) return found->get();
   std::unique_ptr<SenseModel> m;
   std::string_view v;
   if (lookupView(slot_, idx_.get(), dic_.get(), key, v, scratch_)) {
@@ -283,29 +417,208 @@ const SenseModel* SenseContext::model(std::string_view key) {
     if (!parseSenseModel(v, *m)) m.reset();
   }
   const SenseModel* result = m.get();
-  cache_.emplace(std::string(key), std::move(m));
+  cache_.insert(h, std::move(m));
   return result;
 }
 
-const std::vector<std::string>* SenseContext::categories(std::string_view noun) {
+const std::vector<SenseFeature>* SenseContext::categories(uint64_t h, std::string_view lemma,
+                                                         std::string_view tag) {
   if (weights_.category == 0) return nullptr;
-  std::string key = kSenseCategoryPrefix + std::string(noun);
-  auto it = categories_.find(key);
-  if (it != categories_.end()) return it->second.empty() ? nullptr : &it->second;
-  if (categories_.size() >= 8192) categories_.clear();
-  std::vector<std::string> list;
+  if (auto* found = categories_.find(h)) return found->empty() ? nullptr : found;
+  std::string noun(lemma);
+  noun += '/';
+  noun += tag;
+  return categories(noun);
+}
+
+const std::vector<SenseFeature>* SenseContext::categories(std::string_view noun) {
+  if (weights_.category == 0) return nullptr;
+  const uint64_t h = senseFeatureHash(noun);
+  if (auto* found = categories_.find(h)) return found->empty() ? nullptr : found;
+  std::vector<SenseFeature> list;
   std::string_view v;
+  const std::string key = kSenseCategoryPrefix + std::string(noun);
   if (lookupView(slot_, idx_.get(), dic_.get(), key, v, scratch_))
     forEachToken(v, [&](std::string_view t) {
-      list.emplace_back(t);
+      list.push_back({std::string(), 1.0, senseFeatureHash(t)});
       return list.size() < 4;
     });
-  auto [at, added] = categories_.emplace(std::move(key), std::move(list));
-  return at->second.empty() ? nullptr : &at->second;
+  auto& at = categories_.insert(h, std::move(list));
+  return at.empty() ? nullptr : &at;
+}
+
+void SenseContext::trimMemos() {
+  // Bounded: a long text cannot grow them without limit. Only between sentences, since
+  // a sentence holds pointers into them.
+  if (cache_.size() >= 8192) cache_.clear();
+  if (categories_.size() >= 16384) categories_.clear();
+}
+
+namespace sense_detail {
+
+// The engine's side of the features, on views of the tagged analyses: the same
+// features as senseFeatures (the same hashes), without building morpheme records.
+struct MView {
+  std::string_view piece, lemma, tag;  // lemma without its sense suffix
+  int sense = -1;
+};
+
+// As parseMorpheme and lemmaWithoutSense read a morpheme text.
+MView viewOf(std::string_view piece) {
+  MView v;
+  v.piece = piece;
+  if (piece.size() <= 3) {
+    v.lemma = "error";
+    v.tag = "error";
+    return v;
+  }
+  const std::size_t slash = piece.rfind('/');
+  if (slash == 0 || slash == std::string_view::npos) {
+    v.lemma = piece;
+  } else {
+    v.lemma = piece.substr(0, slash);
+    v.tag = piece.substr(slash + 1);
+  }
+  if (v.tag.empty()) v.tag = "error";
+  const std::size_t n = v.lemma.size();
+  std::size_t suffix = 0;
+  if (n > 4 && v.lemma[n - 4] == '_' && v.lemma[n - 3] == '_') suffix = 4;
+  else if (n > 5 && v.lemma[n - 5] == '_' && v.lemma[n - 4] == '_') suffix = 5;
+  if (suffix) {
+    std::string_view digits = v.lemma.substr(n - suffix + 2);
+    bool negative = false;
+    std::size_t i = 0;
+    if (i < digits.size() && (digits[i] == '+' || digits[i] == '-')) negative = digits[i++] == '-';
+    int number = 0;
+    for (; i < digits.size() && digits[i] >= '0' && digits[i] <= '9'; ++i) number = number * 10 + (digits[i] - '0');
+    v.sense = negative ? -number : number;
+    v.lemma = v.lemma.substr(0, n - suffix);
+  }
+  return v;
+}
+
+uint64_t hashOf(char prefix, const MView& v) {
+  uint64_t h = 1469598103934665603ull;
+  auto feed = [&](unsigned char c) {
+    h ^= c;
+    h *= 1099511628211ull;
+  };
+  if (prefix) feed(static_cast<unsigned char>(prefix));
+  for (unsigned char c : v.lemma) feed(c);
+  feed('/');
+  for (unsigned char c : v.tag) feed(c);
+  return h;
+}
+
+using Views = std::vector<std::vector<MView>>;
+
+const MView* predicateOf(const std::vector<MView>& ms) {
+  for (const auto& m : ms)
+    if (m.tag == "VV" || m.tag == "VA") return &m;
+  for (const auto& m : ms)
+    if (m.tag == "VX") return &m;
+  for (std::size_t i = 1; i < ms.size(); ++i)
+    if (ms[i].tag == "XSV" || ms[i].tag == "XSA" || ms[i].tag == "VCP") return &ms[i - 1];
+  return nullptr;
+}
+
+const MView* lastContent(const std::vector<MView>& ms) {
+  for (std::size_t i = ms.size(); i-- > 0;)
+    if (senseContentTag(ms[i].tag)) return &ms[i];
+  return nullptr;
+}
+
+void headsOf(const Views& sentence, std::size_t count, std::vector<int>& heads) {
+  heads.assign(count, -1);
+  int next = -1;
+  for (std::size_t i = count; i-- > 0;) {
+    heads[i] = next;
+    const MView* p = predicateOf(sentence[i]);
+    if (p && p->tag != "VX") next = static_cast<int>(i);
+  }
+}
+
+// Per sentence: views, heads, the word feature of each content morpheme (0 for the
+// others) and the category features of each noun.
+struct Prepared {
+  std::size_t count = 0;  // eojeol of this sentence (the vectors may be longer)
+  Views views;
+  std::vector<int> heads;
+  std::vector<std::vector<uint64_t>> words;
+  std::vector<std::vector<const std::vector<SenseFeature>*>> categories;
+};
+
+void fastFeatures(const Prepared& s, int e, int m, const SenseWeights& w, std::vector<SenseFeature>& out) {
+  out.clear();
+  const auto& own = s.views[static_cast<std::size_t>(e)];
+  static const uint64_t endOfEojeol = senseFeatureHash("p#");
+  if (static_cast<std::size_t>(m) + 1 < own.size()) addFeature(out, hashOf('p', own[m + 1]), nullptr, w.attached);
+  else addFeature(out, endOfEojeol, nullptr, w.attached);
+  if (m > 0) addFeature(out, hashOf('q', own[m - 1]), nullptr, w.attached);
+  const int head = s.heads[static_cast<std::size_t>(e)];
+  if (head >= 0)
+    if (const MView* p = predicateOf(s.views[static_cast<std::size_t>(head)])) addFeature(out, hashOf('h', *p), nullptr, w.head);
+  for (std::size_t k = 0; k < s.count; ++k)
+    if (s.heads[k] == e)
+      if (const MView* d = lastContent(s.views[k])) addFeature(out, hashOf('d', *d), nullptr, w.dependent);
+  for (std::size_t k = 0; k < s.count; ++k) {
+    const int d = std::abs(static_cast<int>(k) - e);
+    const double weight = d <= 1 ? 1.0 : 1.0 / (1.0 + w.decay * (d - 1));
+    for (std::size_t j = 0; j < s.views[k].size(); ++j) {
+      if (static_cast<int>(k) == e && static_cast<int>(j) == m) continue;
+      if (s.words[k][j] == 0) continue;
+      addFeature(out, s.words[k][j], nullptr, weight);
+      if (const auto* cs = s.categories[k][j])
+        for (const auto& c : *cs) addFeature(out, c.hash, nullptr, weight * w.category);
+    }
+  }
+  distinctFeatures(out);
+}
+
+// Keeps the storage of `s` from sentence to sentence.
+void prepare(SenseContext* context, const std::vector<std::string_view>& analyses, Prepared& s) {
+  auto fit = [&](auto& v) {
+    if (v.size() < analyses.size()) v.resize(analyses.size());
+    for (std::size_t i = 0; i < analyses.size(); ++i) v[i].clear();
+  };
+  fit(s.views);
+  fit(s.words);
+  fit(s.categories);
+  for (std::size_t i = 0; i < analyses.size(); ++i)
+    forEachAnalysisPiece(analyses[i], [&](std::string_view piece) {
+      s.views[i].push_back(viewOf(piece));
+      return true;
+    });
+  s.count = analyses.size();
+  headsOf(s.views, s.count, s.heads);
+  for (std::size_t k = 0; k < s.count; ++k)
+    for (const MView& v : s.views[k]) {
+      const bool content = senseContentTag(v.tag);
+      s.words[k].push_back(content ? hashOf('w', v) : 0);
+      s.categories[k].push_back(content && v.tag[0] == 'N' && context ? context->categories(hashOf(0, v), v.lemma, v.tag)
+                                                                    : nullptr);
+    }
+}
+
+}  // namespace sense_detail
+
+using namespace sense_detail;
+
+void senseFeaturesOfAnalyses(const std::vector<std::string>& analyses, int e, int m, const SenseWeights& w,
+                             std::vector<SenseFeature>& out) {
+  std::vector<std::string_view> views(analyses.begin(), analyses.end());
+  Prepared s;
+  prepare(nullptr, views, s);
+  out.clear();
+  if (e < 0 || static_cast<std::size_t>(e) >= s.count || m < 0 ||
+      static_cast<std::size_t>(m) >= s.views[static_cast<std::size_t>(e)].size())
+    return;
+  fastFeatures(s, e, m, w, out);
 }
 
 int applySenseContext(SenseContext& context, const Sentence& sentence, TaggedSentence& tagged) {
   if (!context.present() || tagged.empty()) return 0;
+  context.trimMemos();
   // Only a morpheme with a sense suffix can be a homograph the model knows.
   bool numbered = false;
   for (const Candidate& c : tagged)
@@ -314,59 +627,72 @@ int applySenseContext(SenseContext& context, const Sentence& sentence, TaggedSen
       break;
     }
   if (!numbered) return 0;
-  std::vector<MorphemeList> ms(tagged.size());
-  for (std::size_t i = 0; i < tagged.size(); ++i) {
-    for (std::string_view piece : splitAnalysis(tagged[i].analysis)) {
-      Morpheme m;
-      m.text.assign(piece);
-      parseMorpheme(m);
-      ms[i].push_back(std::move(m));
-    }
-  }
-  std::vector<int> heads;
-  std::vector<SenseFeature> features;
+  std::vector<std::string_view> analyses;
+  analyses.reserve(tagged.size());
+  for (const Candidate& c : tagged) analyses.push_back(c.analysis);
+  if (!context.prepared_) context.prepared_ = std::make_unique<Prepared>();
+  Prepared& s = *context.prepared_;
+  bool prepared = false;
+  std::vector<SenseFeature>& features = context.features_;
   struct Change {
-    std::size_t eojeol, morpheme;
-    int number;
+    std::size_t eojeol;
+    std::string_view piece;
+    std::string text;
   };
   std::vector<Change> changes;
-  for (std::size_t i = 0; i < ms.size(); ++i) {
-    for (std::size_t j = 0; j < ms[i].size(); ++j) {
-      const Morpheme& m = ms[i][j];
+  std::vector<MView> own;
+  for (std::size_t i = 0; i < analyses.size(); ++i) {
+    if (analyses[i].find("__") == std::string_view::npos) continue;
+    own.clear();
+    forEachAnalysisPiece(analyses[i], [&](std::string_view piece) {
+      own.push_back(viewOf(piece));
+      return true;
+    });
+    for (std::size_t j = 0; j < own.size(); ++j) {
+      const MView& m = own[j];
       if (m.sense < 0) continue;
-      const SenseModel* model = context.model(plainText(m));
+      const SenseModel* model = context.model(hashOf(0, m), m.lemma, m.tag);
       if (!model) continue;
-      if (heads.empty()) heads = senseHeads(ms);
-      senseFeatures(ms, heads, static_cast<int>(i), static_cast<int>(j), context.weights(), features,
-                    [&](const Morpheme& noun) { return context.categories(plainText(noun)); });
+      if (!prepared) {
+        prepare(&context, analyses, s);
+        prepared = true;
+      }
+      fastFeatures(s, static_cast<int>(i), static_cast<int>(j), context.weights(), features);
       const int chosen = chooseSense(*model, features, m.sense, context.weights());
-      if (chosen != m.sense) changes.push_back({i, j, chosen});
+      if (chosen == m.sense) continue;
+      char suffix[16];
+      std::snprintf(suffix, sizeof suffix, chosen > 99 ? "__%03d" : "__%02d", chosen);
+      changes.push_back({i, m.piece, std::string(m.lemma) + suffix + "/" + std::string(m.tag)});
     }
   }
   // Decisions are made on the tagger's choices throughout; the changes are written after.
-  for (const Change& c : changes) {
-    Morpheme& m = ms[c.eojeol][c.morpheme];
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, c.number > 99 ? "__%03d" : "__%02d", c.number);
-    m.lemma = lemmaWithoutSense(m) + suffix;
-    m.sense = c.number;
-    rebuildText(m);
-  }
-  std::size_t last = static_cast<std::size_t>(-1);
-  for (const Change& c : changes) {
-    if (c.eojeol == last) continue;
-    last = c.eojeol;
-    Candidate& chosen = tagged[c.eojeol];
+  for (std::size_t c = 0; c < changes.size();) {
+    const std::size_t e = changes[c].eojeol;
+    Candidate& chosen = tagged[e];
+    std::string rebuilt;
+    std::size_t next = c;
+    forEachAnalysisPiece(chosen.analysis, [&](std::string_view piece) {
+      if (!rebuilt.empty()) rebuilt += '+';
+      if (next < changes.size() && changes[next].eojeol == e && changes[next].piece.data() == piece.data())
+        rebuilt += changes[next++].text;
+      else
+        rebuilt += piece;
+      return true;
+    });
+    while (next < changes.size() && changes[next].eojeol == e) ++next;  // (never: every piece was met)
+    c = next;
     const std::string before = chosen.analysis;
-    chosen.analysis = joinMorphemeTexts(ms[c.eojeol]);
+    chosen.analysis = std::move(rebuilt);
     chosen.morphemes.reset();
-    if (c.eojeol >= sentence.size() || !sentence[c.eojeol]) continue;
-    CandidateList& list = sentence[c.eojeol]->candidates;
+    if (e >= sentence.size() || !sentence[e]) continue;
+    CandidateList& list = sentence[e]->candidates;
     auto from = std::find_if(list.begin(), list.end(), [&](const Candidate& x) { return x.analysis == before; });
     auto to = std::find_if(list.begin(), list.end(), [&](const Candidate& x) { return x.analysis == chosen.analysis; });
     if (from != list.end() && to != list.end()) std::swap(from->score, to->score);
   }
   return static_cast<int>(changes.size());
 }
+
+SenseContext::~SenseContext() = default;
 
 }  // namespace pramek

@@ -15,7 +15,9 @@
 // as "name value" pairs. Every reader of these records tolerates damage: a record that
 // does not parse reads as absent and the tagger's choice stays.
 #pragma once
+#include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,10 +52,14 @@ struct SenseWeights {
 void readSenseWeights(std::string_view text, SenseWeights& w);
 std::string formatSenseWeights(const SenseWeights& w);
 
+// The 64-bit hash the engine knows a feature by (FNV-1a over its text).
+uint64_t senseFeatureHash(std::string_view text);
+
 // One feature of a headword's context with its weight.
 struct SenseFeature {
   std::string text;
   double weight = 1.0;
+  uint64_t hash = 0;  // senseFeatureHash(text); filled by senseFeatures, 0 = work it out
 };
 
 // Whether a tag's morphemes are content words (the context words counted).
@@ -65,19 +71,36 @@ bool senseContentTag(std::string_view tag);
 // attachment, cheap enough to run on every sentence.
 std::vector<int> senseHeads(const std::vector<MorphemeList>& sentence);
 
-// The category features of a context noun, or null.
-using SenseCategories = std::function<const std::vector<std::string>*(const Morpheme&)>;
-// The features of morpheme `m` of eojeol `e`, distinct, each with its largest weight.
+// The category features of the context noun sentence[eojeol][morpheme], or null.
+using SenseCategories = std::function<const std::vector<SenseFeature>*(int eojeol, int morpheme)>;
+// The hash of every morpheme's content-word feature ("w" + lemma/TAG), per eojeol.
+using SenseWords = std::vector<std::vector<uint64_t>>;
+SenseWords senseWords(const std::vector<MorphemeList>& sentence);
+// The features of morpheme `m` of eojeol `e`, distinct (by hash), each with its largest
+// weight. Given `words` (worked out once per sentence) the features carry hashes only;
+// without, their texts as well.
 void senseFeatures(const std::vector<MorphemeList>& sentence, const std::vector<int>& heads,
                    int e, int m, const SenseWeights& w, std::vector<SenseFeature>& out,
-                   const SenseCategories& categories = nullptr);
+                   const SenseCategories& categories = nullptr, const SenseWords* words = nullptr);
 
-// A parsed record.
+// A parsed record. Features are kept by hash, sorted, their counts side by side: a
+// record is parsed once per engine and then only searched.
 struct SenseModel {
   std::vector<int> numbers;
   std::vector<double> examples, mass;
-  // feature -> (homograph index, count)
-  std::unordered_map<std::string, std::vector<std::pair<int, double>>> features;
+  struct Entry {
+    uint64_t hash;
+    uint32_t begin, end;  // into counts
+  };
+  std::vector<Entry> entries;
+  std::vector<std::pair<int, double>> counts;  // (homograph index, count)
+  // Open addressing over entries (index + 1, 0 empty), twice as many slots as entries.
+  std::vector<uint32_t> slots;
+
+  const Entry* find(uint64_t hash) const;
+  // The counts of a feature, empty when the record does not know it.
+  std::vector<std::pair<int, double>> countsOf(std::string_view feature) const;
+  std::size_t featureCount() const { return entries.size(); }
 };
 // False (and `out` unusable) when the value is damaged.
 bool parseSenseModel(std::string_view value, SenseModel& out);
@@ -95,33 +118,98 @@ std::vector<std::pair<int, double>> senseScores(const SenseModel& model,
 
 // Per-engine state: the pair's open handles (for a pair left on disk), its weights and
 // a memo of parsed records.
+namespace sense_detail {
+struct Prepared;
+
+// A memo keyed by 64-bit hashes: open addressing over the keys, values in a deque so
+// that pointers to them stay valid while it grows.
+template <class T>
+class HashMemo {
+ public:
+  T* find(uint64_t key) {
+    if (slots_.empty()) return nullptr;
+    for (std::size_t at = spread(key) & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+      const uint32_t i = slots_[at];
+      if (i == 0) return nullptr;
+      if (keys_[i - 1] == key) return &values_[i - 1];
+    }
+  }
+  T& insert(uint64_t key, T value) {
+    if (2 * (keys_.size() + 1) > slots_.size()) grow();
+    keys_.push_back(key);
+    values_.push_back(std::move(value));
+    place(keys_.size() - 1);
+    return values_.back();
+  }
+  std::size_t size() const { return keys_.size(); }
+  void clear() {
+    slots_.clear();
+    keys_.clear();
+    values_.clear();
+  }
+
+ private:
+  static std::size_t spread(uint64_t h) { return static_cast<std::size_t>(h ^ (h >> 29)); }
+  void place(std::size_t i) {
+    std::size_t at = spread(keys_[i]) & (slots_.size() - 1);
+    while (slots_[at] != 0) at = (at + 1) & (slots_.size() - 1);
+    slots_[at] = static_cast<uint32_t>(i + 1);
+  }
+  void grow() {
+    slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), 0);
+    for (std::size_t i = 0; i < keys_.size(); ++i) place(i);
+  }
+  std::vector<uint32_t> slots_;
+  std::vector<uint64_t> keys_;
+  std::deque<T> values_;
+};
+}  // namespace sense_detail
+
 class SenseContext {
  public:
   // `slot` is the process-wide pair; `directory` the dictionary folder (for disk mode).
   SenseContext(const DictSlot& slot, const std::string& directory);
+  ~SenseContext();
   // Whether the pair holds anything.
   bool present() const;
-  // The record of "lemma/TAG", or null when absent or damaged.
+  // The record of "lemma/TAG", or null when absent or damaged. Valid until trimMemos.
   const SenseModel* model(std::string_view key);
+  // The same with senseFeatureHash("lemma/TAG") worked out by the caller.
+  const SenseModel* model(uint64_t keyHash, std::string_view lemma, std::string_view tag);
   const SenseWeights& weights() const { return weights_; }
   // Overrides weights for this engine ("name value ..."), for tuning.
   void overrideWeights(std::string_view text) { readSenseWeights(text, weights_); }
-  // The category features of a noun ("noun/TAG"), or null.
-  const std::vector<std::string>* categories(std::string_view noun);
+  // The category features of a noun ("noun/TAG", hashes only), or null. Valid until
+  // trimMemos.
+  const std::vector<SenseFeature>* categories(std::string_view noun);
+  const std::vector<SenseFeature>* categories(uint64_t nounHash, std::string_view lemma, std::string_view tag);
+  // Empties the memos when they have grown too large (between sentences only).
+  void trimMemos();
   void clearCache() {
     cache_.clear();
     categories_.clear();
   }
 
  private:
+  friend int applySenseContext(SenseContext&, const Sentence&, TaggedSentence&);
   const DictSlot& slot_;
   FileHandle dic_, idx_;
   SenseWeights weights_;
   std::string scratch_;
   // A damaged record is memoised as null.
-  std::unordered_map<std::string, std::unique_ptr<SenseModel>> cache_;
-  std::unordered_map<std::string, std::vector<std::string>> categories_;
+  // Both keyed by the hash of "lemma/TAG".
+  sense_detail::HashMemo<std::unique_ptr<SenseModel>> cache_;
+  sense_detail::HashMemo<std::vector<SenseFeature>> categories_;
+  // Storage reused from sentence to sentence by applySenseContext.
+  std::unique_ptr<sense_detail::Prepared> prepared_;
+  std::vector<SenseFeature> features_;
 };
+
+// The features the engine works out for morpheme `m` of eojeol `e` of tagged analyses
+// (hashes only, no categories): the same as senseFeatures gives for the parsed
+// morphemes, from views of the analyses.
+void senseFeaturesOfAnalyses(const std::vector<std::string>& analyses, int e, int m, const SenseWeights& w,
+                             std::vector<SenseFeature>& out);
 
 // Re-scores the sense numbers of a tagged sentence in place (see the top of this file).
 // The records' candidate scores follow: when a sense changes and the record holds the

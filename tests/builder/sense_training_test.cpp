@@ -315,9 +315,8 @@ TEST(SenseTraining, SenseContextRecordsCountExamplesAndDefinitions) {
   ASSERT_TRUE(parseSenseModel(it->value, m));
   EXPECT_EQ(m.numbers, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(m.examples, (std::vector<double>{0, 1.5, 1}));
-  ASSERT_TRUE(m.features.count(cp("h타/VV")));
-  EXPECT_EQ(m.features.at(cp("h타/VV")), (std::vector<std::pair<int, double>>{{1, 1.5}}));
-  EXPECT_EQ(m.features.at(cp("w몸/NNG")), (std::vector<std::pair<int, double>>{{0, 2}}));
+  EXPECT_EQ(m.countsOf(cp("h타/VV")), (std::vector<std::pair<int, double>>{{1, 1.5}}));
+  EXPECT_EQ(m.countsOf(cp("w몸/NNG")), (std::vector<std::pair<int, double>>{{0, 2}}));
   SenseWeights w;
   w.tagger = 0;
   EXPECT_EQ(chooseSense(m, {{cp("h깎/VV"), 1}}, 2, w), 3);
@@ -327,7 +326,7 @@ TEST(SenseTraining, SenseContextRecordsCountExamplesAndDefinitions) {
   records = senseContextRecords(inv, ev, defs, analysedDefs, o);
   it = std::find_if(records.begin(), records.end(), [&](const PairRecord& r) { return r.key == cp("배/NNG"); });
   ASSERT_TRUE(parseSenseModel(it->value, m));
-  EXPECT_EQ(m.features.size(), 1u);
+  EXPECT_EQ(m.featureCount(), 1u);
 }
 
 // The whole two-pass build on the small corpus of the builder tests with entries of our

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "lexicon/pair_writer.h"
 #include "tagger_fixture.h"
@@ -66,11 +67,34 @@ TEST(SenseContextFeatures, AttachedHeadDependentsAndWordsByDistance) {
   auto aux = parsed({"수익/NNG+을/JKO", "거두/VV+고/EC", "있/VX+다/EF"});
   EXPECT_EQ(senseHeads(aux), (std::vector<int>{1, -1, -1}));
   // Categories of context nouns come from the callback, scaled by their weight.
-  std::vector<std::string> cats = {K("c과일")};
-  senseFeatures(s, heads, 2, 0, w, fs, [&](const Morpheme& m) {
-    return U(m.lemma) == "껍질" ? &cats : nullptr;
+  std::vector<SenseFeature> cats = {{K("c과일"), 1, senseFeatureHash(K("c과일"))}};
+  senseFeatures(s, heads, 2, 0, w, fs, [&](int k, int j) {
+    return U(s[static_cast<std::size_t>(k)][static_cast<std::size_t>(j)].lemma) == "껍질" ? &cats : nullptr;
   });
   EXPECT_EQ(weightOf(fs, "c과일"), 0.5 * w.category);
+}
+
+// The engine works the features out on views of the analyses; they must be the ones
+// the builder counted (same hashes, same weights), malformed morphemes included.
+TEST(SenseContextFeatures, TheEnginesFeaturesAreTheBuildersFeatures) {
+  const std::vector<std::string> utf8 = {"껍질/NNG+을/JKO", "벗기/VV+ㄴ/ETM", "배__01/NNG+를/JKO",
+                                         "x", "사과__123/NNG", "맛있/VA+게/EC", "가__01/VX+았/EP+다/EF+./SF"};
+  auto s = parsed(utf8);
+  std::vector<std::string> analyses;
+  for (const auto& a : utf8) analyses.push_back(K(a));
+  SenseWeights w;
+  w.decay = 0.7;
+  w.head = 2;
+  for (std::size_t e = 0; e < s.size(); ++e)
+    for (std::size_t m = 0; m < s[e].size(); ++m) {
+      std::vector<SenseFeature> slow, fast;
+      senseFeatures(s, senseHeads(s), int(e), int(m), w, slow);
+      senseFeaturesOfAnalyses(analyses, int(e), int(m), w, fast);
+      std::map<uint64_t, double> a, b;
+      for (const auto& f : slow) a[senseFeatureHash(f.text)] = f.weight;
+      for (const auto& f : fast) b[f.hash] = f.weight;
+      EXPECT_EQ(a, b) << e << " " << m;
+    }
 }
 
 // 배: 1 belly, 2 boat, 3 pear.
@@ -89,7 +113,9 @@ TEST(SenseContextModel, ChoosesByContextAndKeepsTheTaggerWithoutEvidence) {
   SenseModel m;
   ASSERT_TRUE(parseSenseModel(boatPearRecord(), m));
   EXPECT_EQ(m.numbers, (std::vector<int>{1, 2, 3}));
-  EXPECT_EQ(m.features.size(), 3u);
+  EXPECT_EQ(m.featureCount(), 3u);
+  EXPECT_EQ(m.countsOf(K("w먹/VV")), (std::vector<std::pair<int, double>>{{2, 3}, {0, 1}}));
+  EXPECT_TRUE(m.countsOf(K("w학교/NNG")).empty());
   SenseWeights w;
   bool fired = false;
   EXPECT_EQ(chooseSense(m, features({"w타/VV", "p를/JKO"}), 1, w, &fired), 2);
