@@ -79,7 +79,7 @@ struct BuildOptions {
   bool senseContext = true;
   double senseContextPhraseWeight = 1.0;
   double senseContextDefinitionWeight = 0.5;
-  int senseContextMaxFeatures = 400;
+  int senseContextMaxFeatures = 1000;
   bool senseContextHanja = true;
   bool senseContextDefinitionClasses = true;
   std::string senseContextWeights;

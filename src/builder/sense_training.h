@@ -142,7 +142,7 @@ struct SenseContextOptions {
   double sentenceWeight = 1.0;    // count of one example sentence's features
   double phraseWeight = 1.0;      // of one example phrase's
   double definitionWeight = 0.5;  // of a word of a homograph's definitions and categories
-  int maxFeatures = 400;          // per (lemma, tag): the most frequent features
+  int maxFeatures = 1000;         // per (lemma, tag): the most frequent features
   bool hanja = true;              // context nouns' and homographs' Hanja characters
   bool definitionClasses = true;  // the categories and Hanja of the definitions' nouns too
   SenseWeights weights;           // written into the pair for the engine

@@ -366,22 +366,48 @@ std::vector<std::pair<int, double>> senseScores(const SenseModel& model,
 
 int chooseSense(const SenseModel& model, const std::vector<SenseFeature>& features,
                 int taggerNumber, const SenseWeights& w, bool* fired) {
-  bool any = false;
-  for (const auto& f : features)
-    if (model.find(f.hash ? f.hash : senseFeatureHash(f.text))) {
-      any = true;
-      break;
+  // One pass over the features: the scores as senseScores gives them, on the stack for
+  // the usual few homographs.
+  const std::size_t k = model.numbers.size();
+  std::size_t own = k;
+  for (std::size_t h = 0; h < k; ++h)
+    if (model.numbers[h] == taggerNumber) own = h;
+  constexpr std::size_t kSmall = 16;
+  double small[kSmall];
+  std::vector<double> large;
+  double* score = small;
+  if (k > kSmall) {
+    large.assign(k, 0.0);
+    score = large.data();
+  } else {
+    std::fill(small, small + k, 0.0);
+  }
+  const double logAlpha = std::log(w.alpha);
+  double known = 0;
+  for (const auto& f : features) {
+    const SenseModel::Entry* e = model.find(f.hash ? f.hash : senseFeatureHash(f.text));
+    if (!e) continue;
+    known += f.weight;
+    for (uint32_t i = e->begin; i < e->end; ++i) {
+      const auto& [h, c] = model.counts[i];
+      score[static_cast<std::size_t>(h)] += f.weight * (std::log(c + w.alpha) - logAlpha);
     }
-  if (fired) *fired = any;
-  if (!any) return taggerNumber;
-  if (std::find(model.numbers.begin(), model.numbers.end(), taggerNumber) == model.numbers.end())
-    return taggerNumber;
-  auto scores = senseScores(model, features, taggerNumber, w);
-  double own = 0;
-  for (const auto& [n, s] : scores)
-    if (n == taggerNumber) own = s;
-  if (scores.front().first != taggerNumber && scores.front().second - own > w.margin)
-    return scores.front().first;
+  }
+  if (fired) *fired = known > 0;
+  if (known <= 0 || own == k) return taggerNumber;
+  double examples = 0;
+  for (double e : model.examples) examples += e;
+  const double vocabulary = static_cast<double>(model.featureCount()) + 1.0;
+  std::size_t best = own;
+  for (std::size_t h = 0; h < k; ++h) {
+    score[h] += known * (logAlpha - std::log(model.mass[h] + w.alpha * vocabulary));
+    score[h] += w.prior * std::log((model.examples[h] + 1.0) / (examples + double(k)));
+    if (h == own) score[h] += w.tagger;
+  }
+  // The earliest of equal scores, as senseScores orders them.
+  for (std::size_t h = 0; h < k; ++h)
+    if (score[h] > score[best] || (score[h] == score[best] && h < best)) best = h;
+  if (best != own && score[best] - score[own] > w.margin) return model.numbers[best];
   return taggerNumber;
 }
 
