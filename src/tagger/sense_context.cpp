@@ -149,6 +149,14 @@ const SenseModel::Entry* SenseModel::find(uint64_t hash) const {
   }
 }
 
+void SenseModel::prepareLifts(double alpha) {
+  if (liftAlpha == alpha) return;
+  lifts.resize(counts.size());
+  const double logAlpha = std::log(alpha);
+  for (std::size_t i = 0; i < counts.size(); ++i) lifts[i] = std::log(counts[i].second + alpha) - logAlpha;
+  liftAlpha = alpha;
+}
+
 std::vector<std::pair<int, double>> SenseModel::countsOf(std::string_view feature) const {
   const Entry* e = find(senseFeatureHash(feature));
   if (!e) return {};
@@ -383,6 +391,7 @@ int chooseSense(const SenseModel& model, const std::vector<SenseFeature>& featur
     std::fill(small, small + k, 0.0);
   }
   const double logAlpha = std::log(w.alpha);
+  const bool lifted = model.liftAlpha == w.alpha && model.lifts.size() == model.counts.size();
   double known = 0;
   for (const auto& f : features) {
     const SenseModel::Entry* e = model.find(f.hash ? f.hash : senseFeatureHash(f.text));
@@ -390,7 +399,8 @@ int chooseSense(const SenseModel& model, const std::vector<SenseFeature>& featur
     known += f.weight;
     for (uint32_t i = e->begin; i < e->end; ++i) {
       const auto& [h, c] = model.counts[i];
-      score[static_cast<std::size_t>(h)] += f.weight * (std::log(c + w.alpha) - logAlpha);
+      score[static_cast<std::size_t>(h)] +=
+          f.weight * (lifted ? model.lifts[i] : std::log(c + w.alpha) - logAlpha);
     }
   }
   if (fired) *fired = known > 0;
@@ -441,6 +451,7 @@ const SenseModel* SenseContext::model(std::string_view key) {
   if (lookupView(slot_, idx_.get(), dic_.get(), key, v, scratch_)) {
     m = std::make_unique<SenseModel>();
     if (!parseSenseModel(v, *m)) m.reset();
+    else m->prepareLifts(weights_.alpha);
   }
   const SenseModel* result = m.get();
   cache_.insert(h, std::move(m));
@@ -476,8 +487,8 @@ const std::vector<SenseFeature>* SenseContext::categories(std::string_view noun)
 void SenseContext::trimMemos() {
   // Bounded: a long text cannot grow them without limit. Only between sentences, since
   // a sentence holds pointers into them.
-  if (cache_.size() >= 8192) cache_.clear();
-  if (categories_.size() >= 16384) categories_.clear();
+  if (cache_.size() >= 65536) cache_.clear();
+  if (categories_.size() >= 65536) categories_.clear();
 }
 
 namespace sense_detail {

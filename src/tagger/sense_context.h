@@ -96,6 +96,11 @@ struct SenseModel {
   std::vector<std::pair<int, double>> counts;  // (homograph index, count)
   // Open addressing over entries (index + 1, 0 empty), twice as many slots as entries.
   std::vector<uint32_t> slots;
+  // log(count + alpha) - log(alpha) of every count, for the alpha it was worked out for
+  // (0: none yet), so that scoring needs no logarithm per feature.
+  std::vector<double> lifts;
+  double liftAlpha = 0;
+  void prepareLifts(double alpha);
 
   const Entry* find(uint64_t hash) const;
   // The counts of a feature, empty when the record does not know it.
@@ -178,7 +183,10 @@ class SenseContext {
   const SenseModel* model(uint64_t keyHash, std::string_view lemma, std::string_view tag);
   const SenseWeights& weights() const { return weights_; }
   // Overrides weights for this engine ("name value ..."), for tuning.
-  void overrideWeights(std::string_view text) { readSenseWeights(text, weights_); }
+  void overrideWeights(std::string_view text) {
+    readSenseWeights(text, weights_);
+    clearCache();  // parsed records carry values for the old weights
+  }
   // The category features of a noun ("noun/TAG", hashes only), or null. Valid until
   // trimMemos.
   const std::vector<SenseFeature>* categories(std::string_view noun);
