@@ -23,6 +23,7 @@ struct Fixture {
   std::vector<std::string> absent;
   std::vector<std::string> zipf;  // text-like: a few keys very often, most rarely
   pramek::DictSlot memory;
+  pramek::DictSlot unfiltered;  // in memory, never given a key filter
   pramek::DictSlot disk;
   pramek::FileHandle index, body;
 
@@ -64,6 +65,9 @@ struct Fixture {
     uint32_t used = 0;
     pramek::loadIndex(memory, base + ".idx", UINT32_MAX, used, error);
     pramek::loadDic(memory, base + ".dic", UINT32_MAX, used, error);
+    pramek::loadIndex(unfiltered, base + ".idx", UINT32_MAX, used, error);
+    pramek::loadDic(unfiltered, base + ".dic", UINT32_MAX, used, error);
+    unfiltered.lookupsBeforeFilter.store(INT32_MAX);
     pramek::loadIndex(disk, base + ".idx", 0, used, error);
     pramek::loadDic(disk, base + ".dic", 0, used, error);
     index.open(base + ".idx");
@@ -120,6 +124,46 @@ void BM_LookupViewAbsent(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_LookupViewAbsent);
+
+// Absent keys where no key filter answers first: the walk of the index alone (the
+// first lookups of a run, before the filter is built).
+void BM_LookupViewAbsentUnfiltered(benchmark::State& state) {
+  Fixture& f = fixture();
+  std::string scratch;
+  std::string_view value;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(pramek::lookupView(f.unfiltered, nullptr, nullptr, f.absent[i], value, scratch));
+    if (++i == f.absent.size()) i = 0;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_LookupViewAbsentUnfiltered);
+
+void BM_LookupViewZipfUnfiltered(benchmark::State& state) {
+  Fixture& f = fixture();
+  std::string scratch;
+  std::string_view value;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(pramek::lookupView(f.unfiltered, nullptr, nullptr, f.zipf[i], value, scratch));
+    if (++i == f.zipf.size()) i = 0;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_LookupViewZipfUnfiltered);
+
+void BM_LookupDiskAbsent(benchmark::State& state) {
+  Fixture& f = fixture();
+  std::string value;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(pramek::lookup(f.disk, f.index.get(), f.body.get(), f.absent[i], value));
+    if (++i == f.absent.size()) i = 0;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(BM_LookupDiskAbsent);
 
 void BM_LookupCopyPresent(benchmark::State& state) {
   Fixture& f = fixture();

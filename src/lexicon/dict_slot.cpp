@@ -52,6 +52,7 @@ std::atomic<std::FILE*> g_messages{nullptr};  // null: standard output
 std::atomic<uint64_t> g_generations{0};
 std::atomic<bool> g_acceptDamaged{false};
 std::atomic<bool> g_foreignReported{false};
+std::atomic<bool> g_plainReported{false};
 
 void newGeneration(DictSlot& slot) { slot.generation = g_generations.fetch_add(1) + 1; }
 
@@ -481,6 +482,7 @@ void refuse(DictSlot& slot, const std::string& path, const std::string& why, std
   slot.tableStart = 0;
   slot.moduli.clear();
   slot.integrity = IntegrityRecord();
+  slot.fingerprinted = false;
   slot.damage = path + ": " + why;
   errors += "damaged dictionary file " + path + ": " + why + "\n";
 }
@@ -538,7 +540,10 @@ bool dictVerbose() { return g_verbose.load(); }
 void setDictSharing(bool on) { g_sharing.store(on); }
 bool dictSharing() { return g_sharing.load(); }
 void setDictShareWait(int milliseconds) { g_shareWaitMs.store(milliseconds < 0 ? 0 : milliseconds); }
-void resetForeignRegionNotice() { g_foreignReported.store(false); }
+void resetDictNotices() {
+  g_foreignReported.store(false);
+  g_plainReported.store(false);
+}
 void setDictAcceptDamaged(bool on) { g_acceptDamaged.store(on); }
 bool dictAcceptDamaged() { return g_acceptDamaged.load(); }
 
@@ -582,6 +587,7 @@ bool loadIndex(DictSlot& slot, const std::string& path, uint32_t budget, uint32_
   slot.tableStart = 0;
   slot.moduli.clear();
   slot.integrity = IntegrityRecord();
+  slot.fingerprinted = false;
   slot.damage.clear();
   slot.indexPath = path;
   resetKeyFilter(slot);
@@ -654,7 +660,15 @@ bool loadIndex(DictSlot& slot, const std::string& path, uint32_t budget, uint32_
   }
   if (!unfit.empty()) slot.moduli.clear();
   if (damaged) acceptedDamage(path, why);
+  if (state == RecordState::Plain && !damaged && !g_plainReported.exchange(true)) {
+    std::fprintf(messages(),
+                 "dictionary index %s has the format without an integrity record: read unchecked "
+                 "(a dictionary rebuilt with pramek-dict is checked at every start)\n",
+                 path.c_str());
+    std::fflush(messages());
+  }
   if (state == RecordState::Valid && !damaged) slot.integrity = record;
+  slot.fingerprinted = state != RecordState::Plain && record.version == static_cast<uint32_t>(PairFormat::Fingerprinted);
   std::fclose(file);
   slot.bodyData = nullptr;
   return false;
@@ -740,6 +754,7 @@ void releaseSlot(DictSlot& slot) {
   slot.tableStart = 0;
   slot.bodySize = 0;
   slot.integrity = IntegrityRecord();
+  slot.fingerprinted = false;
   slot.damage.clear();
   slot.bodyPath.clear();
   slot.indexPath.clear();

@@ -45,6 +45,8 @@ struct DictSlot {
   SharedRegion bodyMapping;
   // The index's integrity record (version 0 for a plain index, or none loaded).
   IntegrityRecord integrity;
+  // The index has the fingerprinted layout (format 3, see pair_format.h).
+  bool fingerprinted = false;
   // Why the last load refused the pair ("" when it did not): the slot then holds no
   // data and behaves as an empty dictionary.
   std::string damage;
@@ -102,8 +104,9 @@ void setDictShareWait(int milliseconds);
 // Loads damaged pairs anyway (with a warning) instead of refusing them.
 void setDictAcceptDamaged(bool on);
 bool dictAcceptDamaged();
-// The line about another user's regions is printed once per process; tests start over.
-void resetForeignRegionNotice();
+// The lines about another user's regions and about an index of the format without an
+// integrity record are printed once per process; tests start over.
+void resetDictNotices();
 // The shared-memory name the file at `path` is held under, "" when it cannot be stat'ed.
 std::string sharedRegionName(const std::string& path);
 
@@ -124,11 +127,13 @@ class FileHandle {
   std::unique_ptr<std::FILE, Closer> file_;
 };
 
-// Builds and publishes the key filter now when both files are in memory, so that a
-// lookup of an absent key (most lookups) usually ends without touching the index or the
-// body. The filter holds every key stored at an offset the index refers to, so it never
-// turns a present key away; none is built when the index is too irregular to walk
-// cheaply. Not to be called while other threads look up in the slot.
+// Builds and publishes the key filter now when both files are in memory (for a
+// fingerprinted pair, when the index is), so that a lookup of an absent key (most
+// lookups) usually ends without touching the index or the body. The filter holds every
+// key stored at an offset the index refers to (in a fingerprinted pair, every key's
+// level-0 slot and fingerprint, read off the index alone), so it never turns a present
+// key away; none is built when the index is too irregular to walk cheaply. Not to be
+// called while other threads look up in the slot.
 void buildKeyFilter(const DictSlot& slot);
 bool hasKeyFilter(const DictSlot& slot);
 // Drops the filter and restarts the count of lookups before one is built.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "lexicon/dict_slot.h"
+#include "lexicon/pair_format.h"
 
 namespace pramek {
 namespace {
@@ -92,35 +93,9 @@ uint32_t hashKey(const uint8_t* p, std::size_t n, uint32_t m) {
   return static_cast<uint32_t>(h);
 }
 
-// Hash of a key for the key filter.
-uint64_t filterHash(const uint8_t* p, std::size_t n) {
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-  while (n >= 8) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 29;
-    p += 8;
-    n -= 8;
-  }
-  // The last 1 to 7 bytes from two overlapping loads (or three bytes for a short
-  // tail): no variable-length copy. The builder and the queries hash alike, so only
-  // the spread of the bits matters.
-  uint64_t w = 0;
-  if (n >= 4) {
-    uint32_t a, b;
-    std::memcpy(&a, p, 4);
-    std::memcpy(&b, p + n - 4, 4);
-    w = a | static_cast<uint64_t>(b) << 32;
-  } else if (n > 0) {
-    w = p[0] | static_cast<uint64_t>(p[n / 2]) << 8 | static_cast<uint64_t>(p[n - 1]) << 16;
-  }
-  h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
-  h ^= h >> 32;
-  h *= 0xFF51AFD7ED558CCDull;
-  h ^= h >> 29;
-  return h;
-}
+// Hash of a key for the key filter: the fingerprinted format's key hash, so that a
+// lookup in such a pair hashes its key once for both.
+uint64_t filterHash(const uint8_t* p, std::size_t n) { return keyHash(p, n); }
 
 // One 64-bit word per key, four bits in it: one memory access per query.
 uint64_t filterBits(uint64_t h) {
@@ -132,15 +107,21 @@ std::size_t filterWord(uint64_t h, std::size_t words) {
   return static_cast<std::size_t>(h >> 32) & (words - 1);
 }
 
-bool mayContain(const uint64_t* filter, std::size_t mask, const uint8_t* key, std::size_t n) {
-  const uint64_t h = filterHash(key, n);
+// In a fingerprinted pair the filter holds each key's level-0 slot and fingerprint, both
+// read off the index, so that building it never touches the body.
+uint64_t printFilterHash(uint32_t slot0, uint16_t fingerprint) {
+  const uint64_t x = (static_cast<uint64_t>(slot0) << 16 | fingerprint) * 0x9E3779B97F4A7C15ull;
+  return x ^ (x >> 29);
+}
+
+bool mayContain(const uint64_t* filter, std::size_t mask, uint64_t h) {
   const uint64_t bits = filterBits(h);
   return (filter[static_cast<std::size_t>(h >> 32) & mask] & bits) == bits;
 }
 
 // Counts a lookup without a filter; the one that ends the count builds it.
 void countLookup(const DictSlot& slot) {
-  if (slot.indexData == nullptr || slot.bodyData == nullptr) return;
+  if (slot.indexData == nullptr || (slot.bodyData == nullptr && !slot.fingerprinted)) return;
   if (slot.lookupsBeforeFilter.load(std::memory_order_relaxed) <= 0) return;
   if (slot.lookupsBeforeFilter.fetch_sub(1, std::memory_order_relaxed) == 1)
     buildKeyFilter(slot);
@@ -168,15 +149,80 @@ bool keyAt(const Source& body, int32_t offset, const uint8_t* key, std::size_t k
   return true;
 }
 
+uint32_t le32u(const uint8_t* p) { return static_cast<uint32_t>(le32s(p)); }
+
+// The walk of a fingerprinted index: one hash places the key at every level, and a
+// fingerprint that differs ends the search without reading the body.
+bool findFingerprinted(const DictSlot& slot, const Source& index, const Source& body,
+                       const uint8_t* key, std::size_t keyLength, uint64_t h, int32_t& offset) {
+  const std::size_t levels = slot.moduli.size();
+  const uint16_t fingerprint = keyFingerprint(h);
+  uint64_t table = slot.tableStart;
+  uint32_t count = 0;
+  for (std::size_t level = 0; level < levels; ++level) {
+    const uint32_t modulus = slot.moduli[level] & 0xFFFFu;
+    if (modulus == 0) return false;
+    uint8_t entry[8];
+    if (!readFixed(index, table + 8ull * levelPosition(h, level, modulus), entry)) return false;
+    const uint32_t word = le32u(entry);
+    count = word & 0xFFFFu;
+    const int32_t target = le32s(entry + 4);
+    if (count == 0) return false;
+    if (count == 1) {
+      if ((word >> 16) != fingerprint || !keyAt(body, target, key, keyLength)) return false;
+      offset = target;
+      return true;
+    }
+    if (target < 0) return false;
+    table = static_cast<uint64_t>(target);
+  }
+  // Overflow list: `count` offsets, then their fingerprints.
+  const uint64_t entries = count;
+  if (!inRange(index, table, entries * 6)) return false;
+  const uint64_t prints = table + 4 * entries;
+  uint8_t batch[64 * 2];
+  for (uint64_t i = 0; i < entries;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(64, entries - i));
+    const uint8_t* f = batch;
+    if (index.data != nullptr) {
+      f = index.data + prints + 2 * i;
+    } else if (!readAt(index, prints + 2 * i, batch, n * 2)) {
+      return false;
+    }
+    for (std::size_t j = 0; j < n; ++j) {
+      if ((f[2 * j] | f[2 * j + 1] << 8) != fingerprint) continue;
+      int32_t candidate = 0;
+      if (!readInt(index, table + 4 * (i + j), candidate)) return false;
+      if (keyAt(body, candidate, key, keyLength)) {
+        offset = candidate;
+        return true;
+      }
+    }
+    i += n;
+  }
+  return false;
+}
+
 bool findBytes(const DictSlot& slot, std::FILE* indexFile, std::FILE* bodyFile,
                const uint8_t* key, std::size_t keyLength, int32_t& offset) {
   const std::size_t levels = slot.moduli.size();
   if (levels == 0) return false;
-  if (const uint64_t* filter = slot.filterWords.load(std::memory_order_acquire)) {
-    if (!mayContain(filter, slot.filterMask, key, keyLength)) return false;
+  const uint64_t* filter = slot.filterWords.load(std::memory_order_acquire);
+  const uint64_t h = filter != nullptr || slot.fingerprinted ? keyHash(key, keyLength) : 0;
+  if (filter != nullptr) {
+    uint64_t fh = h;
+    if (slot.fingerprinted) {
+      const uint32_t m0 = slot.moduli[0] & 0xFFFFu;
+      if (m0 == 0) return false;
+      fh = printFilterHash(levelPosition(h, 0, m0), keyFingerprint(h));
+    }
+    if (!mayContain(filter, slot.filterMask, fh)) return false;
   } else {
     countLookup(slot);
   }
+  if (slot.fingerprinted)
+    return findFingerprinted(slot, indexSource(slot, indexFile), bodySource(slot, bodyFile), key, keyLength,
+                             h, offset);
   const Source index = indexSource(slot, indexFile);
   const Source body = bodySource(slot, bodyFile);
   uint64_t table = slot.tableStart;
@@ -309,11 +355,12 @@ class FilterBuilder {
       : slot_(slot),
         index_(indexSource(slot, nullptr)),
         body_(bodySource(slot, nullptr)),
-        starts_(body_.size / 64 + 1, 0) {}
+        starts_(slot.fingerprinted ? 0 : body_.size / 64 + 1, 0) {}
 
   bool run() {
-    scanBody();
     budget_ = index_.size / 4 + 65536ull * slot_.moduli.size() + 1024;
+    if (slot_.fingerprinted) return walkPrints(0, slot_.tableStart, 0);
+    scanBody();
     return walk(0, slot_.tableStart);
   }
   std::vector<uint64_t>& hashes() { return hashes_; }
@@ -361,7 +408,7 @@ class FilterBuilder {
     for (uint32_t h = 0; h < modulus; ++h) {
       if (!inRange(index_, table + 8ull * h, 8)) break;
       const uint8_t* entry = index_.data + table + 8ull * h;
-      const int32_t count = le32s(entry);
+      const int32_t count = slot_.fingerprinted ? static_cast<int32_t>(le32u(entry) & 0xFFFFu) : le32s(entry);
       const int32_t next = le32s(entry + 4);
       if (count <= 0) continue;
       if (count == 1) {
@@ -383,6 +430,41 @@ class FilterBuilder {
     return true;
   }
 
+  // The fingerprinted tables the lookup walk can reach: (level-0 slot, fingerprint) of
+  // every key they lead to.
+  bool walkPrints(std::size_t level, uint64_t table, uint32_t slot0) {
+    const uint32_t modulus = slot_.moduli[level] & 0xFFFFu;
+    if (modulus == 0) return true;
+    if (budget_ < modulus) return false;
+    budget_ -= modulus;
+    for (uint32_t h = 0; h < modulus; ++h) {
+      if (!inRange(index_, table + 8ull * h, 8)) break;
+      const uint8_t* entry = index_.data + table + 8ull * h;
+      const uint32_t word = le32u(entry);
+      const uint32_t count = word & 0xFFFFu;
+      const int32_t next = le32s(entry + 4);
+      const uint32_t first = level == 0 ? h : slot0;
+      if (count == 0) continue;
+      if (count == 1) {
+        hashes_.push_back(printFilterHash(first, static_cast<uint16_t>(word >> 16)));
+        continue;
+      }
+      if (next < 0) continue;
+      if (level + 1 < slot_.moduli.size()) {
+        if (!walkPrints(level + 1, static_cast<uint64_t>(next), first)) return false;
+        continue;
+      }
+      const uint64_t list = static_cast<uint64_t>(next);
+      if (!inRange(index_, list, 6ull * count)) continue;
+      if (budget_ < count) return false;
+      budget_ -= count;
+      const uint8_t* prints = index_.data + list + 4ull * count;
+      for (uint32_t i = 0; i < count; ++i)
+        hashes_.push_back(printFilterHash(first, static_cast<uint16_t>(prints[2 * i] | prints[2 * i + 1] << 8)));
+    }
+    return true;
+  }
+
   const DictSlot& slot_;
   const Source index_;
   const Source body_;
@@ -395,7 +477,8 @@ class FilterBuilder {
 
 void buildKeyFilter(const DictSlot& slot) {
   if (slot.filterWords.load(std::memory_order_acquire) != nullptr) return;
-  if (slot.indexData == nullptr || slot.bodyData == nullptr || slot.moduli.empty()) return;
+  if (slot.indexData == nullptr || (slot.bodyData == nullptr && !slot.fingerprinted) || slot.moduli.empty())
+    return;
   FilterBuilder builder(slot);
   if (!builder.run()) return;
   const std::vector<uint64_t>& hashes = builder.hashes();

@@ -13,22 +13,34 @@
 //  48  4  number of records in the body
 //  52 12  zero
 //
-// The level count, the moduli and the tables follow as in the plain format; every
-// offset in the tables is still a file offset, so the tables start at 64 + 4 + 4N and
-// the file is used in memory as it is. An index without the magic is a plain one
-// (format 1): it has no record and is read unchecked.
+// The level count, the moduli and the tables follow; every offset in the tables is a
+// file offset, so the tables start at 64 + 4 + 4N and the file is used in memory as it
+// is. An index without the magic is a plain one (format 1): it has no record and is
+// read unchecked.
+//
+// Format 2 keeps the plain format's tables. Format 3 (fingerprinted) lets a lookup of
+// an absent key end without reading the body:
+// * one 64-bit hash of the key (keyHash) places it at every level: level 0 by its low
+//   32 bits, level 1 by its high 32 bits, a deeper level by a remix, each scaled to the
+//   level's modulus (levelPosition);
+// * a slot is a 16-bit count, a 16-bit fingerprint of the key (keyFingerprint, for a
+//   count of 1; 0 otherwise) and the 32-bit target;
+// * an overflow list is its `count` body offsets followed by their `count` 16-bit
+//   fingerprints, padded to a multiple of 4 bytes.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace pramek {
 
 enum class PairFormat : uint32_t {
-  Plain = 1,    // no integrity record
-  Checked = 2,  // integrity record
+  Plain = 1,          // no integrity record
+  Checked = 2,        // integrity record
+  Fingerprinted = 3,  // integrity record, one hash per key and fingerprints in the index
 };
-constexpr PairFormat kNewestPairFormat = PairFormat::Checked;
+constexpr PairFormat kNewestPairFormat = PairFormat::Fingerprinted;
 
 constexpr std::size_t kIntegrityRecordSize = 64;
 constexpr std::size_t kIndexChecksumAt = 40;
@@ -60,6 +72,54 @@ class Checksum {
 };
 
 uint64_t checksumOf(const void* data, std::size_t n);
+
+// The key hash of the fingerprinted format (also the lookup filter's hash): eight bytes
+// at a time, the last 1 to 7 bytes from overlapping loads, so no variable-length copy.
+inline uint64_t keyHash(const uint8_t* p, std::size_t n) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  while (n >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+    p += 8;
+    n -= 8;
+  }
+  uint64_t w = 0;
+  if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, p, 4);
+    std::memcpy(&b, p + n - 4, 4);
+    w = a | static_cast<uint64_t>(b) << 32;
+  } else if (n > 0) {
+    w = p[0] | static_cast<uint64_t>(p[n / 2]) << 8 | static_cast<uint64_t>(p[n - 1]) << 16;
+  }
+  h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 32;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 29;
+  return h;
+}
+
+inline uint64_t remixHash(uint64_t h, uint64_t salt) {
+  h ^= salt * 0x9E3779B97F4A7C15ull;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 31;
+  h *= 0xFF51AFD7ED558CCDull;
+  return h ^ (h >> 33);
+}
+
+// Slot of a key with hash h in a level-`level` table of `modulus` slots.
+inline uint32_t levelPosition(uint64_t h, std::size_t level, uint32_t modulus) {
+  const uint32_t bits = level == 0   ? static_cast<uint32_t>(h)
+                        : level == 1 ? static_cast<uint32_t>(h >> 32)
+                                     : static_cast<uint32_t>(remixHash(h, level));
+  return static_cast<uint32_t>((static_cast<uint64_t>(bits) * modulus) >> 32);
+}
+
+// The low 16 bits: a level's position depends on the top bits of its half of the hash,
+// so the fingerprint tells apart the keys that share a slot.
+inline uint16_t keyFingerprint(uint64_t h) { return static_cast<uint16_t>(h); }
 
 enum class RecordState { Plain, Valid, Damaged };
 

@@ -85,13 +85,28 @@ class IndexBuilder {
  public:
   IndexBuilder(const std::vector<PairRecord>& records, const std::vector<uint32_t>& kept,
                const std::vector<int32_t>& offsets, const std::vector<uint32_t>& moduli,
-               std::size_t headerSize)
-      : records_(records), kept_(kept), offsets_(offsets), moduli_(moduli), headerSize_(headerSize) {}
+               std::size_t headerSize, bool fingerprinted)
+      : records_(records),
+        kept_(kept),
+        offsets_(offsets),
+        moduli_(moduli),
+        headerSize_(headerSize),
+        fingerprinted_(fingerprinted) {
+    if (fingerprinted_) {
+      hashes_.resize(kept_.size());
+      for (std::size_t k = 0; k < kept_.size(); ++k) {
+        const std::string& key = records_[kept_[k]].key;
+        hashes_[k] = keyHash(reinterpret_cast<const uint8_t*>(key.data()), key.size());
+      }
+    }
+  }
 
-  // Returns false when the index would not fit signed 32-bit offsets. The first
-  // headerSize bytes are left zero for the integrity record.
-  bool build(std::vector<uint8_t>& out) {
+  // Returns false (with the reason) when the index cannot be written: it would not fit
+  // signed 32-bit offsets, or a fingerprinted slot would count more than 65535 keys. The
+  // first headerSize bytes are left zero for the integrity record.
+  bool build(std::vector<uint8_t>& out, std::string& why) {
     out_ = &out;
+    why_ = &why;
     const std::size_t levels = moduli_.size();
     const std::size_t h = headerSize_;
     out.assign(h + 4 + 4 * levels, 0);
@@ -104,10 +119,10 @@ class IndexBuilder {
     std::vector<uint32_t> start(m0 + 1, 0);
     std::vector<uint16_t> h0(kept_.size());
     for (std::size_t k = 0; k < kept_.size(); ++k) {
-      h0[k] = static_cast<uint16_t>(hashKey(records_[kept_[k]].key, m0));
+      h0[k] = static_cast<uint16_t>(position(k, 0, m0));
       ++start[h0[k] + 1];
     }
-    for (uint32_t h = 0; h < m0; ++h) start[h + 1] += start[h];
+    for (uint32_t b = 0; b < m0; ++b) start[b + 1] += start[b];
     std::vector<uint32_t> order(kept_.size());
     {
       std::vector<uint32_t> next(start.begin(), start.end() - 1);
@@ -116,8 +131,8 @@ class IndexBuilder {
     std::vector<uint16_t>().swap(h0);
     std::size_t table = 0;
     if (!allocate(8ull * m0, table)) return false;
-    for (uint32_t h = 0; h < m0; ++h) {
-      if (!fillSlot(table + 8ull * h, 0, order.data() + start[h], start[h + 1] - start[h])) {
+    for (uint32_t b = 0; b < m0; ++b) {
+      if (!fillSlot(table + 8ull * b, 0, order.data() + start[b], start[b + 1] - start[b])) {
         return false;
       }
     }
@@ -125,10 +140,31 @@ class IndexBuilder {
   }
 
  private:
+  uint32_t position(uint32_t k, std::size_t level, uint32_t m) const {
+    return fingerprinted_ ? levelPosition(hashes_[k], level, m) : hashKey(records_[kept_[k]].key, m);
+  }
+
   bool allocate(uint64_t bytes, std::size_t& at) {
     at = out_->size();
-    if (at + bytes > static_cast<uint64_t>(INT32_MAX)) return false;
+    if (at + bytes > static_cast<uint64_t>(INT32_MAX)) {
+      *why_ = "would exceed 2 GiB; use smaller moduli for the deeper levels";
+      return false;
+    }
     out_->resize(at + bytes, 0);
+    return true;
+  }
+
+  // The count word of a slot: the plain count, or a 16-bit count and the fingerprint.
+  bool putCount(std::size_t slotAt, std::size_t n, uint16_t fingerprint) {
+    if (!fingerprinted_) {
+      put32(*out_, slotAt, static_cast<uint32_t>(n));
+      return true;
+    }
+    if (n > 0xFFFF) {
+      *why_ = "has a slot of more than 65535 keys; use larger moduli";
+      return false;
+    }
+    put32(*out_, slotAt, static_cast<uint32_t>(n) | static_cast<uint32_t>(fingerprint) << 16);
     return true;
   }
 
@@ -137,16 +173,26 @@ class IndexBuilder {
   bool fillSlot(std::size_t slotAt, std::size_t level, uint32_t* group, std::size_t n) {
     if (n == 0) return true;
     std::vector<uint8_t>& out = *out_;
-    put32(out, slotAt, static_cast<uint32_t>(n));
     if (n == 1) {
+      if (!putCount(slotAt, 1, fingerprinted_ ? keyFingerprint(hashes_[group[0]]) : 0)) return false;
       put32(out, slotAt + 4, static_cast<uint32_t>(offsets_[group[0]]));
       return true;
     }
+    if (!putCount(slotAt, n, 0)) return false;
     std::size_t target = 0;
     if (level + 1 == moduli_.size()) {
-      if (!allocate(4ull * n, target)) return false;
-      for (std::size_t i = 0; i < n; ++i) put32(out, target + 4 * i, static_cast<uint32_t>(offsets_[group[i]]));
-      put32(out, slotAt + 4, static_cast<uint32_t>(target));
+      // Offsets, then (fingerprinted) their fingerprints, padded to 4 bytes.
+      const uint64_t bytes = 4ull * n + (fingerprinted_ ? (2ull * n + 3) / 4 * 4 : 0);
+      if (!allocate(bytes, target)) return false;
+      for (std::size_t i = 0; i < n; ++i) {
+        put32(*out_, target + 4 * i, static_cast<uint32_t>(offsets_[group[i]]));
+        if (fingerprinted_) {
+          const uint16_t f = keyFingerprint(hashes_[group[i]]);
+          (*out_)[target + 4 * n + 2 * i] = static_cast<uint8_t>(f);
+          (*out_)[target + 4 * n + 2 * i + 1] = static_cast<uint8_t>(f >> 8);
+        }
+      }
+      put32(*out_, slotAt + 4, static_cast<uint32_t>(target));
       return true;
     }
     const uint32_t m = moduli_[level + 1];
@@ -154,7 +200,7 @@ class IndexBuilder {
     put32(*out_, slotAt + 4, static_cast<uint32_t>(target));
     // Group by this level's hash; ties stay in input order (kept numbers ascend).
     std::vector<std::pair<uint32_t, uint32_t>> keyed(n);
-    for (std::size_t i = 0; i < n; ++i) keyed[i] = {hashKey(records_[kept_[group[i]]].key, m), group[i]};
+    for (std::size_t i = 0; i < n; ++i) keyed[i] = {position(group[i], level + 1, m), group[i]};
     std::sort(keyed.begin(), keyed.end());
     for (std::size_t i = 0; i < n; ++i) group[i] = keyed[i].second;
     std::size_t i = 0;
@@ -173,7 +219,10 @@ class IndexBuilder {
   const std::vector<int32_t>& offsets_;
   const std::vector<uint32_t>& moduli_;
   const std::size_t headerSize_;
+  const bool fingerprinted_;
+  std::vector<uint64_t> hashes_;  // per kept record, fingerprinted only
   std::vector<uint8_t>* out_ = nullptr;
+  std::string* why_ = nullptr;
 };
 
 // Writes `fill`'s output to a fresh temporary beside `path`, then renames it into place.
@@ -279,7 +328,7 @@ bool writePair(const std::string& basePath, const std::vector<PairRecord>& recor
 
 bool writePair(const std::string& basePath, const std::vector<PairRecord>& records,
                const std::vector<uint32_t>& moduli, PairFormat format, std::string* error) {
-  if (format != PairFormat::Plain && format != PairFormat::Checked)
+  if (format != PairFormat::Plain && format != PairFormat::Checked && format != PairFormat::Fingerprinted)
     return fail(error, "unknown pair format " + std::to_string(static_cast<uint32_t>(format)));
   const bool checked = format != PairFormat::Plain;
   for (uint32_t m : moduli) {
@@ -302,8 +351,11 @@ bool writePair(const std::string& basePath, const std::vector<PairRecord>& recor
   }
 
   std::vector<uint8_t> index;
-  if (!IndexBuilder(records, kept, offsets, moduli, checked ? kIntegrityRecordSize : 0).build(index)) {
-    return fail(error, basePath + ".idx would exceed 2 GiB; use smaller moduli for the deeper levels");
+  std::string why;
+  if (!IndexBuilder(records, kept, offsets, moduli, checked ? kIntegrityRecordSize : 0,
+                    format == PairFormat::Fingerprinted)
+           .build(index, why)) {
+    return fail(error, basePath + ".idx " + why);
   }
 
   AtomicFile body(basePath + ".dic");

@@ -1,6 +1,9 @@
 // Loads arbitrary bytes as a dictionary pair and looks keys up in private memory, on
 // disk and with the index in memory but the body on disk. Beyond the sanitizers'
-// checks, all three must give the same answers.
+// checks, all three must give the same answers, and so must the memory pair once its
+// key filter is built. Damaged pairs are loaded anyway (accept_damaged_dict), so that
+// the walks of every format meet the damage instead of the integrity check refusing
+// it; corpus/fuzz_lookup holds clean and damaged pairs of each format as seeds.
 //
 // Input: 2 bytes index length (LE), 1 byte key length, the key, the index, the body.
 #include <unistd.h>
@@ -88,6 +91,9 @@ void removeTemporaries() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   pramek::setDictSharing(false);  // no regions left behind by a fuzzing run
+  pramek::setDictAcceptDamaged(true);
+  static std::FILE* quiet = std::fopen("/dev/null", "w");
+  if (quiet != nullptr) pramek::setDictMessageStream(quiet);
   indexPath();
   bodyPath();
   std::atexit(removeTemporaries);
@@ -129,5 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const std::string a = observe(memory, keys);
   if (a != observe(disk, keys) || a != observe(mixed, keys)) __builtin_trap();
+  pramek::buildKeyFilter(memory.slot);
+  pramek::buildKeyFilter(mixed.slot);
+  if (observe(memory, keys) != a || observe(mixed, keys) != a) __builtin_trap();
   return 0;
 }

@@ -159,11 +159,20 @@ std::vector<std::string> observe(LoadedPair& pair, const std::vector<std::string
 
 // Every truncation and many random byte changes: no crash (the sanitizer build reads
 // out of bounds loudly), and memory and disk mode give the same answers.
+// The same for a fingerprinted pair loaded with its damage accepted, whose own walk
+// then meets the damage.
 TEST(CorruptPair, TruncationsAndRandomDamageAgreeBetweenModes) {
+  for (const PairFormat format : {PairFormat::Plain, PairFormat::Fingerprinted}) {
+  SCOPED_TRACE(static_cast<int>(format));
+  setDictAcceptDamaged(format != PairFormat::Plain);
+  ::testing::internal::CaptureStdout();  // the warnings of accepted damage
   TempDir dir;
   const std::string clean = dir.file("clean");
   std::vector<PairRecord> records = {{"a", "1"}, {"c", "22"}, {"e", ""}, {"ab", "x"}, {"", "e"}, {"\xB0\xA1", "kor"}};
-  testing::writePairOrFail(clean, records, {2, 3}, PairFormat::Plain);
+  if (format != PairFormat::Plain)
+    for (int i = 0; i < 6; ++i) records.push_back({"k" + std::to_string(i), std::to_string(i)});
+  // Fingerprinted with {1}: every key in one overflow list.
+  testing::writePairOrFail(clean, records, format == PairFormat::Plain ? std::vector<uint32_t>{2, 3} : std::vector<uint32_t>{3, 1}, format);
   const std::string idx = testing::readBytes(clean + ".idx");
   const std::string dic = testing::readBytes(clean + ".dic");
   std::vector<std::string> keys;
@@ -187,6 +196,9 @@ TEST(CorruptPair, TruncationsAndRandomDamageAgreeBetweenModes) {
       target[rng() % target.size()] = static_cast<char>(rng() % 2 ? rng() : (rng() % 2 ? 0xFF : 0x7F));
     }
     check(i, d, "round " + std::to_string(round));
+  }
+  ::testing::internal::GetCapturedStdout();
+  setDictAcceptDamaged(false);
   }
 }
 

@@ -62,13 +62,24 @@ TEST(KeyFilter, SameAnswersOnCleanPairs) {
     std::vector<uint32_t> moduli;
   } cases[] = {{1, {3}},       {50, {7}},           {3000, {97, 13}}, {3000, {1}},
                {5000, {500}},  {8000, {31, 7, 3}}, {2, {65535}},     {400, {65521, 9}}};
-  for (Mode mode : {Mode::Shared, Mode::Private}) {
+  // The fingerprinted format's filter is built from the index alone: also with the
+  // body on disk.
+  for (const PairFormat format : {PairFormat::Checked, PairFormat::Fingerprinted})
+  for (Mode mode : {Mode::Shared, Mode::Private, Mode::Disk}) {
+    if (mode == Mode::Disk && format != PairFormat::Fingerprinted) continue;
     for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(testing::modeName(mode)) + " " + std::to_string(c.records));
+      SCOPED_TRACE(std::string(testing::modeName(mode)) + " " + std::to_string(c.records) + " format " +
+                   std::to_string(static_cast<int>(format)));
       const std::string base = dir.file("p" + std::to_string(c.records));
       const auto records = randomRecords(c.records, static_cast<uint32_t>(c.records));
-      testing::writePairOrFail(base, records, c.moduli);
+      testing::writePairOrFail(base, records, c.moduli, format);
       LoadedPair pair(base, mode);
+      if (mode == Mode::Disk) {
+        // Index in memory, body on disk.
+        loadIndex(pair.slot, base + ".idx", UINT32_MAX, pair.used, pair.errors);
+        loadDic(pair.slot, base + ".dic", 0, pair.used, pair.errors);
+        ASSERT_NE(pair.slot.indexData, nullptr);
+      }
       const auto keys = probes(records);
       const auto before = answers(pair, keys);
       ASSERT_FALSE(hasKeyFilter(pair.slot));
@@ -110,7 +121,7 @@ TEST(KeyFilter, SameAnswersOnDamagedPairs) {
   std::vector<std::string> keys = {"a", "c", "e", "", "x"};
   for (const Damage& d : damages) {
     const std::string clean = dir.file("clean");
-    testing::writePairOrFail(clean, records, d.moduli);
+    testing::writePairOrFail(clean, records, d.moduli, PairFormat::Plain);
     std::string idx = testing::readBytes(clean + ".idx");
     std::string dic = testing::readBytes(clean + ".dic");
     for (std::size_t at = 0; at + 1 < dic.size(); ++at)
@@ -125,6 +136,37 @@ TEST(KeyFilter, SameAnswersOnDamagedPairs) {
     buildKeyFilter(pair.slot);
     EXPECT_EQ(answers(pair, keys), before);
   }
+}
+
+// A fingerprinted index damaged and loaded anyway: the filter read off it still
+// agrees with its walk.
+TEST(KeyFilter, SameAnswersOnDamagedFingerprintedPairs) {
+  TempDir dir;
+  const auto records = randomRecords(300, 5);
+  const std::string clean = dir.file("clean");
+  testing::writePairOrFail(clean, records, {31, 5});
+  const std::string idx = testing::readBytes(clean + ".idx");
+  const std::string base = dir.file("bad");
+  testing::writeBytes(base + ".dic", testing::readBytes(clean + ".dic"));
+  const auto keys = probes(records);
+  setDictAcceptDamaged(true);
+  ::testing::internal::CaptureStdout();
+  std::mt19937 rng(17);
+  for (int round = 0; round < 60; ++round) {
+    std::string i = idx;
+    for (int k = 0; k < 4; ++k) {
+      const std::size_t at = testing::kTablesAt + rng() % (i.size() - testing::kTablesAt);
+      i[at] = static_cast<char>(rng());
+    }
+    testing::writeBytes(base + ".idx", i);
+    LoadedPair pair(base, Mode::Private);
+    ASSERT_TRUE(pair.slot.fingerprinted);
+    const auto before = answers(pair, keys);
+    buildKeyFilter(pair.slot);
+    EXPECT_EQ(answers(pair, keys), before) << round;
+  }
+  ::testing::internal::GetCapturedStdout();
+  setDictAcceptDamaged(false);
 }
 
 TEST(KeyFilter, BuiltAfterManyLookupsInMemoryOnly) {

@@ -133,7 +133,8 @@ TEST_P(LookupRoundTrip, WideKeysHashOverLittleEndianBytes) {
   const std::vector<std::u16string> keys = {u"\uAC00", u"\uD55C\uAE00", u"A", u"\u4E00\u4E01\u4E02"};
   std::vector<PairRecord> records;
   for (const auto& k : keys) records.push_back({utf16leBytes(k), utf16leBytes(u"=" + k)});
-  testing::writePairOrFail(base, records, {1000});
+  // The byte-wise hash is that of the plain and checked formats.
+  testing::writePairOrFail(base, records, {1000}, PairFormat::Checked);
   // U+AC00 is the bytes 00 AC: (0 * 256 + 0xAC) % 1000 = 172, not 0xAC00 % 1000 = 32.
   const std::string idx = testing::readBytes(base + ".idx");
   EXPECT_EQ(idx.substr(testing::kTablesAt + 8 + 8 * 172, 8), testing::le32(1) + testing::le32(0));
@@ -401,6 +402,43 @@ TEST(SlotLifecycle, EmptyFilesLoadAsEmptyPairs) {
     EXPECT_EQ(readRecord(pair.slot, pair.body.get(), 0, nullptr, &value), 0);
    }
   }
+}
+
+}  // namespace
+}  // namespace pramek
+
+namespace pramek {
+namespace {
+
+// Every format the writer has made is read, in every mode; the format without an
+// integrity record is named once per process.
+TEST(PairFormats, EveryFormatIsReadAndThePlainOneIsNamedOnce) {
+  testing::TempDir dir;
+  std::vector<PairRecord> records;
+  for (int i = 0; i < 500; ++i) records.push_back({"k" + std::to_string(i * 31), "v" + std::to_string(i)});
+  resetDictNotices();
+  ::testing::internal::CaptureStdout();
+  for (const PairFormat format : {PairFormat::Plain, PairFormat::Checked, PairFormat::Fingerprinted}) {
+    const std::string base = dir.file("f" + std::to_string(static_cast<int>(format)));
+    testing::writePairOrFail(base, records, {13, 7, 3}, format);
+    for (testing::Mode mode : {testing::Mode::Shared, testing::Mode::Private, testing::Mode::Disk}) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(format)) + " " + testing::modeName(mode));
+      testing::LoadedPair pair(base, mode);
+      EXPECT_EQ(pair.errors, "");
+      EXPECT_EQ(pair.slot.fingerprinted, format == PairFormat::Fingerprinted);
+      EXPECT_EQ(pair.slot.integrity.version, format == PairFormat::Plain ? 0u : static_cast<uint32_t>(format));
+      std::string value;
+      for (const auto& r : records) {
+        ASSERT_TRUE(pair.find(r.key, value)) << r.key;
+        EXPECT_EQ(value, r.value);
+        EXPECT_FALSE(pair.find(r.key + "x", value));
+      }
+    }
+  }
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "dictionary index " + dir.file("f1.idx") +
+                     " has the format without an integrity record: read unchecked (a dictionary rebuilt "
+                     "with pramek-dict is checked at every start)\n");
 }
 
 }  // namespace

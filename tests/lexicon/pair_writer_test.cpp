@@ -74,7 +74,7 @@ TEST(PairWriter, CheckedFormatRecordsSizesAndChecksums) {
   for (const LayoutCase& c : layoutCases()) {
     SCOPED_TRACE(c.name);
     const std::string base = dir.file("pair");
-    testing::writePairOrFail(base, c.records, c.moduli);
+    testing::writePairOrFail(base, c.records, c.moduli, PairFormat::Checked);
     const std::string idx = readBytes(base + ".idx");
     const std::string dic = readBytes(base + ".dic");
     EXPECT_EQ(dic, c.body);
@@ -95,6 +95,60 @@ TEST(PairWriter, CheckedFormatRecordsSizesAndChecksums) {
     // Same tables: the level count and moduli as they were; a slot's count unchanged.
     EXPECT_EQ(idx.substr(kIntegrityRecordSize, 4 + 4 * c.moduli.size()), c.index.substr(0, 4 + 4 * c.moduli.size()));
   }
+}
+
+// The fingerprinted layout by hand: one key hash places every key, a slot of one key
+// carries its fingerprint beside the count, an overflow list its fingerprints after the
+// offsets.
+TEST(PairWriter, FingerprintedLayout) {
+  TempDir dir;
+  const std::string base = dir.file("pair");
+  const std::vector<PairRecord> records = {{"a", "x"}, {"bb", "y"}, {"ccc", "z"}};
+  auto h = [](const std::string& k) { return keyHash(reinterpret_cast<const uint8_t*>(k.data()), k.size()); };
+  auto le16 = [](uint16_t v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; };
+  const std::size_t at = kIntegrityRecordSize;
+  {
+    // One level of one slot: all three in an overflow list, body offsets 0, 10, 21.
+    testing::writePairOrFail(base, records, {1});
+    const std::string idx = readBytes(base + ".idx");
+    EXPECT_EQ(idx.substr(at, 8), le32(1) + le32(1));
+    const std::size_t list = at + 16;
+    EXPECT_EQ(idx.substr(at + 8, 8), le32(3) + le32(static_cast<uint32_t>(list)));
+    EXPECT_EQ(idx.substr(list), le32(0) + le32(10) + le32(21) + le16(keyFingerprint(h("a"))) +
+                                    le16(keyFingerprint(h("bb"))) + le16(keyFingerprint(h("ccc"))) +
+                                    std::string(2, '\0'));
+    IntegrityRecord r;
+    ASSERT_EQ(readIntegrityRecord(reinterpret_cast<const uint8_t*>(idx.data()), idx.size(), r, nullptr),
+              RecordState::Valid);
+    EXPECT_EQ(r.version, 3u);
+  }
+  {
+    // A table of 1000 slots: each key at its level-0 position, the fingerprint in the
+    // upper half of the count word.
+    testing::writePairOrFail(base, records, {1000});
+    const std::string idx = readBytes(base + ".idx");
+    const uint32_t offsets[] = {0, 10, 21};
+    std::set<uint32_t> used;
+    for (int i = 0; i < 3; ++i) {
+      const uint32_t pos = levelPosition(h(records[i].key), 0, 1000);
+      used.insert(pos);
+      EXPECT_EQ(idx.substr(at + 8 + 8 * pos, 8),
+                le32(1u | static_cast<uint32_t>(keyFingerprint(h(records[i].key))) << 16) + le32(offsets[i]))
+          << records[i].key;
+    }
+    ASSERT_EQ(used.size(), 3u) << "the case needs three distinct slots";
+  }
+}
+
+TEST(PairWriter, FingerprintedSlotHoldsAtMost65535Keys) {
+  TempDir dir;
+  std::vector<PairRecord> records;
+  for (int i = 0; i < 70000; ++i) records.push_back({"k" + std::to_string(i), ""});
+  std::string error;
+  EXPECT_FALSE(writePair(dir.file("p"), records, {1}, &error));
+  EXPECT_NE(error.find("more than 65535 keys"), std::string::npos) << error;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("p.idx")));
+  EXPECT_TRUE(writePair(dir.file("p"), records, {1}, PairFormat::Checked, &error)) << error;
 }
 
 TEST(PairWriter, ChecksumDoesNotDependOnHowTheBytesArrive) {
@@ -200,9 +254,9 @@ TEST(PairWriter, ChosenModuliGiveShortOverflowLists) {
   uint32_t longest = 0;
   const std::size_t level0 = testing::kTablesAt + 12;
   for (uint32_t h = 0; h < moduli[0]; ++h) {
-    if (at(level0 + 8 * h) < 2) continue;
+    if ((at(level0 + 8 * h) & 0xFFFF) < 2) continue;
     const std::size_t table = at(level0 + 8 * h + 4);
-    for (uint32_t j = 0; j < moduli[1]; ++j) longest = std::max(longest, at(table + 8 * j));
+    for (uint32_t j = 0; j < moduli[1]; ++j) longest = std::max(longest, at(table + 8 * j) & 0xFFFF);
   }
   EXPECT_GE(longest, 2u);
   EXPECT_LE(longest, 10u);

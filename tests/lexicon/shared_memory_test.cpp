@@ -231,7 +231,7 @@ TEST_F(SharedMemory, RegionsAlreadyThereAreTrustedReplacedOrLeftAlone) {
     ASSERT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
     ::close(fd);
 
-    resetForeignRegionNotice();
+    resetDictNotices();
     ::testing::internal::CaptureStdout();
     {
       LoadedPair pair(base_, Mode::Shared);
@@ -261,7 +261,7 @@ TEST_F(SharedMemory, AnotherUsersRegionsAreReportedOnce) {
     ASSERT_EQ(::fchown(fd, 65534, 65534), 0);
     ::close(fd);
   }
-  resetForeignRegionNotice();
+  resetDictNotices();
   ::testing::internal::CaptureStdout();
   {
     LoadedPair first(base_, Mode::Shared);
