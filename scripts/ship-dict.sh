@@ -9,6 +9,8 @@ data=${2:-${PRAMEK_DATA:-../shared/data}}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build/cli/pramek-dict" build --data "$data" --out "$work/data"
+# The shipped configuration is dict/vekcfg.txt, beside the unpacked folder.
+rm -f "$work/data/vekcfg.txt"
 # A reproducible archive: fixed order, owner and time.
 tar --sort=name --owner=0 --group=0 --numeric-owner --mtime='2026-01-01 00:00:00' \
     -C "$work/data" -cf "$work/dict.tar" .
