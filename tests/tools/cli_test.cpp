@@ -11,6 +11,10 @@
 
 #include "batch/batch_fixture.h"
 #include "document/document.h"
+#include "lexicon/pair_writer.h"
+#include "parser/attachment.h"
+#include "parser/parser.h"
+#include "text/codepage.h"
 
 namespace pramek {
 namespace {
@@ -361,6 +365,40 @@ TEST_F(CliTest, EvaluateReadsUtf8TestSetsAndNeverPrintsNaN) {
     EXPECT_EQ(result.find("nan"), std::string::npos) << c.name << result;
     EXPECT_NE(result.find("noHan"), std::string::npos) << c.name;
   }
+}
+
+// eval-deps scores the rule chain alone while the dictionary has no attachment model, and
+// both parsers side by side once it has one; raw and head-final trees either way.
+TEST_F(CliTest, EvalDepsReportsBothParsersWhenTheModelIsThere) {
+  const std::string gold = PRAMEK_TEST_DATA "/tools/dep_fixtures/quote_tree.conllu";
+  std::string out, err;
+  ASSERT_EQ(run("eval-deps --tags both '" + gold + "'", &out, &err), 0) << err;
+  EXPECT_NE(out.find("analyses: tagger"), std::string::npos) << out;
+  EXPECT_NE(out.find("analyses: gold"), std::string::npos) << out;
+  EXPECT_NE(out.find("rules raw   rules head-final\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("learned"), std::string::npos) << out;
+  EXPECT_NE(out.find("  all                    6 "), std::string::npos) << out;
+
+  // A model trained on the sentence itself, written as the builder writes it.
+  TaggedSentence s = taggedSentenceFromLine(utf8ToCp949(
+      "\"/SS+미국/NNP 정부/NNG+가/JKS 서울/NNP+(/SS+한국/NNP+)/SS 회의/NNG+를/JKO "
+      "열/VV+었/EP+다/EF+\"/SS+고/JKQ 말하/VV+였/EP+다/EF+./SF"));
+  for (Candidate& c : s) parseMorphemes(c);
+  AttachmentTrainingOptions options;
+  options.bits = 12;
+  AttachmentTrainer trainer(options);
+  trainer.add(makeAttachmentSentence(s, {1, 2, 3, 4, 5, 5}, {1, 1, 1, 1, 1, 1}), {1, 4, 3, 4, 5, -1});
+  AttachmentTrainingStats stats;
+  const std::vector<PairRecord> records = encodeAttachmentModel(trainer.train(stats));
+  std::string error;
+  ASSERT_TRUE(writePair(fx_.dir() + kAttachmentPairName, records, chooseModuli(records.size()), &error))
+      << error;
+  ASSERT_EQ(run("eval-deps --set parser_model=0 '" + gold + "'", &out, &err), 0) << err;
+  EXPECT_NE(out.find("rules raw        learned raw   rules head-final learned head-final\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("most frequent errors"), std::string::npos) << out;
+  EXPECT_EQ(err.find("dependency model"), std::string::npos) << err;
 }
 
 }  // namespace
