@@ -123,7 +123,7 @@ def main():
     ap.add_argument("--data", default=os.environ.get("PRAMEK_DATA", os.path.join(root, "..", "shared", "data")))
     ap.add_argument("--megabytes", type=float, default=50)
     ap.add_argument("--workers", default="1,2,4,8")
-    ap.add_argument("--shard-size", default="1MiB")
+    ap.add_argument("--shard-size", default=None, help="default: pramek.dask's own choice")
     args = ap.parse_args()
     sys.path.insert(0, os.path.join(args.build, "bindings", "python"))
     import pramek

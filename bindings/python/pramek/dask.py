@@ -35,7 +35,11 @@ import uuid
 from typing import Any, Iterable, Sequence
 
 FORMATS = ("native", "json", "conllu")
-DEFAULT_SHARD_SIZE = 1 << 20
+# Without a shard size, the inputs are cut into about this many shards (which spreads
+# them well over a few dozen workers), each between the two bounds. It depends on the
+# inputs only, so that a rerun with another number of workers cuts them the same way.
+AUTO_SHARDS = 64
+MIN_AUTO_SHARD, MAX_AUTO_SHARD = 256 << 10, 8 << 20
 _RUN_DIR = ".pramek-run"
 _MANIFEST = "manifest.jsonl"
 _MANIFEST_VERSION = 1
@@ -394,7 +398,7 @@ def analyze_files(
     out_dir: str | os.PathLike,
     format: str = "native",
     *,
-    shard_size: int | str = DEFAULT_SHARD_SIZE,
+    shard_size: int | str | None = None,
     config: str | os.PathLike | None = None,
     dict_dir: str | os.PathLike | None = None,
     dependency: bool = False,
@@ -410,7 +414,8 @@ def analyze_files(
     `options` are configuration keys as for :class:`pramek.Analyzer` (``TAG_STYLE=1``);
     `config` and `dict_dir` must name paths valid on every worker. `dependency` adds the
     dependency analysis as ``pramek analyze --dependency`` does. Files larger than
-    `shard_size` (bytes, or a text such as ``"4MB"``) are cut at line ends into shards.
+    `shard_size` (bytes, or a text such as ``"4MB"``) are cut at line ends into shards;
+    by default the inputs are cut into about 64 shards of 256 KiB to 8 MiB.
 
     With `shared_fs` (the default) workers read their shards from and write their
     parts into `out_dir` themselves, so inputs and `out_dir` must be on a file system
@@ -425,7 +430,8 @@ def analyze_files(
     """
     if format not in FORMATS:
         raise ValueError(f"format must be one of {', '.join(FORMATS)}, not {format!r}")
-    size_limit = _parse_size(shard_size)
+    if shard_size is not None:
+        _parse_size(shard_size)
     if dependency and format == "native":
         options = dict(options, FILE_OUT_STYLE=4)
     started = time.monotonic()
@@ -442,6 +448,11 @@ def analyze_files(
             raise ValueError(f"{names[name]} and {path} would both write {os.path.join(out_dir, name)}")
         names[name] = path
     _check_writable(out_dir)
+    if shard_size is None:
+        total = sum(os.path.getsize(p) for p in paths if os.path.isfile(p))
+        size_limit = min(MAX_AUTO_SHARD, max(MIN_AUTO_SHARD, total // AUTO_SHARDS))
+    else:
+        size_limit = _parse_size(shard_size)
 
     summary = Summary()
     files = []
@@ -606,8 +617,8 @@ def main(argv: Sequence[str] | None = None) -> int:
     parser.add_argument("--out", required=True, metavar="DIR", help="folder for the results")
     parser.add_argument("--format", choices=FORMATS, default="native")
     parser.add_argument("--dependency", action="store_true", help="add the dependency analysis")
-    parser.add_argument("--shard-size", default=str(DEFAULT_SHARD_SIZE), metavar="BYTES",
-                        help="largest shard of a file, e.g. 4MB (default 1 MiB)")
+    parser.add_argument("--shard-size", metavar="BYTES",
+                        help="largest shard of a file, e.g. 4MB (default: about 64 shards in all, 256 KiB to 8 MiB each)")
     parser.add_argument("--config", help="configuration file (a path valid on every worker)")
     parser.add_argument("--dict-dir", help="dictionary folder (a path valid on every worker)")
     parser.add_argument("--set", dest="options", action="append", default=[], type=_option_pair,
