@@ -94,7 +94,6 @@ void EngineWorker::reloadUserDictionary() {
 
 void EngineWorker::runBatch(quint64 id, int kindValue, const QStringList& paths) {
   const auto kind = static_cast<BatchKind>(kindValue);
-  cancel = false;
   if (!backend_ || !backend_->ready()) {
     emit batchDone(id, false, QString::fromUtf8(kNotReadyText));
     return;

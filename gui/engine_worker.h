@@ -26,7 +26,9 @@ class EngineWorker : public QObject {
   EngineWorker();
   ~EngineWorker() override;
 
-  // Set from any thread; the running batch stops before its next line or file.
+  // Set from any thread; the running batch stops before its next line or file. Cleared
+  // by the window when it asks for a batch, so that a cancel (or shutdown) that comes
+  // before the batch has started still counts.
   std::atomic<bool> cancel{false};
 
  public slots:

@@ -424,6 +424,7 @@ void MainWindow::startBatch(BatchKind kind, const QStringList& paths) {
   progress_->setAutoClose(false);
   progress_->setAutoReset(false);
   connect(progress_, &QProgressDialog::canceled, this, &MainWindow::cancelBatch);
+  worker_->cancel = false;
   QMetaObject::invokeMethod(worker_, "runBatch", Qt::QueuedConnection, Q_ARG(quint64, batchId_),
                             Q_ARG(int, static_cast<int>(kind)), Q_ARG(QStringList, paths));
 }

@@ -210,7 +210,7 @@ class BatchTest : public QObject {
     QTemporaryDir dir;
     QByteArray text;
     for (int i = 0; i < 5000; ++i) text += kCp949Sentence;
-    for (int i = 0; i < 50; ++i) writeBytes(dir.path() + QStringLiteral("/f%1.txt").arg(i, 3, 10, QChar('0')), text);
+    for (int i = 0; i < 200; ++i) writeBytes(dir.path() + QStringLiteral("/f%1.txt").arg(i, 3, 10, QChar('0')), text);
     TestWindow w(shippedConfig());
     w.show();
     QVERIFY(w.waitStarted());
@@ -224,7 +224,7 @@ class BatchTest : public QObject {
     QVERIFY(!w.findChild<QWidget*>("1033")->isEnabled());
     auto* progress = w.findChild<QProgressDialog*>("progress");
     QVERIFY(progress);
-    QCOMPARE(progress->maximum(), 50 * 100);
+    QCOMPARE(progress->maximum(), 200 * 100);
     QVERIFY(progress->value() >= 100);
     // The user presses its "취소".
     auto* cancel = progress->findChild<QPushButton*>();
@@ -237,14 +237,16 @@ class BatchTest : public QObject {
     QVERIFY(w.findChild<QWidget*>("1033")->isEnabled());
     QVERIFY(w.resultText.endsWith(u("분석을 취소했습니다.\r\n")));
     const int logged = w.resultText.count(u("\ttime "));
-    QVERIFY2(logged < 50, qPrintable(QString::number(logged)));
+    QVERIFY2(logged < 200, qPrintable(QString::number(logged)));
     // Results arrived in order: f000, f001, ...
     for (int i = 0; i < logged; ++i)
       QVERIFY(w.resultText.contains(dir.path() + QStringLiteral("/f%1.txt\ttime ").arg(i, 3, 10, QChar('0'))));
-    QVERIFY(!QFile::exists(dir.path() + "/f049.txt.tag"));
+    QVERIFY(!QFile::exists(dir.path() + "/f199.txt.tag"));
     // One long file stops in its middle: no result file, the window is free again.
     QByteArray longText;
-    for (int i = 0; i < 200000; ++i) longText += kCp949Sentence;
+    // Long enough that the run is still going when the cancel arrives, even on a busy
+    // machine.
+    for (int i = 0; i < 600000; ++i) longText += kCp949Sentence;
     writeBytes(dir.path() + "/long.txt", longText);
     w.fileAnswer = dir.path() + "/long.txt";
     QSignalSpy longDone(&w, &MainWindow::batchFinished);
@@ -261,6 +263,8 @@ class BatchTest : public QObject {
     QVERIFY(w.batchRunning());
     w.close();
     QVERIFY(!w.isVisible());
+    // The close waited for the worker, which stopped at once: the last file never ran.
+    QVERIFY(!QFile::exists(dir.path() + "/f199.txt.tag"));
   }
 
   void extrasDialog() {
