@@ -57,6 +57,7 @@ MainWindow::MainWindow(const QString& configPath, QWidget* parent)
 
   startDirectory = QDir::currentPath();
   buildControls();
+  setUpWorkbench(configPath);
 
   worker_ = new EngineWorker;
   worker_->moveToThread(&thread_);

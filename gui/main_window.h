@@ -22,6 +22,8 @@ class QTreeWidget;
 
 namespace pramek::gui {
 
+class Workbench;
+
 class MainWindow : public QDialog {
   Q_OBJECT
  public:
@@ -104,6 +106,7 @@ class MainWindow : public QDialog {
   QTreeWidget* eojeolList() const { return eojeolList_; }
   QTextEdit* logPane() const { return log_; }
   QPushButton* applyCorrectionButton() const { return applyCorrection_; }
+  Workbench* workbench() const { return workbench_; }
 
  private:
   void buildControls();
@@ -112,7 +115,7 @@ class MainWindow : public QDialog {
   void appendResult(const QString& text);
   void setLogText(const QString& text);
   bool keypadShortcut(int key);
-  void workbenchNotAvailable(const QString& command);
+  void setUpWorkbench(const QString& configPath);
 
   DialogUnits units_;
   double scale_ = 1.0;
@@ -151,6 +154,7 @@ class MainWindow : public QDialog {
   QTreeWidget* eojeolList_ = nullptr;     // 1014
   QPushButton* applyCorrection_ = nullptr;// 1022
   QTextEdit* log_ = nullptr;              // 1029
+  Workbench* workbench_ = nullptr;
 };
 
 // The caption of the main window.

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTreeWidget>
 #include <QUrl>
 
 #include "document/document.h"
@@ -161,12 +162,13 @@ class BatchTest : public QObject {
       QCOMPARE(w.workbenchPaths, (QStringList{dir.path() + "/one.txt", dir.path() + "/one.txt"}));
       QCOMPARE(w.workbenchRawModes, (QList<bool>{true, false}));
       QVERIFY(w.corpusIsTagged);
-      // Until the workbench exists, the window says so.
+      // The workbench loads the dropped file: one sentence, one group of four rows.
       w.recordWorkbench = false;
       w.answer = QMessageBox::Yes;
       drop(w, {dir.path() + "/one.txt"});
-      QCOMPARE(w.messages.size(), 1);
-      QVERIFY(w.messages[0].contains(u("교정 작업대는 아직")));
+      QVERIFY(w.messages.isEmpty());
+      QCOMPARE(w.sentenceList()->topLevelItemCount(), 4);
+      QCOMPARE(w.currentFile, dir.path() + "/oneing.txt");
     }
     {
       // With Hanja output on, no question and the mode stays.

@@ -214,10 +214,9 @@ class MainWindowTest : public QObject {
     // The main-row digits still type.
     QTest::keyClick(input, Qt::Key_2);
     QCOMPARE(static_cast<QLineEdit*>(input)->text(), QStringLiteral("2"));
-    // Keypad 4 asks the workbench, which says it is not there yet.
+    // Keypad 4 runs "문장 분석": with no file loaded the workbench says it is at the end.
     QTest::keyClick(input, Qt::Key_4, Qt::KeypadModifier);
-    QCOMPARE(w.messages.size(), 1);
-    QVERIFY(w.messages[0].contains(u("문장 분석")));
+    QCOMPARE(w.messages, QStringList{u("불러온 파일의 어절 분석이 끝났습니다.")});
 
     // Esc never closes the window, wherever the focus is.
     for (int id : {1000, 1004, 1033}) {
