@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <optional>
 
-#include "document/document.h"
 #include "pramek/pramek.h"
 
 namespace pramek::gui {
@@ -232,10 +231,7 @@ FileOutcome Backend::analyzeFile(const std::string& path, bool plainLines, const
   return r;
 }
 
-bool Backend::isDocument(const std::string& path) {
-  document::Format format;
-  return document::formatOf(path, format);
-}
+bool Backend::isDocument(const std::string& path) { return api::isDocumentPath(path); }
 
 Backend::DocumentOutcome Backend::tagDocument(const std::string& path) {
   DocumentOutcome r;
@@ -243,21 +239,14 @@ Backend::DocumentOutcome Backend::tagDocument(const std::string& path) {
     r.error = r.detail = "engine not ready";
     return r;
   }
-  api::Engine& engine = *state_->engine;
-  // Each paragraph gets the native result, as a line of a text file would.
-  const document::Analyzer analyze = [&engine](std::string_view paragraph) {
-    std::string text = engine.analyzeText(paragraph).text;
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-  };
-  document::TagOutcome outcome;
-  document::Error error;
-  if (!document::tagDocument(path, analyze, outcome, error)) {
-    r.error = error.windowMessage.empty() ? error.message : error.windowMessage;
-    r.detail = error.message;
-    return r;
+  try {
+    r.outputPath = state_->engine->tagDocument(path);
+  } catch (const api::DocumentError& e) {
+    r.error = e.windowMessage().empty() ? e.what() : e.windowMessage();
+    r.detail = e.what();
+  } catch (const std::exception& e) {
+    r.error = r.detail = e.what();
   }
-  r.outputPath = outcome.outputPath;
   return r;
 }
 

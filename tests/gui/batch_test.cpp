@@ -11,7 +11,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 
-#include "document/document.h"
+#include "pramek/pramek.h"
 #include "engine_worker.h"
 #include "extras_dialog.h"
 #include "gui_test_support.h"
@@ -100,9 +100,7 @@ class BatchTest : public QObject {
     writeBytes(f + "/one.txt", kCp949Sentence);
     writeBytes(f + "/two.txt", utf16le(u("나는 간다.\r\n")));
     writeBytes(f + "/broken.docx", "PK");
-    pramek::document::Error docError;
-    QVERIFY(pramek::document::writeRowsAsDocument({"나는 간다.", "학교에 갔다."},
-                                                  (f + "/report.docx").toStdString(), docError));
+    pramek::api::writeRowsAsDocument({"나는 간다.", "학교에 갔다."}, (f + "/report.docx").toStdString());
     QTemporaryDir config;
     TestWindow w(writeConfig(config.path()));
     w.show();
@@ -133,12 +131,11 @@ class BatchTest : public QObject {
     QVERIFY2(lines[5].startsWith(f + u("/broken.docx\t파일을 열지 못했습니다.\t")), qPrintable(lines[5]));
     QCOMPARE(lines[6], f + u("/two.txt.tag\t분석 완료.."));
     QVERIFY(QRegularExpression("^time \\d+$").match(lines[7]).hasMatch());
-    std::vector<std::string> paragraphs;
-    std::vector<std::size_t> numbers;
-    QVERIFY(pramek::document::readEligibleParagraphs((f + "/reporttag.docx").toStdString(), paragraphs,
-                                                     numbers, docError));
-    QCOMPARE(paragraphs.size(), std::size_t(2));
-    QCOMPARE(QString::fromStdString(paragraphs[0]), u("나__01/NP+는/JX 가__01/VV+ㄴ다/EF+./SF"));
+    const QStringList paragraphs =
+        QString::fromStdString(pramek::api::readDocumentText((f + "/reporttag.docx").toStdString()))
+            .split(QLatin1Char('\r'), Qt::SkipEmptyParts);
+    QCOMPARE(paragraphs.size(), 2);
+    QCOMPARE(paragraphs[0], u("나__01/NP+는/JX 가__01/VV+ㄴ다/EF+./SF"));
     // The plain driver: one line per result.
     const QByteArray expected("\xB3\xAA__01/NP+\xB4\xC2/JX \xB0\xA1__01/VV+\xA4\xA4\xB4\xD9/EF+./SF\n");
     QCOMPARE(readBytes(f + "/one.txt.tag"), expected);
@@ -194,9 +191,7 @@ class BatchTest : public QObject {
     auto* log = w.findChild<QTextEdit*>("1029");
     QVERIFY2(QRegularExpression("^time \\d+$").match(log->toPlainText()).hasMatch(),
              qPrintable(log->toPlainText()));
-    pramek::document::Error docError;
-    QVERIFY(pramek::document::writeRowsAsDocument({"나는 간다."}, (dir.path() + "/a.odt").toStdString(),
-                                                  docError));
+    pramek::api::writeRowsAsDocument({"나는 간다."}, (dir.path() + "/a.odt").toStdString());
     w.fileAnswer = dir.path() + "/a.odt";
     QVERIFY(waitBatch(w, [&] { w.onFileAnalysis(); }));
     QCOMPARE(log->toPlainText(), dir.path() + u("/atag.odt\t분석 완료..\n"));
