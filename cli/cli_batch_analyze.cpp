@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -172,8 +174,174 @@ int fail(const std::string& what) {
   return 1;
 }
 
-// Lines of `in` through the pool (or, for one worker on an interactive stream, line by
-// line with the main engine) into `out`.
+// Lines read once by the calling thread, cut into batches and analysed by `jobs`
+// workers, each with an engine of its own (the first is the caller's); a writer thread
+// writes the results in input order. The batches live in a ring of fixed size, so the
+// reader waits when the writer is that far behind and memory stays bounded. The lock
+// guards only the ring's states; lines are analysed and results written outside it.
+class OrderedPipeline {
+ public:
+  OrderedPipeline(Engine& engine, const Formatter& formatter, int jobs, std::FILE* out,
+                  ProgressBar& progress)
+      : formatter_(formatter), out_(out), progress_(progress),
+        ring_(static_cast<std::size_t>(4 * std::max(jobs, 1) + 4)) {
+    engines_.push_back(&engine);
+    // Further workers share the options and dictionaries of the caller's engine.
+    const Config* c = configOrNull();
+    const DictionarySet* set = dictionarySetOrNull();
+    for (int j = 1; j < jobs; ++j) {
+      std::string errors;
+      auto e = c && set ? createEngine(*c, *set, errors) : createEngine(errors);
+      if (!e) break;  // fewer workers, the same result
+      owned_.push_back(std::move(e));
+      engines_.push_back(owned_.back().get());
+    }
+  }
+  ~OrderedPipeline() {
+    for (auto& e : owned_) destroyEngine(e);
+  }
+
+  bool run(std::FILE* in, std::size_t pieceBytes, std::size_t& lines, std::string& error) {
+    std::vector<std::thread> threads;
+    for (Engine* e : engines_) threads.emplace_back([this, e] { work(*e); });
+    std::thread writer([this] { write(); });
+    read(in, pieceBytes);
+    for (auto& t : threads) t.join();
+    writer.join();
+    lines = linesRead_;
+    if (!writeError_.empty()) {
+      error = writeError_;
+      return false;
+    }
+    if (readFailed_) {
+      error = "read error: " + readError_;
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  enum class State { Free, Filled, Claimed, Done };
+  struct Batch {
+    std::vector<std::string> lines;
+    std::vector<std::string> results;
+    std::size_t firstNumber = 0;  // line number of lines[0]
+    State state = State::Free;
+  };
+  // About 64 KiB of text a batch: few hand-overs, and small enough that every worker
+  // has work near the end of the input.
+  static constexpr std::size_t kBatchBytes = 64 * 1024;
+  static constexpr std::size_t kBatchLines = 256;
+
+  Batch& slot(std::size_t seq) { return ring_[seq % ring_.size()]; }
+
+  void read(std::FILE* in, std::size_t pieceBytes) {
+    std::string line;
+    bool end = false;
+    while (!end) {
+      Batch* b;
+      {
+        std::unique_lock<std::mutex> lk(lock_);
+        space_.wait(lk, [&] { return stop_ || slot(filled_).state == State::Free; });
+        if (stop_) break;
+        b = &slot(filled_);
+      }
+      // The slot is Free: no other thread touches it until it is marked Filled.
+      b->lines.clear();
+      b->firstNumber = linesRead_ + 1;
+      std::size_t bytes = 0;
+      while (b->lines.size() < kBatchLines && bytes < kBatchBytes) {
+        readLinePiece(in, line, pieceBytes);
+        if (line.empty()) {
+          end = true;
+          break;
+        }
+        bytes += line.size();
+        b->lines.push_back(line);
+      }
+      if (std::ferror(in)) {
+        readFailed_ = true;
+        readError_ = systemError();
+        end = true;
+      }
+      linesRead_ += b->lines.size();
+      std::lock_guard<std::mutex> lk(lock_);
+      if (!b->lines.empty() && !readFailed_) {
+        b->state = State::Filled;
+        ++filled_;
+        ready_.notify_one();
+      }
+    }
+    std::lock_guard<std::mutex> lk(lock_);
+    readDone_ = true;
+    ready_.notify_all();
+    written_.notify_all();
+  }
+
+  void work(Engine& engine) {
+    for (;;) {
+      Batch* b;
+      {
+        std::unique_lock<std::mutex> lk(lock_);
+        ready_.wait(lk, [&] { return stop_ || claimed_ < filled_ || readDone_; });
+        if (stop_ || claimed_ == filled_) return;  // nothing left to claim
+        b = &slot(claimed_++);
+        b->state = State::Claimed;
+      }
+      b->results.resize(b->lines.size());
+      for (std::size_t i = 0; i < b->lines.size(); ++i)
+        b->results[i] = formatter_(engine, b->lines[i], b->firstNumber + i);
+      std::lock_guard<std::mutex> lk(lock_);
+      b->state = State::Done;
+      written_.notify_one();
+    }
+  }
+
+  void write() {
+    for (std::size_t seq = 0;; ++seq) {
+      Batch* b;
+      {
+        std::unique_lock<std::mutex> lk(lock_);
+        written_.wait(lk, [&] {
+          return slot(seq).state == State::Done || (readDone_ && seq == filled_);
+        });
+        if (slot(seq).state != State::Done) return;  // everything read is written
+        b = &slot(seq);
+      }
+      bool ok = true;
+      for (std::size_t i = 0; i < b->results.size() && ok; ++i) {
+        progress_.advance(b->lines[i].size());
+        ok = writeAll(out_, b->results[i]);
+      }
+      std::lock_guard<std::mutex> lk(lock_);
+      if (!ok) {
+        writeError_ = systemError();
+        stop_ = true;
+        ready_.notify_all();
+        space_.notify_all();
+        return;
+      }
+      b->state = State::Free;
+      space_.notify_one();
+    }
+  }
+
+  const Formatter& formatter_;
+  std::FILE* out_;
+  ProgressBar& progress_;
+  std::vector<Engine*> engines_;
+  std::vector<std::unique_ptr<Engine>> owned_;
+  std::vector<Batch> ring_;
+  std::mutex lock_;
+  std::condition_variable space_, ready_, written_;
+  std::size_t filled_ = 0, claimed_ = 0;  // batches handed to the ring, to workers
+  std::size_t linesRead_ = 0;             // by the reader only
+  bool readDone_ = false, stop_ = false, readFailed_ = false;
+  std::string readError_, writeError_;
+};
+
+// Lines of `in` (line by line with the caller's engine for an interactive stream, else
+// through the ordered pipeline) into `out`.
 bool analyseStream(Engine& engine, std::FILE* in, std::FILE* out, const Formatter& formatter,
                    int jobs, bool lineByLine, bool finalEmptyRead, ProgressBar& progress,
                    std::string& error, std::size_t pieceBytes = kCliLineBytes) {
@@ -195,29 +363,8 @@ bool analyseStream(Engine& engine, std::FILE* in, std::FILE* out, const Formatte
       return false;
     }
   } else {
-    auto pool = createPool(jobs, nullptr);
-    std::size_t chunkBase = 0;
-    pool->process = [&formatter, &chunkBase, &pool](Engine& e, WorkItem& item) {
-      const std::size_t n = chunkBase + static_cast<std::size_t>(&item - pool->items.data()) + 1;
-      item.result = formatter(e, item.line, n);
-    };
-    bool ok = tagStreamParallel(
-        *pool, in,
-        [&](std::vector<WorkItem>& items) {
-          for (const WorkItem& item : items) {
-            progress.advance(item.line.size());
-            if (!writeAll(out, item.result)) {
-              error = systemError();
-              return false;
-            }
-          }
-          chunkBase += items.size();
-          lineNumber = chunkBase;
-          return true;
-        },
-        error, pieceBytes);
-    destroyPool(pool);
-    if (!ok) return false;
+    OrderedPipeline pipeline(engine, formatter, jobs, out, progress);
+    if (!pipeline.run(in, pieceBytes, lineNumber, error)) return false;
   }
   // The file driver also analyses the empty read that meets the end of the input.
   if (finalEmptyRead && formatter.format == "native" &&
@@ -359,7 +506,9 @@ int runAnalyze(const EngineOptions& engineOptions, const AnalyzeOptions& opt) {
   if (opt.dependency && opt.format == "native") eo.style = 4;
   auto engine = startFromOptions(eo, "pramek");
   if (!engine) return 1;
-  const int jobs = opt.jobs > 0 ? opt.jobs : defaultJobs();
+  // The command may use every core; the library's evaluation pool keeps its eight.
+  const unsigned cores = std::thread::hardware_concurrency();
+  const int jobs = opt.jobs > 0 ? opt.jobs : static_cast<int>(cores == 0 ? 1u : cores);
   int status = 0;
 
   if (opt.paths.empty()) {

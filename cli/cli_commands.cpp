@@ -46,7 +46,7 @@ void registerCommands(CLI::App& app, CommandContext& ctx) {
       "with -o - or --format json|conllu, its eligible paragraphs' analyses, numbered.");
   a->add_option("path", analyze.paths, "files or one folder (use -- before a name starting with -)");
   a->add_option("-o,--output", analyze.output, "result file for a single input; - for standard output");
-  a->add_option("-j,--jobs", analyze.jobs, "worker threads (default: cores, at most 8)")
+  a->add_option("-j,--jobs", analyze.jobs, "worker threads (default: the machine's cores)")
       ->check(CLI::Range(1, 64));
   a->add_option("--format", analyze.format, "output format")
       ->check(CLI::IsMember({"native", "conllu", "json"}));

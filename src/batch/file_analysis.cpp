@@ -84,10 +84,10 @@ void writeFileDriverLine(Engine& engine, std::FILE* o, std::string line, DriverK
       std::fputc('\n', o);
     }
   } else if (fileDriverWritesWide(kind)) {
-    AnalysisExtrasWide extras;
+    // The wide layouts write no candidate listing: none is built.
     std::u16string result;
-    analyzeToWide(engine, line, &extras, result);
-    writeResultWide(o, line, result, &extras);
+    analyzeToWide(engine, line, nullptr, result);
+    writeResultWide(o, line, result, nullptr);
   } else {
     DependencyPrinter dependencies = [&engine](TaggedSentence& tagged, const std::string& inputLine,
                                                std::vector<DependencyLine>& lines) {
@@ -97,10 +97,14 @@ void writeFileDriverLine(Engine& engine, std::FILE* o, std::string line, DriverK
       for (std::size_t i = 0; i < p.analyses.size() && i < p.heads.size(); ++i)
         lines.push_back({p.analyses[i], p.heads[i] + 1});
     };
+    // The candidate listing is only read by the origin-2 layout (its guessed words);
+    // building it for every line cost about a third of a batch run.
+    const bool listing = engine.context.cfg().file_out_origin == 2 ||
+                         StageContext{}.cfg().file_out_origin == 2;
     AnalysisExtras extras;
     std::string result;
-    analyzeToText(engine, line, &extras, result);
-    writeResult(o, line, result, &extras, dependencies);
+    analyzeToText(engine, line, listing ? &extras : nullptr, result);
+    writeResult(o, line, result, listing ? &extras : nullptr, dependencies);
   }
 }
 

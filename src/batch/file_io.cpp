@@ -150,7 +150,10 @@ void readLinePiece(std::FILE* in, std::string& line, std::size_t limit) {
   line.clear();
   bool trailNext = false;  // the next byte completes a two-byte character
   int ch;
-  while ((ch = std::getc(in)) != EOF) {
+  // One lock for the whole piece: a locked getc per byte costs as much as the copy
+  // once the process has threads.
+  ::flockfile(in);
+  while ((ch = getc_unlocked(in)) != EOF) {
     if (line.size() >= limit && !trailNext) {
       std::ungetc(ch, in);
       break;
@@ -166,6 +169,7 @@ void readLinePiece(std::FILE* in, std::string& line, std::size_t limit) {
       break;
     }
   }
+  ::funlockfile(in);
 }
 
 std::string utf16TextToCp949Lines(std::string_view bytes, bool bigEndian) {

@@ -55,6 +55,27 @@ TEST_F(CliTest, AnalyseFilesFoldersAndStandardInput) {
   ASSERT_EQ(run("analyze -j 8 -o - big.txt", &eight), 0);
   EXPECT_EQ(one, eight);
   EXPECT_GT(one.size(), big.size());
+  // More batches than the ring holds, an odd number of workers, a result file.
+  std::string many;
+  for (int i = 0; i < 12; ++i) many += big;
+  put("many.txt", many);
+  ASSERT_EQ(run("analyze -j 1 -o - many.txt", &one), 0);
+  ASSERT_EQ(run("analyze -j 3 many.txt", nullptr, &err), 0) << err;
+  EXPECT_EQ(slurp(path("many.txt.tag")), one);
+
+  // A full standard output stops the workers and fails; nothing hangs.
+  const std::string full = "cd '" + fx_.dir() + "' && '" + binary_ + "' --config '" + config_ +
+                           "' analyze -j 4 -o - many.txt > /dev/full 2> full.err";
+  const int status = std::system(full.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_NE(slurp(path("full.err")).find("standard output"), std::string::npos)
+      << slurp(path("full.err"));
+
+  // The origin-2 layout lists the guessed words after each result.
+  put("guess.txt", "나는 뷁뛟을 간다\n");
+  ASSERT_EQ(run("--set file_out_origin=2 analyze guess.txt", nullptr, &err), 0) << err;
+  EXPECT_NE(slurp(path("guess.txt.tag")).find("\n뷁뛟"), std::string::npos)
+      << slurp(path("guess.txt.tag"));
 
   ASSERT_EQ(run("analyze -o out.tag -- -dash.txt", nullptr, &err), 1);
   EXPECT_NE(err.find("-dash.txt"), std::string::npos) << err;
