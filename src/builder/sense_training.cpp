@@ -738,8 +738,13 @@ std::string formatSenseReport(const SenseEvalReport& r, int worst) {
   if (!ranked.empty()) o += "lemmas with most wrong choices (right number -> chosen number x times):\n";
   for (const auto& [negative, lemma] : ranked) {
     const SenseLemmaErrors& le = r.byLemma.at(lemma);
+    // Padded by display width: a Hangul syllable takes two columns, three bytes.
+    std::size_t width = 0;
+    for (unsigned char ch : lemma)
+      if ((ch & 0xC0) != 0x80) width += ch >= 0xE0 ? 2 : 1;
+    const std::string padded = lemma + std::string(width < 20 ? 20 - width : 0, ' ');
     char buf[200];
-    std::snprintf(buf, sizeof buf, "  %-20s wrong %3lld of %3lld (tagger alone wrong %3lld):", lemma.c_str(),
+    std::snprintf(buf, sizeof buf, "  %s wrong %3lld of %3lld (tagger alone wrong %3lld):", padded.c_str(),
                   static_cast<long long>(-negative), static_cast<long long>(le.counts.scored),
                   static_cast<long long>(le.counts.scored - le.counts.taggerRight));
     o += buf;
