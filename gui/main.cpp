@@ -3,12 +3,14 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <cstdlib>
 #include <string>
 
 #include "dialog_units.h"
 #include "main_window.h"
 #include "startup.h"
+#include "workbench.h"
 
 namespace {
 
@@ -64,8 +66,14 @@ int main(int argc, char** argv) {
   // the engine is up.
   QStringList files;
   for (const QString& f : parser.positionalArguments()) files << QFileInfo(f).absoluteFilePath();
+  // The workbench remembers its last file; a newer work file of it is offered for resume.
+  window.workbench()->stateFile =
+      QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/workbench.ini");
   if (!files.isEmpty())
     QObject::connect(&window, &pramek::gui::MainWindow::engineStarted, &window,
                      [&window, files] { window.handleDroppedPaths(files); }, Qt::SingleShotConnection);
+  else
+    QObject::connect(&window, &pramek::gui::MainWindow::engineStarted, &window,
+                     [&window] { window.workbench()->offerResume(); }, Qt::SingleShotConnection);
   return app.exec();
 }

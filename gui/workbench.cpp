@@ -307,6 +307,7 @@ void Workbench::loadFile(const QString& path, bool raw) {
     currentRow = static_cast<int>(k * 4);
   }
   c_.sentences->addTopLevelItems(items);
+  if (!isDocument) rememberFile(path);
 
   if (c_.log) {
     c_.log->clear();

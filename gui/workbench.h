@@ -118,6 +118,11 @@ class Workbench : public QObject {
   QVector<QPair<QString, int>> consistency(int eojeol) const;
   void showConsistency();
 
+  // Where the last loaded file is remembered (empty: nowhere). offerResume asks to go on
+  // with that file when its work file is newer than the file itself; true when it did.
+  QString stateFile;
+  bool offerResume();
+
   // Exports of the analysed rows.
   bool exportConllu(const QString& path, QString& error);
   bool exportTagged(const QString& path, QString& error);
@@ -183,6 +188,7 @@ class Workbench : public QObject {
   QStringList workFileLines(int lastRow) const;
   bool keepWorkFileAside(const QString& why);
   QString groupSurfaceKey(int group, int eojeol) const;
+  void rememberFile(const QString& path);
 
   Controls c_;
   Hooks hooks_;

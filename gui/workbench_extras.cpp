@@ -1,6 +1,9 @@
 // What the workbench offers beyond stepping and correcting: keyboard work, search,
 // apply-to-all, the consistency view and the exports.
+#include <QDateTime>
 #include <QDialog>
+#include <QFileInfo>
+#include <QSettings>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QComboBox>
@@ -208,6 +211,7 @@ void Workbench::showSearch() {
       items << item;
     }
     results->addTopLevelItems(items);
+    for (int c = 0; c < 3; ++c) results->resizeColumnToContents(c);
     count->setText(u("%1개 찾았습니다.").arg(hits.size()));
   };
   connect(go, &QPushButton::clicked, &d, run);
@@ -339,6 +343,29 @@ void Workbench::showConsistency() {
   layout->addWidget(buttons);
   d.resize(480, 300);
   if (hooks_.exec) hooks_.exec(d);
+}
+
+bool Workbench::offerResume() {
+  if (stateFile.isEmpty()) return false;
+  QSettings state(stateFile, QSettings::IniFormat);
+  const QString file = state.value(u("lastFile")).toString();
+  const bool raw = state.value(u("rawMode"), true).toBool();
+  if (file.size() < 4 || api::isDocumentPath(file.toStdString())) return false;
+  const QFileInfo input(file), work(file.left(file.size() - 4) + u("ing.txt"));
+  if (!input.exists() || !work.exists() || work.lastModified() <= input.lastModified()) return false;
+  if (!hooks_.confirm ||
+      !hooks_.confirm(u("%1 의 작업중이던 파일이 있습니다 (%2에 저장).\n이어서 작업하시겠습니까?")
+                          .arg(file, work.lastModified().toString(u("yyyy-MM-dd HH:mm")))))
+    return false;
+  loadFile(file, raw);
+  return true;
+}
+
+void Workbench::rememberFile(const QString& path) {
+  if (stateFile.isEmpty()) return;
+  QSettings state(stateFile, QSettings::IniFormat);
+  state.setValue(u("lastFile"), path);
+  state.setValue(u("rawMode"), rawMode);
 }
 
 bool Workbench::exportTagged(const QString& path, QString& error) {

@@ -1,5 +1,6 @@
 // The correction workbench in the main window, against the shipped dictionary: loading,
 // stepping, marking, corrections, saving and resuming, and bad input.
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -481,6 +482,41 @@ class WorkbenchTest : public QObject {
     w.onWorkbenchSave();
     QCOMPARE(readBytes(dir.path() + "/wing.txt.mismatch"), other);
     QVERIFY(QFile::exists(dir.path() + "/wing.txt"));
+  }
+
+  void newerWorkFileIsOfferedAtStart() {
+    QTemporaryDir dir;
+    const QString in = dir.path() + "/o.txt";
+    writeBytes(in, threeLines().toUtf8());
+    const QString state = dir.path() + "/state.ini";
+    {
+      TestWindow w(shippedConfig());
+      w.workbench()->stateFile = state;
+      w.workbench()->loadFile(in, true);
+      w.onWorkbenchSentence();
+      w.onWorkbenchSave();
+    }
+    auto age = [](const QString& path, int seconds) {
+      QFile f(path);
+      QVERIFY(f.open(QIODevice::ReadWrite));
+      QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime));
+    };
+    age(in, 3600);
+    TestWindow w(shippedConfig());
+    Workbench& wb = *w.workbench();
+    wb.stateFile = state;
+    w.answer = QMessageBox::No;
+    QVERIFY(!wb.offerResume());
+    QCOMPARE(w.questions.size(), 1);
+    QVERIFY(w.questions[0].contains(in));
+    w.answer = QMessageBox::Yes;
+    QVERIFY(wb.offerResume());
+    QCOMPARE(wb.currentRow, 0);
+    QCOMPARE(w.messages, QStringList{u("작업중이던 파일이 있습니다.")});
+    // A work file older than its input is not offered.
+    age(dir.path() + "/oing.txt", 7200);
+    QVERIFY(!wb.offerResume());
+    QCOMPARE(w.questions.size(), 2);
   }
 
   void failedFinishKeepsTheWorkFile() {
