@@ -40,11 +40,13 @@ std::mutex g_cacheMutex;
 std::map<std::string, std::weak_ptr<const Resources>> g_cache;
 std::size_t g_loadCount = 0;
 
-// Everything that decides what the loader reads.
+// Everything that decides what the loader reads (a key the loader starts reading must
+// be added here, or engines asking for different loads would share one).
 std::string loadSignature(const Config& c) {
   std::string s = c.VEK_DIR;
   for (int v : {static_cast<int>(c.MEMORY), c.Noun_Attribute, c.CATE == 2 ? 1 : 0, c.tagging,
-                c.useAD, c.useLD, c.useEF, c.useAF, c.useFF})
+                c.useAD, c.useLD, c.useEF, c.useAF, c.useFF, c.sense_context, c.parser_model,
+                c.accept_damaged_dict})
     s += "|" + std::to_string(v);
   return s;
 }

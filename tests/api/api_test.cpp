@@ -473,3 +473,19 @@ TEST_F(ApiEngine, CorpusToolsRunOnTheEngine) {
   EXPECT_TRUE(fs::exists(dir.path / "keyword_n.txt"));
   EXPECT_THROW(engine.extractNewWords((dir.path / "absent.txt").string()), Error);
 }
+
+// Engines whose settings load different pairs do not share one dictionary set.
+TEST_F(ApiEngine, DifferentLoadsAreDifferentResources) {
+  auto base = Resources::load(options);
+  for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
+           {"tagging", "2"}, {"useAD", "0"}, {"CATE", "2"}, {"sense_context", "0"},
+           {"parser_model", "0"}, {"MEMORY", "0"}}) {
+    Options other = options;
+    if (other.get(key) == value) continue;
+    other.set(key, value);
+    EXPECT_NE(Resources::load(other).get(), base.get()) << key;
+  }
+  Options same = options;
+  same.set("TAG_STYLE", "1");  // read by the stages only
+  EXPECT_EQ(Resources::load(same).get(), base.get());
+}
