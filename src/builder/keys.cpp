@@ -46,7 +46,7 @@ std::vector<Run> splitRuns(std::string_view e) {
   const char* end = base + e.size();
   for (const char* p = base; p < end;) {
     int len = 1;
-    CharClass c = classifyChar(p, end, &len);
+    CharClass c = classifyRunMember(p, end, prev == Hangul, &len);
     if (len == 1 && *p == '.' && p + 1 < end && isDigitByte(p[1]) && prev != Hangul) c = Digit;
     if (len == 1 && *p == ',' && prev == Digit) {
       const char* q = p + 1;

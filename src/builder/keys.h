@@ -20,7 +20,8 @@ struct Run {
 };
 
 // The analyser's cut of an eojeol into runs: maximal runs of one class, every mark of
-// classes 5-11 alone, 3.14 and 1,000 kept as one number.
+// classes 5-11 alone (a jamo or symbol run of classifyRunMember is one mark), 3.14 and
+// 1,000 kept as one number.
 std::vector<Run> splitRuns(std::string_view eojeol);
 
 struct EojeolRun {

@@ -34,7 +34,7 @@ std::vector<Run> splitRuns(const std::string& eojeol, int& firstHangul, bool han
   char* end = begin + work.size();
   for (char* p = begin; p < end;) {
     int length = 1;
-    CharClass cls = classifyChar(p, end, &length);
+    CharClass cls = classifyRunMember(p, end, previous == Hangul, &length);
     if (length < 1) length = 1;
     if (p + length > end) length = static_cast<int>(end - p);
     if (cls == Hanja && hanjaToHangulOn && length == 2 &&

@@ -98,6 +98,29 @@ constexpr PairCode kWideOpen[] = {{0xA1, 0xB8}, {0xA1, 0xBA}, {0xA1, 0xB6}, {0xA
 constexpr PairCode kWideClose[] = {{0xA1, 0xB9}, {0xA1, 0xBB}, {0xA1, 0xB7}, {0xA1, 0xB3},
                                    {0xA1, 0xBD}, {0xA1, 0xAF}, {0xA1, 0xB1}};
 
+bool isCompatibilityJamo(const char* p, const char* end) {
+  return end - p >= 2 && static_cast<unsigned char>(p[0]) == 0xA4 &&
+         static_cast<unsigned char>(p[1]) >= 0xA1 && static_cast<unsigned char>(p[1]) <= 0xD3;
+}
+
+// The UTF-16 unit an escape triple at p carries, or -1.
+long escapedUnit(const char* p, const char* end) {
+  if (end - p < 6) return -1;
+  long u = 0;
+  for (int i = 0; i < 3; ++i) {
+    const auto lead = static_cast<unsigned char>(p[2 * i]);
+    const auto digit = static_cast<unsigned char>(p[2 * i + 1]);
+    if (lead != 0xC9 || digit < 0xA1 || digit > 0xFE) return -1;
+    u = u * 94 + (digit - 0xA1);
+  }
+  return u;
+}
+
+// Latin letters with diacritics and the extended Latin blocks (not × and ÷).
+bool isLatinLetter(long u) {
+  return (u >= 0xC0 && u <= 0x24F && u != 0xD7 && u != 0xF7) || (u >= 0x1E00 && u <= 0x1EFF);
+}
+
 bool isAsciiQuote(const std::string& run) { return run == "\"" || run == "'"; }
 
 }  // namespace
@@ -140,6 +163,31 @@ CharClass classifyChar(const char* p, int* length) {
   const auto b = static_cast<unsigned char>(*p);
   const char* end = p + ((b >= 0x80 && p[1] != '\0') ? 2 : 1);
   return classifyChar(p, end, length);
+}
+
+CharClass classifyRunMember(const char* p, const char* end, bool afterHangul, int* length) {
+  if (isCompatibilityJamo(p, end)) {
+    const char* q = p;
+    while (isCompatibilityJamo(q, end)) q += 2;
+    if (q - p >= 4 || afterHangul) {
+      *length = static_cast<int>(q - p);
+      return OtherSymbol;
+    }
+  }
+  if (static_cast<unsigned char>(*p) == 0xC9 && isLatinLetter(escapedUnit(p, end))) {
+    *length = 6;
+    return Latin;
+  }
+  int len = 1;
+  CharClass c = classifyChar(p, end, &len);
+  if (c == OtherSymbol) {
+    const char* q = p + len;
+    int next = 1;
+    while (q < end && classifyChar(q, end, &next) == OtherSymbol) q += next;
+    len = static_cast<int>(q - p);
+  }
+  *length = len;
+  return c;
 }
 
 int bracketKind(const char* p, const char* end) {

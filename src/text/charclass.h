@@ -32,6 +32,17 @@ CharClass classifyChar(const char* p, const char* end, int* length = nullptr);
 // Zero-terminated form.
 CharClass classifyChar(const char* p, int* length = nullptr);
 
+// The next member of a character-class run at p (bytes in *length), for the cut of an
+// eojeol into runs. Beyond classifyChar, for web text:
+// * a Latin letter CP949 lacks (é, carried as an escape triple) is Latin, so that café
+//   stays one foreign word;
+// * a run of compatibility jamo (ㅋㅋ, ㅠㅠ) of two or more, or of one right after a
+//   Hangul syllable (`afterHangul`), is one member of class OtherSymbol: laughter and
+//   crying marks are symbols, not the end of the word they stick to (a single jamo
+//   before a syllable, as in ㄱ자, stays Hangul);
+// * a run of other symbols (^^, *^^*, ♥♥) is one member of class OtherSymbol.
+CharClass classifyRunMember(const char* p, const char* end, bool afterHangul, int* length);
+
 // 1 opening member of a bracket pair, 2 closing member, 0 otherwise.
 int bracketKind(const char* p, const char* end);
 int bracketKind(const char* p);

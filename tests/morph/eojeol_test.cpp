@@ -51,6 +51,12 @@ INSTANTIATE_TEST_SUITE_P(
         EojeolCase{"WordEdgeWeights", "갑니다", Guessed, false,
                    {{"가/VV+ㅂ니다/EF", 100},
                     {"가/JKS+이/VCP+ㅂ니다/EF", 100 / 1e8 * 0.8 / 12 * 100}}},
+        // Web text: a jamo run, a symbol run and a Latin word with a letter CP949
+        // lacks are one morpheme each (사과 weighted by the symbol after it, then
+        // normalised to 100).
+        EojeolCase{"JamoRun", "사과ㅋㅋ", Found, true, {{"사과/NNG+ㅋㅋ/SW", 100}}},
+        EojeolCase{"SymbolRun", "사과^^", Found, true, {{"사과/NNG+^^/SW", 100}}},
+        EojeolCase{"LatinWithDiacritic", "café", NoHangul, true, {{"café/SL", 1}}},
         // Hanja read as Hangul; the surface keeps the Hanja.
         EojeolCase{"HanjaReading", "沙果", Found, false, {{"사과/NNG", 400003}}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -123,6 +123,39 @@ TEST(ClassifyChar, WalkingText) {
   EXPECT_EQ(lengths, (std::vector<int>{1, 1, 1, 1, 2, 2}));
 }
 
+// Web text: jamo runs and symbol runs are one member, Latin letters CP949 lacks are Latin.
+TEST(ClassifyRunMember, WebText) {
+  struct C {
+    const char* text;
+    bool afterHangul;
+    CharClass c;
+    const char* member;  // the bytes of the first member, UTF-8
+  } cases[] = {
+      {"ㅋㅋㅋ가", false, OtherSymbol, "ㅋㅋㅋ"},
+      {"ㅠㅠ", false, OtherSymbol, "ㅠㅠ"},
+      {"ㅎ", true, OtherSymbol, "ㅎ"},      // one jamo after a syllable
+      {"ㄱ자", false, Hangul, "ㄱ"},        // one jamo before a syllable stays Hangul
+      {"^^;", false, OtherSymbol, "^^"},    // the pause mark is not part of it
+      {"♥♥♥", false, OtherSymbol, "♥♥♥"},
+      {"é", false, Latin, "é"},
+      {"éa", true, Latin, "é"},
+      {"😀", false, Unclassified, ""},      // not a letter: the escape stays a symbol
+      {"!!", false, FinalMark, "!"},        // marks stay one a member each
+      {"가", false, Hangul, "가"},
+  };
+  for (const C& c : cases) {
+    const std::string text = ks(c.text);
+    int len = 0;
+    EXPECT_EQ(classifyRunMember(text.data(), text.data() + text.size(), c.afterHangul, &len), c.c)
+        << c.text;
+    const std::string member = ks(c.member);
+    // An escape is classified one CP949 character at a time.
+    EXPECT_EQ(text.substr(0, static_cast<std::size_t>(len)),
+              c.c == Unclassified ? text.substr(0, 2) : member)
+        << c.text;
+  }
+}
+
 TEST(ClassTag, EveryClass) {
   const char* expected[] = {"SN", "SL", "SH", "SL", "", "SF", "SP", "SS", "SE", "SO", "SL", "SW", "SW"};
   for (int c = Digit; c <= Unclassified; ++c) EXPECT_STREQ(classTag(static_cast<CharClass>(c)), expected[c]) << c;
