@@ -136,10 +136,10 @@ class MainWindowTest : public QObject {
     auto* box = static_cast<QPlainTextEdit*>(control(w, 1004));
     QCOMPARE(box->toPlainText(), displayText(w.resultText));
 
-    // Characters outside the engine's code page come back unchanged.
+    // Characters outside the engine's code page come back unchanged (a Latin letter as SL).
     QVERIFY(typeAndEnter(w, u("나는 😀 간다 é")));
     const QString tagged = w.resultText.section(u("\r\n"), 2, 2);
-    QVERIFY2(tagged.contains(u("😀/SW")) && tagged.contains(u("é/SW")), qPrintable(tagged));
+    QVERIFY2(tagged.contains(u("😀/SW")) && tagged.contains(u("é/SL")), qPrintable(tagged));
   }
 
   void dependencySectionFollowsTheOutputStyle() {
