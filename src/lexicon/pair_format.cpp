@@ -68,7 +68,25 @@ void Checksum::add(const void* data, std::size_t n) {
     stripe(pending_);
     pendingSize_ = 0;
   }
-  for (; n >= 32; p += 32, n -= 32) stripe(p);
+  // The lanes in locals through the long run: kept in the object, every stripe would
+  // store and reload them, which doubles the time of a whole dictionary.
+  uint64_t a = lanes_[0], b = lanes_[1], c = lanes_[2], d = lanes_[3];
+  auto round = [](uint64_t lane, const uint8_t* q) {
+    uint64_t w;
+    std::memcpy(&w, q, 8);
+    if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__) w = __builtin_bswap64(w);
+    return rotl(lane + w * kK2, 31) * kK1;
+  };
+  for (; n >= 32; p += 32, n -= 32) {
+    a = round(a, p);
+    b = round(b, p + 8);
+    c = round(c, p + 16);
+    d = round(d, p + 24);
+  }
+  lanes_[0] = a;
+  lanes_[1] = b;
+  lanes_[2] = c;
+  lanes_[3] = d;
   std::memcpy(pending_, p, n);
   pendingSize_ = n;
 }
