@@ -16,6 +16,7 @@ void MainWindow::setUpWorkbench(const QString& configPath) {
   controls.eojeols = eojeolList_;
   controls.log = log_;
   controls.result = result_;
+  controls.input = input_;
   Workbench::Hooks hooks;
   hooks.inform = [this](const QString& text) { inform(text); };
   hooks.confirm = [this](const QString& text) {

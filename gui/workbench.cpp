@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -589,6 +590,7 @@ void Workbench::showSentence() {
   paintSentenceRows();
   if (c_.result) c_.result->setPlainText(QString(resultText).replace(u("\r\n"), u("\n")));
   inputText = sentence;
+  if (c_.input) c_.input->setText(inputText);
   emit changed();
 }
 

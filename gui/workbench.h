@@ -12,6 +12,7 @@
 #include <memory>
 
 class QDialog;
+class QLineEdit;
 class QPlainTextEdit;
 class QTabWidget;
 class QTextEdit;
@@ -33,6 +34,7 @@ class Workbench : public QObject {
     QTreeWidget* eojeols = nullptr;    // 1014
     QTextEdit* log = nullptr;          // 1029
     QPlainTextEdit* result = nullptr;  // 1004
+    QLineEdit* input = nullptr;        // 1000: shows the current sentence
   };
   struct Hooks {
     std::function<void(const QString&)> inform;
@@ -126,6 +128,8 @@ class Workbench : public QObject {
   // Exports of the analysed rows.
   bool exportConllu(const QString& path, QString& error);
   bool exportTagged(const QString& path, QString& error);
+  // Asks for the path (beside the loaded file by default) and exports; reports the outcome.
+  void exportAs(bool conllu);
 
   // The work file written now (after each applied correction); false on failure.
   bool autosave(QString* error = nullptr);

@@ -48,6 +48,8 @@ QString Workbench::shortcutHelp() {
            "Ctrl+F\t찾기 (어절, 원형, 품사, 분석 패턴)\n"
            "Ctrl+Shift+A\t방금 고친 분석을 같은 어절 모두에 적용\n"
            "F4\t같은 어절이 파일의 다른 곳에서 어떻게 분석되었는지\n"
+           "Ctrl+Shift+E\t고친 결과를 CoNLL-U로 내보내기\n"
+           "Ctrl+Shift+T\t고친 결과를 한 줄에 한 문장씩 내보내기\n"
            "F1\t이 도움말");
 }
 
@@ -69,6 +71,8 @@ void Workbench::installShortcuts(QWidget* window) {
   });
   add(QKeySequence(Qt::Key_F4), [this] { showConsistency(); });
   add(QKeySequence(Qt::Key_F1), [this] { showHelp(); });
+  add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [this] { exportAs(true); });
+  add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T), [this] { exportAs(false); });
   c_.eojeols->installEventFilter(this);
 }
 
@@ -366,6 +370,17 @@ void Workbench::rememberFile(const QString& path) {
   QSettings state(stateFile, QSettings::IniFormat);
   state.setValue(u("lastFile"), path);
   state.setValue(u("rawMode"), rawMode);
+}
+
+void Workbench::exportAs(bool conllu) {
+  if (currentRow < 0 || !hooks_.chooseFile) return;
+  const QString path = hooks_.chooseFile(conllu ? u("CoNLL-U로 내보내기") : u("분석 결과 내보내기"),
+                                         conllu ? u("CoNLL-U (*.conllu)") : u("텍스트 (*.txt *.tag)"));
+  if (path.isEmpty()) return;
+  QString error;
+  const bool ok = conllu ? exportConllu(path, error) : exportTagged(path, error);
+  if (hooks_.inform)
+    hooks_.inform(ok ? path + u("에 저장 되었습니다.") : u("%1 에 저장하지 못했습니다: %2").arg(path, error));
 }
 
 bool Workbench::exportTagged(const QString& path, QString& error) {

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include "gui_test_support.h"
+#include "pramek/pramek.h"
 #include "workbench.h"
 
 using namespace pramek::gui;
@@ -436,6 +438,33 @@ class WorkbenchTest : public QObject {
     QCOMPARE(conllu.count(u("\n\n")), 2);
     QVERIFY(!wb.exportTagged(dir.path() + "/missing/x.tagged", error));
     QVERIFY(!error.isEmpty());
+    // Through the keys, with the path from the dialog.
+    w.fileAnswer = dir.path() + "/keys.conllu";
+    wb.exportAs(true);
+    QCOMPARE(readBytes(dir.path() + "/keys.conllu"), readBytes(dir.path() + "/x.conllu"));
+    QCOMPARE(w.messages.back(), dir.path() + "/keys.conllu" + u("에 저장 되었습니다."));
+  }
+
+  void documentsLoadAndSaveAsWorkDocuments() {
+    QTemporaryDir dir;
+    const QString in = dir.path() + "/report.docx";
+    pramek::api::writeRowsAsDocument({kS0, kS1}, in.toStdString());
+    TestWindow w(shippedConfig());
+    Workbench& wb = *w.workbench();
+    // Documents always take the raw layout.
+    wb.loadFile(in, false);
+    QVERIFY(wb.isDocument);
+    QCOMPARE(wb.currentFile, dir.path() + "/reporting.docx");
+    QCOMPARE(w.sentenceList()->topLevelItemCount(), 8);
+    QCOMPARE(col1(w, 4), u(kS1));
+    w.onWorkbenchSentence();
+    w.onWorkbenchSave();
+    QCOMPARE(w.messages.back(), dir.path() + "/reporting.docx" + u("에 저장 되었습니다."));
+    // Rows 0, 1 and 3 of each group up to the current one: the sentence and its result.
+    const QString text = QString::fromStdString(pramek::api::readDocumentText((dir.path() + "/reporting.docx").toStdString()));
+    QCOMPARE(text, u(kS0) + "\r" + u(kR0) + "\r");
+    // The input line shows the sentence.
+    QCOMPARE(w.findChild<QLineEdit*>(QStringLiteral("1000"))->text(), u(kS0));
   }
 
   void badInput_data() {
