@@ -184,6 +184,7 @@ void readSenseWeights(std::string_view text, SenseWeights& w) {
     else if (name == "dependent") w.dependent = v;
     else if (name == "margin") w.margin = v;
     else if (name == "category") w.category = v;
+    else if (name == "window" && v >= 0) w.window = v;
     return true;
   });
 }
@@ -192,9 +193,9 @@ std::string formatSenseWeights(const SenseWeights& w) {
   char buf[256];
   std::snprintf(buf, sizeof buf,
                 "alpha %g prior %g tagger %g decay %g attached %g head %g dependent %g margin %g "
-                "category %g",
+                "category %g window %g",
                 w.alpha, w.prior, w.tagger, w.decay, w.attached, w.head, w.dependent, w.margin,
-                w.category);
+                w.category, w.window);
   return buf;
 }
 
@@ -244,6 +245,7 @@ void senseFeatures(const std::vector<MorphemeList>& sentence, const std::vector<
   // Content words of the whole sentence, by distance in eojeol.
   for (std::size_t k = 0; k < sentence.size(); ++k) {
     const int d = std::abs(static_cast<int>(k) - e);
+    if (w.window > 0 && d > w.window) continue;
     const double weight = d <= 1 ? 1.0 : 1.0 / (1.0 + w.decay * (d - 1));
     for (std::size_t j = 0; j < sentence[k].size(); ++j) {
       if (static_cast<int>(k) == e && static_cast<int>(j) == m) continue;
@@ -600,6 +602,7 @@ void fastFeatures(const Prepared& s, int e, int m, const SenseWeights& w, std::v
       if (const MView* d = lastContent(s.views[k])) addFeature(out, hashOf('d', *d), nullptr, w.dependent);
   for (std::size_t k = 0; k < s.count; ++k) {
     const int d = std::abs(static_cast<int>(k) - e);
+    if (w.window > 0 && d > w.window) continue;
     const double weight = d <= 1 ? 1.0 : 1.0 / (1.0 + w.decay * (d - 1));
     for (std::size_t j = 0; j < s.views[k].size(); ++j) {
       if (static_cast<int>(k) == e && static_cast<int>(j) == m) continue;

@@ -47,6 +47,8 @@ struct SenseWeights {
   double dependent = 1.0;     // content words of the eojeol's dependents
   double margin = 0.0;        // the model must beat the tagger's choice by this much
   double category = 0.25;     // a context noun's semantic categories, against its lemma
+  double window = 0;          // content words further than this many eojeol away are not
+                              // looked at (0: the whole sentence)
 };
 // "alpha 0.1 prior 1 ..." — unknown names and unreadable values are ignored.
 void readSenseWeights(std::string_view text, SenseWeights& w);
