@@ -184,26 +184,26 @@ class OrderedPipeline {
   OrderedPipeline(Engine& engine, const Formatter& formatter, int jobs, std::FILE* out,
                   ProgressBar& progress)
       : formatter_(formatter), out_(out), progress_(progress),
-        ring_(static_cast<std::size_t>(4 * std::max(jobs, 1) + 4)) {
-    engines_.push_back(&engine);
-    // Further workers share the options and dictionaries of the caller's engine.
-    const Config* c = configOrNull();
-    const DictionarySet* set = dictionarySetOrNull();
-    for (int j = 1; j < jobs; ++j) {
-      std::string errors;
-      auto e = c && set ? createEngine(*c, *set, errors) : createEngine(errors);
-      if (!e) break;  // fewer workers, the same result
-      owned_.push_back(std::move(e));
-      engines_.push_back(owned_.back().get());
-    }
-  }
-  ~OrderedPipeline() {
-    for (auto& e : owned_) destroyEngine(e);
-  }
+        engine_(engine),
+        jobs_(std::max(jobs, 1)),
+        ring_(static_cast<std::size_t>(4 * jobs_ + 4)) {}
 
   bool run(std::FILE* in, std::size_t pieceBytes, std::size_t& lines, std::string& error) {
     std::vector<std::thread> threads;
-    for (Engine* e : engines_) threads.emplace_back([this, e] { work(*e); });
+    threads.emplace_back([this] { work(engine_); });
+    // Further workers build their engines over the options and dictionaries of the
+    // caller's in their own threads, while the first one already works.
+    const Config* c = configOrNull();
+    const DictionarySet* set = dictionarySetOrNull();
+    for (int j = 1; j < jobs_; ++j) {
+      threads.emplace_back([this, c, set] {
+        std::string errors;
+        auto e = c && set ? createEngine(*c, *set, errors) : createEngine(errors);
+        if (!e) return;  // one worker fewer, the same result
+        work(*e);
+        destroyEngine(e);
+      });
+    }
     std::thread writer([this] { write(); });
     read(in, pieceBytes);
     for (auto& t : threads) t.join();
@@ -329,8 +329,8 @@ class OrderedPipeline {
   const Formatter& formatter_;
   std::FILE* out_;
   ProgressBar& progress_;
-  std::vector<Engine*> engines_;
-  std::vector<std::unique_ptr<Engine>> owned_;
+  Engine& engine_;
+  const int jobs_;
   std::vector<Batch> ring_;
   std::mutex lock_;
   std::condition_variable space_, ready_, written_;
