@@ -85,6 +85,12 @@ bool Workbench::eventFilter(QObject* watched, QEvent* event) {
       chooseNumbered(key->key() - Qt::Key_0);
       return true;
     }
+    // F2 edits as a right click does (rows are editable only through editCandidate).
+    if (plain && key->key() == Qt::Key_F2 && c_.eojeols->currentItem() &&
+        !c_.eojeols->isPersistentEditorOpen(c_.eojeols->currentItem())) {
+      editCandidate(c_.eojeols->indexOfTopLevelItem(c_.eojeols->currentItem()));
+      return true;
+    }
   }
   return QObject::eventFilter(watched, event);
 }

@@ -409,6 +409,11 @@ class WorkbenchTest : public QObject {
     QTest::keyClick(list, Qt::Key_F3);
     QCOMPARE(wb.currentRow, 8);
     QCOMPARE(list->indexOfTopLevelItem(list->currentItem()), wb.markedRows.front());
+    // F2 opens the editor on the selected candidate line.
+    list->setCurrentItem(list->topLevelItem(wb.detailRowOfEojeol(1) + 1));
+    QTest::keyClick(list, Qt::Key_F2);
+    QVERIFY(list->viewport()->findChild<QLineEdit*>());
+    QVERIFY(list->topLevelItem(wb.detailRowOfEojeol(1) + 1)->flags() & Qt::ItemIsEditable);
     // F1 lists the shortcuts.
     QStringList titles;
     w.onDialog = [&](QDialog& d) {
