@@ -69,6 +69,69 @@ const std::string& generalised(std::vector<Run>& runs, std::size_t j, int firstH
   return r.rendered;
 }
 
+// True when the best candidate starts with a noun the lexicon does not know (a guess).
+bool startsWithGuessedNoun(MorphAnalyser& a, const CandidateList& t) {
+  if (t.empty()) return false;
+  const Candidate* best = &t.front();
+  for (const auto& c : t)
+    if (c.score > best->score) best = &c;
+  const std::string_view m = firstMorpheme(best->analysis);
+  if (tagOf(m) != "NNG") return false;
+  CandidateList whole, pieces;
+  a.lookupLexicon(lemmaOf(m), whole, &pieces);
+  return whole.empty() && pieces.empty();
+}
+
+// True when the best candidate ends in a particle, a final ending or an adnominal one:
+// what a word before a space ends in, unlike the verb forms (가야, 이면) that begin
+// unknown compound nouns and names.
+bool closesWord(const CandidateList& t) {
+  if (t.empty()) return false;
+  const Candidate* best = &t.front();
+  for (const auto& c : t)
+    if (c.score > best->score) best = &c;
+  const std::string_view tag = finalTag(best->analysis);
+  return startsWith(tag, "J") || tag == "EF" || tag == "ETM";
+}
+
+// Missing spaces (web text): a run the analyser could only guess (its best candidate
+// starts with an unknown noun) that cuts into two runs each found whole in the lexicon
+// gets the cut's analyses too, above the guesses: the two best of each side, scored by
+// their shares of their side's best. The cut whose sides score best wins; only cuts
+// of two syllables or more on either side count, so that a word does not lose its
+// first or last syllable to a one-syllable word.
+void addSpacingCandidates(MorphAnalyser& a, const std::string& run, CandidateList& t) {
+  const std::size_t n = run.size();
+  if (n < 8 || n > 24 || bestScore(t) >= 1) return;
+  double bestValue = 0;
+  CandidateList bestLeft, bestRight;
+  CandidateList left, right;
+  for (std::size_t cut = 4; cut + 4 <= n; cut += 2) {
+    left.clear();
+    right.clear();
+    if (analyseHangulRun(a, run.substr(0, cut), left, false) != Found) continue;
+    if (!closesWord(left)) continue;
+    if (analyseHangulRun(a, run.substr(cut), right, false) != Found) continue;
+    const double value = bestScore(left) * bestScore(right);
+    if (value > bestValue) {
+      bestValue = value;
+      bestLeft = left;
+      bestRight = right;
+    }
+  }
+  if (bestValue <= 0) return;
+  pruneCandidates(bestLeft, 2);
+  pruneCandidates(bestRight, 2);
+  const double l0 = bestScore(bestLeft), r0 = bestScore(bestRight);
+  for (const auto& l : bestLeft)
+    for (const auto& r : bestRight) {
+      const std::string analysis = l.analysis + "+" + r.analysis;
+      if (std::any_of(t.begin(), t.end(), [&](const Candidate& c) { return c.analysis == analysis; }))
+        continue;
+      t.emplace_back(analysis, (l.score / l0) * (r.score / r0));
+    }
+}
+
 bool containsNa(const Candidate& c) { return c.analysis.find("/NA") != std::string::npos; }
 
 // The eojeol list times the run list, best seven kept. Only the combinations that can
@@ -236,6 +299,7 @@ void analyseEojeol(MorphAnalyser& a, const std::string& eojeol, EojeolRecord& ou
           status = analyseHangulRun(a, run.text, t, true);
       }
       if (t.empty()) status = analyseHangulRun(a, run.text, t, false);
+      if (status == Guessed && !contextHit) addSpacingCandidates(a, run.text, t);
       out.status = std::max(out.status, status);
 
       if (!contextHit) {

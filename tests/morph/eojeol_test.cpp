@@ -61,6 +61,29 @@ INSTANTIATE_TEST_SUITE_P(
         EojeolCase{"HanjaReading", "沙果", Found, false, {{"사과/NNG", 400003}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A guessed run that cuts into two whole words gets their joined analysis too, but only
+// when the left word ends as a word before a space does (a particle here, not the
+// connective ending of 가아).
+TEST_F(EojeolTest, MissingSpaceBetweenTwoWords) {
+  build();
+  struct C {
+    const char* eojeol;
+    const char* joined;
+    bool present;
+  } cases[] = {
+      {"나를가을", "나/NP+를/JKO+가을/NNG", true},
+      {"가아가을", "가/VV+아/EC+가을/NNG", false},
+  };
+  for (const C& c : cases) {
+    EojeolRecord out;
+    analyseEojeol(*analyser, K(c.eojeol), out);
+    EXPECT_EQ(out.status, Guessed) << c.eojeol;
+    const bool present = std::any_of(out.candidates.begin(), out.candidates.end(),
+                                     [&](const Candidate& x) { return U(x.analysis) == c.joined; });
+    EXPECT_EQ(present, c.present) << c.eojeol;
+  }
+}
+
 TEST_F(EojeolTest, HanjaStaysSymbolWhenReadingIsOff) {
   cfg.hanja_to_hangul = 0;
   build();
