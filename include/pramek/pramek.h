@@ -190,8 +190,8 @@ struct FileProgress {
   std::size_t doneBytes = 0, totalBytes = 0;
   std::string currentFile;
 };
-// Called before each file and once at the end; return false to cancel the files not
-// yet begun.
+// Called before each file, between the lines of a file and once at the end; return false
+// to cancel: a file cut short writes no result and files not yet begun are not done.
 using ProgressCallback = std::function<bool(const FileProgress&)>;
 
 // The outcome of a file run: the log lines the window shows ("... 분석 완료..", the
