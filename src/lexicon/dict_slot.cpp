@@ -24,8 +24,11 @@
 //   file) is removed and made afresh, under an exclusive lock so that only one starter
 //   removes it. A region that belongs to another user is never used: one line says so
 //   (once per process) and the file goes to private memory.
-// * Lifetime. The creator unlinks the region when it releases the slot, if the name
-//   still refers to the region it made; other processes keep their mappings.
+// * Lifetime. Every process that maps a region keeps it open under a shared lock. One
+//   that releases it and can then take the exclusive lock is the last holder: it
+//   removes the name, if the name still refers to that region. A process killed while
+//   holding regions leaves them complete and named; the next start uses them, and the
+//   last holder after it removes them.
 #include "lexicon/dict_slot.h"
 
 #include <fcntl.h>
@@ -300,16 +303,21 @@ Attach openExisting(SharedRegion& region, const std::string& name, int fd, std::
   }
   void* address = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
   int mapError = errno;
-  ::flock(fd, LOCK_UN);
-  ::close(fd);
   if (address == MAP_FAILED) {
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
     systemMessage("Could not map view of file (%d).\n", mapError);
     return Attach::Unusable;
   }
+  // The shared lock stays while the region is mapped (see Lifetime above).
   region.name = name;
   region.address = address;
   region.size = size;
   region.created = false;
+  region.fd = fd;
+  region.device = static_cast<uint64_t>(st.st_dev);
+  region.inode = static_cast<uint64_t>(st.st_ino);
+  region.holderPid = static_cast<long>(::getpid());
   return Attach::Mapped;
 }
 
@@ -335,15 +343,16 @@ Attach createAndFill(SharedRegion& region, const std::string& name, int fd, int 
     ::close(fd);
     return Attach::Unusable;
   }
-  ::flock(fd, LOCK_UN);
-  ::close(fd);
+  // From the exclusive lock of the fill to the shared lock every holder keeps.
+  ::flock(fd, LOCK_SH);
   region.name = name;
   region.address = address;
   region.size = size;
   region.created = true;
+  region.fd = fd;
   region.device = static_cast<uint64_t>(st.st_dev);
   region.inode = static_cast<uint64_t>(st.st_ino);
-  region.creatorPid = static_cast<long>(::getpid());
+  region.holderPid = static_cast<long>(::getpid());
   return Attach::Mapped;
 }
 
@@ -557,22 +566,28 @@ SharedRegion::~SharedRegion() { release(); }
 
 void SharedRegion::release() {
   if (address != nullptr) ::munmap(address, size);
-  if (created && creatorPid == static_cast<long>(::getpid()) && !name.empty()) {
-    int fd = ::shm_open(name.c_str(), O_RDONLY, 0);
-    if (fd >= 0) {
-      struct stat st {};
-      bool same = ::fstat(fd, &st) == 0 && static_cast<uint64_t>(st.st_dev) == device &&
-                  static_cast<uint64_t>(st.st_ino) == inode;
-      ::close(fd);
-      if (same) ::shm_unlink(name.c_str());
+  if (fd >= 0) {
+    // The last holder (no other lock left) removes the name, if it is still this
+    // region's; the exclusive lock keeps a new starter from opening it half-removed.
+    if (holderPid == static_cast<long>(::getpid()) && !name.empty() && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      int named = ::shm_open(name.c_str(), O_RDONLY, 0);
+      if (named >= 0) {
+        struct stat st {};
+        bool same = ::fstat(named, &st) == 0 && static_cast<uint64_t>(st.st_dev) == device &&
+                    static_cast<uint64_t>(st.st_ino) == inode;
+        ::close(named);
+        if (same) ::shm_unlink(name.c_str());
+      }
     }
+    ::close(fd);
   }
   name.clear();
   address = nullptr;
   size = 0;
   created = false;
+  fd = -1;
   device = inode = 0;
-  creatorPid = 0;
+  holderPid = 0;
 }
 
 DictSlot::~DictSlot() { releaseSlot(*this); }

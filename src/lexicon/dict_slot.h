@@ -19,12 +19,16 @@ struct SharedRegion {
   std::string name;           // shm name, "" when none
   void* address = nullptr;
   std::size_t size = 0;
-  bool created = false;       // this process created (and will unlink) it
-  // Identity of the region this process created, so that release() unlinks only that
-  // one and not a newer region that took over the name.
+  bool created = false;       // this process created it
+  // Held open with a shared lock while mapped: the last holder to release the region
+  // (the one that can then take an exclusive lock) removes its name.
+  int fd = -1;
+  // Identity of the region, so that release() unlinks only that one and not a newer
+  // region that took over the name; and the process that holds it (a forked child
+  // inherits the object but must not remove the name).
   uint64_t device = 0;
   uint64_t inode = 0;
-  long creatorPid = 0;
+  long holderPid = 0;
   SharedRegion() = default;
   SharedRegion(const SharedRegion&) = delete;
   SharedRegion& operator=(const SharedRegion&) = delete;

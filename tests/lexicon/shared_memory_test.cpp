@@ -80,33 +80,73 @@ TEST_F(SharedMemory, NameFollowsThePathRule) {
   EXPECT_TRUE(allFound(pair.slot, records()));
 }
 
-TEST_F(SharedMemory, TwoSlotsShareOneRegionAndTheCreatorUnlinksIt) {
+TEST_F(SharedMemory, TwoSlotsShareOneRegionAndTheLastHolderUnlinksIt) {
   auto first = std::make_unique<LoadedPair>(base_, Mode::Shared);
-  LoadedPair second(base_, Mode::Shared);
+  auto second = std::make_unique<LoadedPair>(base_, Mode::Shared);
   const std::string indexName = sharedRegionName(base_ + ".idx");
   const std::string bodyName = sharedRegionName(base_ + ".dic");
   EXPECT_TRUE(first->slot.indexMapping.created);
   EXPECT_TRUE(first->slot.bodyMapping.created);
-  EXPECT_FALSE(second.slot.indexMapping.created);
-  EXPECT_FALSE(second.slot.bodyMapping.created);
+  EXPECT_FALSE(second->slot.indexMapping.created);
+  EXPECT_FALSE(second->slot.bodyMapping.created);
   EXPECT_EQ(first->slot.indexMapping.name, indexName);
-  EXPECT_EQ(second.slot.indexMapping.name, indexName);
-  EXPECT_EQ(second.slot.bodyMapping.name, bodyName);
-  EXPECT_EQ(second.used, first->used);
-  EXPECT_TRUE(second.slot.privateIndex.empty());
+  EXPECT_EQ(second->slot.indexMapping.name, indexName);
+  EXPECT_EQ(second->slot.bodyMapping.name, bodyName);
+  EXPECT_EQ(second->used, first->used);
+  EXPECT_TRUE(second->slot.privateIndex.empty());
   EXPECT_TRUE(allFound(first->slot, records()));
-  EXPECT_TRUE(allFound(second.slot, records()));
+  EXPECT_TRUE(allFound(second->slot, records()));
   ASSERT_TRUE(regionExists(indexName));
 
-  // The opener's release leaves the region; the creator's removes the name, while the
-  // opener keeps reading its own mapping.
+  // An opener's release and the creator's leave the regions to the one still holding
+  // them, which keeps reading; its release removes them.
   LoadedPair third(base_, Mode::Shared);
   releaseSlot(third.slot);
   EXPECT_TRUE(regionExists(indexName));
   first.reset();
+  EXPECT_TRUE(regionExists(indexName));
+  EXPECT_TRUE(regionExists(bodyName));
+  EXPECT_TRUE(allFound(second->slot, records()));
+  second.reset();
   EXPECT_FALSE(regionExists(indexName));
   EXPECT_FALSE(regionExists(bodyName));
-  EXPECT_TRUE(allFound(second.slot, records()));
+}
+
+// A process killed while it held complete regions leaves them named; the next start
+// uses them as they are, and as their last holder removes them.
+TEST_F(SharedMemory, RegionsOfAKilledHolderAreUsedThenRemoved) {
+  const std::string indexName = sharedRegionName(base_ + ".idx");
+  const std::string bodyName = sharedRegionName(base_ + ".dic");
+  std::fflush(stdout);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    LoadedPair pair(base_, Mode::Shared);
+    const char ok = pair.slot.indexMapping.created && pair.slot.bodyMapping.created ? 'y' : 'n';
+    if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
+    ::pause();
+    ::_exit(2);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  EXPECT_EQ(c, 'y');
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  ASSERT_TRUE(regionExists(indexName));
+  ASSERT_TRUE(regionExists(bodyName));
+  {
+    LoadedPair next(base_, Mode::Shared);
+    EXPECT_FALSE(next.slot.indexMapping.created);
+    EXPECT_NE(next.slot.indexMapping.address, nullptr);
+    EXPECT_TRUE(allFound(next.slot, records()));
+  }
+  EXPECT_FALSE(regionExists(indexName));
+  EXPECT_FALSE(regionExists(bodyName));
 }
 
 // Overwrites a file in place with the same size and restores its times, so that its
@@ -315,11 +355,12 @@ TEST_F(SharedMemory, StartAfterAKilledStartReplacesItsRegions) {
   EXPECT_TRUE(clean->slot.indexMapping.created);
   EXPECT_TRUE(clean->slot.bodyMapping.created);
   EXPECT_TRUE(allFound(clean->slot, records()));
-  LoadedPair next(base_, Mode::Shared);
-  EXPECT_FALSE(next.slot.indexMapping.created);
-  EXPECT_NE(next.slot.indexMapping.address, nullptr);
-  EXPECT_TRUE(allFound(next.slot, records()));
+  auto next = std::make_unique<LoadedPair>(base_, Mode::Shared);
+  EXPECT_FALSE(next->slot.indexMapping.created);
+  EXPECT_NE(next->slot.indexMapping.address, nullptr);
+  EXPECT_TRUE(allFound(next->slot, records()));
   clean.reset();
+  next.reset();
   EXPECT_FALSE(regionExists(indexName));
   EXPECT_FALSE(regionExists(bodyName));
 }
