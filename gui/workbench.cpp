@@ -217,6 +217,7 @@ void Workbench::loadFile(const QString& path, bool raw) {
       return;
     }
     currentFile = QString::fromStdString(api::workDocumentPath(path.toStdString()));
+    rawMode = true;
     if (c_.tabs) c_.tabs->setCurrentIndex(0);
   } else {
     currentFile = path.left(path.size() - 4) + u("ing.txt");
@@ -231,6 +232,9 @@ void Workbench::loadFile(const QString& path, bool raw) {
     }
     lines = loaded.lines;
     sejongLayout = loaded.encoding != TextEncoding::Ansi && !rawMode;
+    // A file in the raw layout has no reference row to compare with, so its sentences are
+    // checked by the raw rules (otherwise every eojeol would differ from the empty row).
+    if (!sejongLayout) rawMode = true;
     if (QFileInfo::exists(currentFile)) {
       QString error;
       if (!readWorkFile(currentFile, work, error)) {
@@ -360,8 +364,9 @@ void Workbench::analyseContinuously() {
   stopRow = -1;
   do {
     const int before = currentRow;
+    const bool reshow = revisiting;
     analyseNextSentence();
-    if (currentRow == before && !revisiting) break;  // nothing moved: the end was reported
+    if (currentRow == before && !reshow) break;  // nothing moved: the end was reported
   } while (stopRow == -1 && currentRow + 4 < rowCount());
 }
 

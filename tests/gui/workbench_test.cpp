@@ -87,6 +87,8 @@ class WorkbenchTest : public QObject {
     QCOMPARE(w.tabs()->currentIndex(), 2);
     QCOMPARE(w.currentFile, dir.path() + "/aing.txt");
     QCOMPARE(w.workbench()->currentRow, -4);
+    // The raw layout is checked by the raw rules, whatever the mode asked for.
+    QCOMPARE(w.workbench()->rawMode, raw || !bytes.startsWith("\xFF"));
     if (!raw && bytes.startsWith("\xFF")) {
       QCOMPARE(col1(w, 0), u(kS0));
       QCOMPARE(col1(w, 2), u(kR0));
@@ -185,6 +187,13 @@ class WorkbenchTest : public QObject {
     w.onWorkbenchSentence();
     QCOMPARE(wb.currentRow, 12);
     QCOMPARE(wb.savedRow, -1);
+    // 연속 분석 after a reopen shows that sentence again, then goes on after the furthest
+    // one analysed, here the last: the end is reported.
+    wb.reopenSentence(0);
+    w.onWorkbenchContinuous();
+    QCOMPARE(w.messages, QStringList{u("불러온 파일의 어절 분석이 끝났습니다.")});
+    QCOMPARE(wb.savedRow, -1);
+    QCOMPARE(wb.goodRow, -1);
   }
 
   void continuousStopsAtTheFirstSentenceToCheck() {
