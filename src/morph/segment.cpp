@@ -6,6 +6,7 @@
 #include "engine/config.h"
 #include "morph/analyser.h"
 #include "morph/internal.h"
+#include "text/codepage.h"
 #include "text/hangul.h"
 
 namespace pramek {
@@ -74,6 +75,35 @@ bool tagIn(std::string_view tag, std::initializer_list<std::string_view> set) {
   for (auto t : set)
     if (tag == t) return true;
   return false;
+}
+
+// The most frequent Korean surnames, which between them cover well over nine in ten
+// people. An unknown three-syllable noun that starts with one is most often a name.
+bool looksLikePersonName(MorphAnalyser& a, std::string_view noun) {
+  static const std::vector<std::string> surnames = [] {
+    std::vector<std::string> list;
+    const std::string all = utf8ToCp949(
+        "김이박최정강조윤장임한오서신권황안송류전홍고문양손배백허유남심노하곽성차주우구민진"
+        "나지엄채원천방공현함변염여추도소석선설마길연위표명기반왕금옥육인맹제모탁국");
+    for (std::size_t i = 0; i + 1 < all.size(); i += 2) list.push_back(all.substr(i, 2));
+    return list;
+  }();
+  if (noun.size() != 6) return false;
+  for (std::size_t i = 0; i < noun.size(); i += 2)
+    if (static_cast<unsigned char>(noun[i]) < 0xB0) return false;  // syllables only
+  const std::string_view first = noun.substr(0, 2);
+  if (std::find(surnames.begin(), surnames.end(), first) == surnames.end()) return false;
+  // 인쇄본, 배추밭: a known word and one more syllable is a compound, not a name.
+  CandidateList whole, pieces;
+  a.lookupLexicon(noun.substr(0, 4), whole, &pieces);
+  for (const auto& c : whole)
+    if (c.analysis.find('+') == std::string::npos && tagOf(c.analysis) == "NNG") return false;
+  return true;
+}
+
+// Tag of a guessed noun: a person's name (NNP) or a common noun.
+const char* guessedNounTag(MorphAnalyser& a, std::string_view noun) {
+  return looksLikePersonName(a, noun) ? "/NNP" : "/NNG";
 }
 
 double guessFactor(std::size_t length) {
@@ -300,6 +330,12 @@ EojeolStatus segmentRun(MorphAnalyser& a, std::string_view w, CandidateList& out
                             (0.5 + static_cast<double>(n - cut) * 0.0625) * guessFactor(cut));
           const std::size_t before = out.size();
           joinCandidates(a, noun, qualifying, out, Adjacent);
+          // A name is joined as a common noun (the particles after an unknown name are
+          // those after any unknown noun) and tagged NNP afterwards.
+          if (looksLikePersonName(a, w.substr(0, cut)))
+            for (std::size_t i = before; i < out.size(); ++i)
+              if (startsWith(out[i].analysis, noun.front().analysis))
+                out[i].analysis.replace(cut + 1, 3, "NNP");
           guessed = guessed || out.size() > before;
         }
         if (cut == 2) break;
@@ -307,7 +343,7 @@ EojeolStatus segmentRun(MorphAnalyser& a, std::string_view w, CandidateList& out
     }
     // 7. Last resort: the whole run as an unknown common noun.
     if (!nested && !guessed) {
-      out.emplace_back(std::string(w) + "/NNG", 0.5 * guessFactor(n));
+      out.emplace_back(std::string(w) + guessedNounTag(a, w), 0.5 * guessFactor(n));
       if (a.newWordMode) {
         const Candidate* best = &out.front();
         for (const auto& c : out)

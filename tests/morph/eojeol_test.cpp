@@ -84,6 +84,29 @@ TEST_F(EojeolTest, MissingSpaceBetweenTwoWords) {
   }
 }
 
+// A guessed noun of three syllables that starts with a surname is a name (NNP); it is
+// joined as a common noun, so the particle after it is the same.
+TEST_F(EojeolTest, GuessedNameIsProperNoun) {
+  build();
+  struct C {
+    const char* eojeol;
+    const char* best;
+  } cases[] = {
+      {"김영철을", "김영철/NNP+을/JKO"},
+      {"책상철을", "책상철/NNG+을/JKO"},  // 책 is no surname
+      {"김영철", "김영철/NNP"},
+      {"김영을", "김영/NNG+을/JKO"},      // two syllables: not taken for a name
+  };
+  for (const C& c : cases) {
+    EojeolRecord out;
+    analyseEojeol(*analyser, K(c.eojeol), out);
+    ASSERT_FALSE(out.candidates.empty()) << c.eojeol;
+    const auto best = std::max_element(out.candidates.begin(), out.candidates.end(),
+                                       [](const Candidate& x, const Candidate& y) { return x.score < y.score; });
+    EXPECT_EQ(U(best->analysis), c.best) << c.eojeol;
+  }
+}
+
 TEST_F(EojeolTest, HanjaStaysSymbolWhenReadingIsOff) {
   cfg.hanja_to_hangul = 0;
   build();
