@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "../tests/morph/fixture_pairs.h"
-#include "engine/config.h"
+#include "core/config.h"
 #include "lexicon/dict_slot.h"
 #include "morph/analyser.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "builder/dep_gold.h"
-#include "engine/config.h"
+#include "core/config.h"
 #include "engine/engine.h"
 #include "parser/parser.h"
 #include "text/codepage.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/config.h"
-#include "engine/dictionary_set.h"
-#include "engine/records.h"
+#include "core/config.h"
+#include "core/dictionary_set.h"
+#include "core/records.h"
 #include "lexicon/dict_slot.h"
 #include "lexicon/pair_writer.h"
 #include "tagger/model.h"

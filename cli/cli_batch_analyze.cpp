@@ -19,14 +19,14 @@
 #include "batch/file_io.h"
 #include "batch/input_stream.h"
 #include "cli_batch.h"
-#include "engine/config.h"
+#include "core/config.h"
 #include "engine/driver.h"
 #include "morph/analyser.h"
 #include "output/styles.h"
 #include "parser/parser.h"
 #include "tagger/tagging_driver.h"
 #include "text/codepage.h"
-#include "tools/worker_pool.h"
+#include "batch/worker_pool.h"
 
 namespace pramek::cli {
 

@@ -13,7 +13,7 @@
 #include "cli_batch.h"
 #include "engine/engine.h"
 #include "text/codepage.h"
-#include "tools/evaluation.h"
+#include "eval/evaluation.h"
 #include "tools/keywords.h"
 #include "tools/new_words.h"
 

@@ -8,8 +8,8 @@
 #include <iostream>
 
 #include "api/options_impl.h"
-#include "engine/config.h"
-#include "engine/dictionary_set.h"
+#include "core/config.h"
+#include "core/dictionary_set.h"
 #include "lexicon/dict_slot.h"
 #include "text/codepage.h"
 

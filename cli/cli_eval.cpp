@@ -2,11 +2,11 @@
 #include <iostream>
 #include <sstream>
 
-#include "builder/gold_eval.h"
+#include "eval/gold_eval.h"
 #include "cli_commands.h"
-#include "engine/config.h"
+#include "core/config.h"
 #include "engine/driver.h"
-#include "engine/records.h"
+#include "core/records.h"
 #include "text/charclass.h"
 #include "text/codepage.h"
 

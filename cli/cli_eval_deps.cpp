@@ -6,12 +6,12 @@
 
 #include "cli_batch.h"
 #include "cli_commands.h"
-#include "engine/config.h"
+#include "core/config.h"
 #include "engine/driver.h"
 #include "parser/parser.h"
 #include "text/charclass.h"
 #include "text/codepage.h"
-#include "tools/dep_eval.h"
+#include "eval/dep_eval.h"
 
 namespace pramek::cli {
 namespace {

@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "builder/builder.h"
-#include "builder/gold_eval.h"
+#include "eval/gold_eval.h"
 #include "builder/sense_training.h"
 #include "engine/driver.h"
 #include "engine/engine.h"

@@ -12,7 +12,7 @@
 #include "batch/input_stream.h"
 #include "cli_common.h"
 #include "cli_commands.h"
-#include "engine/config.h"
+#include "core/config.h"
 #include "engine/driver.h"
 #include "engine/engine.h"
 #include "parser/parser.h"

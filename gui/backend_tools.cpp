@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "engine/engine.h"
-#include "tools/evaluation.h"
+#include "eval/evaluation.h"
 #include "tools/keywords.h"
 #include "tools/new_words.h"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/config.h"
+#include "core/config.h"
 #include "engine/engine.h"
 #include "pramek/pramek.h"
 

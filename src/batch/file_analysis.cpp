@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "engine/config.h"
+#include "core/config.h"
 #include "engine/driver.h"
 #include "output/styles.h"
 #include "parser/parser.h"

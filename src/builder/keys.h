@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "builder/corpus.h"
-#include "engine/records.h"
+#include "core/records.h"
 #include "text/charclass.h"
 
 namespace pramek::builder {

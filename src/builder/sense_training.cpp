@@ -16,7 +16,7 @@
 #include "builder/normalize.h"
 #include "engine/driver.h"
 #include "engine/engine.h"
-#include "engine/records.h"
+#include "core/records.h"
 #include "tagger/tagging_driver.h"
 #include "text/codepage.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/config.h"
-#include "engine/context.h"
-#include "engine/dictionary_set.h"
+#include "core/config.h"
+#include "core/context.h"
+#include "core/dictionary_set.h"
 #include "lexicon/dict_slot.h"
 
 namespace pramek {

@@ -1,6 +1,6 @@
 // Compound nouns: candidates for an unknown noun string during segmentation, and the
 // post-tagging split of long nouns into the nouns they are made of.
-#include "engine/config.h"
+#include "core/config.h"
 #include "morph/analyser.h"
 #include "morph/internal.h"
 

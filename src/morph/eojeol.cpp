@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "engine/config.h"
+#include "core/config.h"
 #include "morph/analyser.h"
 #include "morph/internal.h"
 #include "text/charclass.h"

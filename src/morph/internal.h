@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/records.h"
+#include "core/records.h"
 
 namespace pramek::morph {
 

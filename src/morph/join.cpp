@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/config.h"
+#include "core/config.h"
 #include "morph/analyser.h"
 #include "morph/internal.h"
 #include "text/hangul.h"

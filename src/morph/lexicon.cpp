@@ -7,7 +7,7 @@
 #include <map>
 #include <utility>
 
-#include "engine/config.h"
+#include "core/config.h"
 #include "morph/analyser.h"
 #include "morph/internal.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "engine/config.h"
+#include "core/config.h"
 #include "morph/analyser.h"
 #include "morph/internal.h"
 #include "text/codepage.h"

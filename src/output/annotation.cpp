@@ -3,8 +3,8 @@
 #include <cctype>
 #include <vector>
 
-#include "engine/config.h"
-#include "engine/dictionary_set.h"
+#include "core/config.h"
+#include "core/dictionary_set.h"
 #include "output/korean_text.h"
 #include "output/styles.h"
 

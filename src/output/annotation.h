@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "engine/engine.h"
-#include "engine/records.h"
+#include "core/records.h"
 
 namespace pramek {
 

@@ -3,7 +3,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "engine/config.h"
+#include "core/config.h"
 #include "output/annotation.h"
 #include "output/korean_text.h"
 

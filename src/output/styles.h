@@ -10,7 +10,7 @@
 
 #include "engine/engine.h"
 #include "engine/extras.h"
-#include "engine/records.h"
+#include "core/records.h"
 
 namespace pramek {
 

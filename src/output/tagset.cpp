@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "engine/dictionary_set.h"
+#include "core/dictionary_set.h"
 #include "output/korean_text.h"
 
 namespace pramek {

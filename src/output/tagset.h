@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/records.h"
+#include "core/records.h"
 
 namespace pramek {
 

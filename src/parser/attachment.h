@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/records.h"
+#include "core/records.h"
 #include "lexicon/pair_writer.h"
 
 namespace pramek {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/dictionary_set.h"
+#include "core/dictionary_set.h"
 #include "parser/attachment.h"
 #include "parser/rules.h"
 #include "text/charclass.h"

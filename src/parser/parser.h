@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/context.h"
-#include "engine/records.h"
+#include "core/context.h"
+#include "core/records.h"
 #include "lexicon/dict_slot.h"
 
 namespace pramek {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/records.h"
+#include "core/records.h"
 #include "parser/parser.h"
 
 namespace pramek::dep {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/config.h"
+#include "core/config.h"
 #include "tagger/model.h"
 
 namespace pramek {

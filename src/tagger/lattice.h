@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/records.h"
+#include "core/records.h"
 
 namespace pramek {
 

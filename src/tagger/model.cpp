@@ -3,8 +3,8 @@
 #include <charconv>
 #include <limits>
 
-#include "engine/config.h"
-#include "engine/dictionary_set.h"
+#include "core/config.h"
+#include "core/dictionary_set.h"
 
 namespace pramek {
 namespace {

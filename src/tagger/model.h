@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/context.h"
-#include "engine/records.h"
+#include "core/context.h"
+#include "core/records.h"
 #include "lexicon/dict_slot.h"
 #include "tagger/lattice.h"
 

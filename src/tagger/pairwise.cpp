@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "engine/config.h"
+#include "core/config.h"
 #include "tagger/lattice.h"
 #include "tagger/model.h"
 

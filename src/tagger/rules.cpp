@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/dictionary_set.h"
+#include "core/dictionary_set.h"
 #include "tagger/tagging_driver.h"
 
 namespace pramek {

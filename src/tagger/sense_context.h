@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/records.h"
+#include "core/records.h"
 #include "lexicon/dict_slot.h"
 
 namespace pramek {

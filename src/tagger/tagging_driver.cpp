@@ -1,6 +1,6 @@
 #include "tagger/tagging_driver.h"
 
-#include "engine/config.h"
+#include "core/config.h"
 #include "tagger/lattice.h"
 #include "tagger/model.h"
 #include "tagger/pairwise.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/config.h"
+#include "core/config.h"
 #include "engine/engine.h"
 #include "engine/fixture.h"
 #include "text/codepage.h"

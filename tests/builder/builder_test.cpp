@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "builder/builder.h"
-#include "engine/config.h"
+#include "core/config.h"
 #include "builder/keys.h"
 #include "text/codepage.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/config.h"
+#include "core/config.h"
 #include "lexicon/dict_slot.h"
 #include "morph/analyser.h"
 #include "morph/fixture_pairs.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/config.h"
+#include "core/config.h"
 
 namespace {
 

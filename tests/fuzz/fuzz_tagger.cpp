@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/config.h"
-#include "engine/dictionary_set.h"
-#include "engine/records.h"
+#include "core/config.h"
+#include "core/dictionary_set.h"
+#include "core/records.h"
 #include "tagger/lattice.h"
 #include "tagger/model.h"
 #include "tagger/pairwise.h"

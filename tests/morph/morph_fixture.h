@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/config.h"
+#include "core/config.h"
 #include "lexicon/dict_slot.h"
 #include "lexicon/pair_writer.h"
 #include "morph/analyser.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/records.h"
+#include "core/records.h"
 #include "lexicon/pair_writer.h"
 #include "parser/parser.h"
 

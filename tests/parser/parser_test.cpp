@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/config.h"
+#include "core/config.h"
 #include "engine/driver.h"
 #include "engine/engine.h"
 #include "tagger/tagging_driver.h"
 #include "text/codepage.h"
-#include "engine/dictionary_set.h"
+#include "core/dictionary_set.h"
 #include "lexicon/dict_slot.h"
 #include "lexicon/pair_writer.h"
 #include "parser/attachment.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/dictionary_set.h"
+#include "core/dictionary_set.h"
 #include "tagger_fixture.h"
 
 namespace pramek::test {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/dictionary_set.h"
+#include "core/dictionary_set.h"
 #include "lexicon/pair_writer.h"
 #include "text/codepage.h"
 

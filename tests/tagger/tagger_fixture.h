@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/config.h"
-#include "engine/records.h"
+#include "core/config.h"
+#include "core/records.h"
 #include "tagger/model.h"
 
 namespace pramek::test {

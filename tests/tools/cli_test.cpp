@@ -391,7 +391,7 @@ TEST_F(CliTest, EvaluateReadsUtf8TestSetsAndNeverPrintsNaN) {
 // eval-deps scores the rule chain alone while the dictionary has no attachment model, and
 // both parsers side by side once it has one; raw and head-final trees either way.
 TEST_F(CliTest, EvalDepsReportsBothParsersWhenTheModelIsThere) {
-  const std::string gold = PRAMEK_TEST_DATA "/tools/dep_fixtures/quote_tree.conllu";
+  const std::string gold = PRAMEK_TEST_DATA "/eval/dep_fixtures/quote_tree.conllu";
   std::string out, err;
   ASSERT_EQ(run("eval-deps --tags both '" + gold + "'", &out, &err), 0) << err;
   EXPECT_NE(out.find("analyses: tagger"), std::string::npos) << out;

@@ -1,4 +1,4 @@
-#include "builder/gold_eval.h"
+#include "eval/gold_eval.h"
 
 #include <algorithm>
 #include <atomic>

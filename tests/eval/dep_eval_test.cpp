@@ -1,4 +1,4 @@
-#include "tools/dep_eval.h"
+#include "eval/dep_eval.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@ TEST(DepGoldReader, LiftsTokenHeadsToEojeol) {
   std::vector<DepGoldSentence> gold;
   builder::ReadStats stats;
   std::string error;
-  ASSERT_TRUE(readDepGoldFile(PRAMEK_TEST_DATA "/tools/dep_fixtures/quote_tree.conllu",
+  ASSERT_TRUE(readDepGoldFile(PRAMEK_TEST_DATA "/eval/dep_fixtures/quote_tree.conllu",
                               builder::CorpusFormat::Sejong, gold, stats, &error))
       << error;
   ASSERT_EQ(gold.size(), 1u);
@@ -54,7 +54,7 @@ TEST(DepGoldReader, MissingFileIsAnError) {
   std::vector<DepGoldSentence> gold;
   builder::ReadStats stats;
   std::string error;
-  EXPECT_FALSE(readDepGoldFile(PRAMEK_TEST_DATA "/tools/dep_fixtures/none.conllu",
+  EXPECT_FALSE(readDepGoldFile(PRAMEK_TEST_DATA "/eval/dep_fixtures/none.conllu",
                                builder::CorpusFormat::Sejong, gold, stats, &error));
   EXPECT_NE(error.find("none.conllu"), std::string::npos);
   EXPECT_TRUE(gold.empty());

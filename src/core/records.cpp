@@ -1,4 +1,4 @@
-#include "engine/records.h"
+#include "core/records.h"
 
 #include <algorithm>
 #include <cmath>

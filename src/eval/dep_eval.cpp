@@ -1,4 +1,4 @@
-#include "tools/dep_eval.h"
+#include "eval/dep_eval.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "tools/evaluation.h"
+#include "eval/evaluation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tools/evaluation.h"
+#include "eval/evaluation.h"
 
 #include <array>
 #include <cstring>
@@ -7,7 +7,7 @@
 
 #include "batch/file_io.h"
 #include "text/codepage.h"
-#include "tools/worker_pool.h"
+#include "batch/worker_pool.h"
 
 namespace pramek {
 

@@ -2,8 +2,8 @@
 // engine it belongs to. Every stage object of an engine holds one; a stage built on its
 // own (tests, tools) leaves it empty and reads the process-wide records instead.
 #pragma once
-#include "engine/config.h"
-#include "engine/dictionary_set.h"
+#include "core/config.h"
+#include "core/dictionary_set.h"
 
 namespace pramek {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "builder/gold_eval.h"
+#include "eval/gold_eval.h"
 
 namespace pramek::builder {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/dictionary_set.h"
+#include "core/dictionary_set.h"
 
 #include <map>
 
