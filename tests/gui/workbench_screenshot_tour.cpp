@@ -99,6 +99,11 @@ int main(int argc, char** argv) {
   save(&w, "21-workbench-sentences-red-green");
   w.tabs()->setCurrentIndex(1);
   save(&w, "22-workbench-marked-eojeol");
+  // A sentence without anything to check, reopened: its group is green.
+  wb.reopenSentence(0);
+  w.tabs()->setCurrentIndex(2);
+  save(&w, "22b-workbench-sentence-green");
+  w.onWorkbenchSentence();
 
   // A stored result without sense numbers: the morphemes are blue.
   const QString blueIn = work.path() + "/sense.txt";
