@@ -195,9 +195,8 @@ std::u16string hanjaTextWide(const OutputDictFiles& files, Candidate& candidate,
   for (const Morpheme& m : *candidate.morphemes) {
     std::string s = lemmaWithoutSense(m);
     if (s.empty()) continue;
-    std::u16string sWide;
-    std::size_t units = s.size() / 2;
-    if (output_detail::strictCp949ToUtf16(s, sWide)) units = sWide.size();
+    // Its length in the surface's units, counted by the same conversion as the surface.
+    const std::size_t units = outputWide(s).size();
     if (eligibleForHanja(cfg, m.tag) &&
         lookupWide(slot, files.hanjaMappingWideIdx.get(), files.hanjaMappingWideDic.get(),
                    outputWide(m.lemma), value)) {

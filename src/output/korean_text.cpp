@@ -50,15 +50,4 @@ std::string cp949(std::string_view utf8) {
   return out;
 }
 
-bool strictCp949ToUtf16(std::string_view text, std::u16string& out) {
-  thread_local Converter conv("UTF-16LE", "CP949");
-  std::string bytes;
-  if (!conv.run(text, bytes)) return false;
-  out.resize(bytes.size() / 2);
-  for (std::size_t i = 0; i < out.size(); ++i)
-    out[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                   (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
-  return true;
-}
-
 }  // namespace pramek::output_detail

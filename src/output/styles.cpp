@@ -6,6 +6,7 @@
 #include "core/config.h"
 #include "output/annotation.h"
 #include "output/korean_text.h"
+#include "text/codepage.h"
 
 namespace pramek {
 namespace {
@@ -133,12 +134,10 @@ std::vector<std::string> blankTokens(std::string_view s) {
 }  // namespace
 
 std::u16string outputWide(std::string_view text) {
-  std::u16string out;
-  if (output_detail::strictCp949ToUtf16(text, out)) return out;
-  out.clear();
-  out.reserve(text.size());
-  for (char c : text) out.push_back(static_cast<char16_t>(static_cast<int16_t>(static_cast<signed char>(c))));
-  return out;
+  // Character by character: a bridged character (an escape triple) gives back its unit and
+  // only a byte that is not CP949 is sign-extended, so one such character on a line no
+  // longer turns the line's Hangul into half-width forms.
+  return cp949ToUtf16(text);
 }
 
 void appendSentenceText(const OutputDictFiles& files, const Sentence& sentence,

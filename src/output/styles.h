@@ -45,8 +45,9 @@ void appendSentenceDetail(const OutputDictFiles& files, const Sentence& sentence
 void appendSentenceDetailWide(const OutputDictFiles& files, const Sentence& sentence,
                               AnalysisExtrasWide& extras);
 
-// CP949 -> UTF-16 for output. Text that is not valid CP949 is converted byte by byte
-// with sign extension (0x80..0xFF -> U+FF80..U+FFFF) as a whole.
+// CP949 -> UTF-16 for output, as cp949ToUtf16: a character the UTF-8/UTF-16 bridge carried
+// as an escape triple comes back as itself, and only the bytes of a character that is not
+// CP949 are converted one unit each by sign extension (0x80..0xFF -> U+FF80..U+FFFF).
 std::u16string outputWide(std::string_view text);
 
 // One eojeol of the dependency output: its printed text and its head, both counted

@@ -208,5 +208,69 @@ TEST_F(FileAnalysisTest, LongLineIsAnalysedWithoutLosingCharacters) {
   EXPECT_NE(out.find("나/NP+는/JX"), std::string::npos);
 }
 
+// UTF-16 results (ucs2le 1) keep every character of a line that also holds characters
+// CP949 lacks: those cross the engine as escape triples, which once made the line's whole
+// conversion fail and turned its Hangul into half-width forms (정 -> U+FFC1 U+FFA4).
+TEST_F(FileAnalysisTest, WideResultKeepsEveryCharacterOfABridgedLine) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> kept;  // each must appear in the line's result
+  };
+  const std::vector<Case> cases = {
+      {"정규직•비정규직", {"정", "규", "직", "•", "비"}},
+      {"나는 😀 간다", {"나", "는", "😀", "가"}},
+      {"𠀀 가 𠀀", {"𠀀", "가"}},
+      {"café 가é", {"caf", "é", "가"}},
+      {"나\xFF\xFE는 가", {"나", "\xFF\xFE", "는", "가"}},
+  };
+  std::string utf8Text = "\xEF\xBB\xBF";  // the mark keeps the invalid bytes a UTF-8 file
+  std::u16string wideText;
+  for (const Case& c : cases) {
+    utf8Text += std::string(c.line) + "\n";
+    // Invalid bytes have no UTF-16 form: that file holds the other lines.
+    if (isValidUtf8(c.line)) wideText += utf8ToUtf16(c.line) + u"\r\n";
+  }
+  put("utf8.txt", utf8Text);
+  put("wide.txt", testing::utf16File(wideText));
+  start("ucs2le 1\n");
+
+  DriverOutcome run = runFileDriverAs(*engine_, path("utf8.txt"), path("utf8.tag"), DriverKind::Full,
+                                      TextEncoding::Utf8);
+  ASSERT_TRUE(run.ok()) << run.error;
+  const std::string fromUtf8 = slurp(path("utf8.tag"));
+  run = analyzeChosenFile(*engine_, path("wide.txt"));
+  ASSERT_TRUE(run.ok()) << run.error;
+  const std::string wideBytes = slurp(path("wide.txt.tag"));
+  ASSERT_GE(wideBytes.size(), 2u);
+  ASSERT_EQ(wideBytes.substr(0, 2), "\xFF\xFE");
+  std::u16string units;
+  for (std::size_t i = 2; i + 1 < wideBytes.size(); i += 2)
+    units.push_back(static_cast<char16_t>(static_cast<unsigned char>(wideBytes[i]) |
+                                          (static_cast<unsigned char>(wideBytes[i + 1]) << 8)));
+  for (char16_t u : units) EXPECT_LT(u, 0xFF80) << "half-width unit " << std::hex << int(u);
+  const std::string fromWide = utf16ToUtf8(units);
+
+  for (const std::string& out : {fromUtf8, fromWide}) {
+    // A stray sign-extended byte is a U+FF80..U+FFFF unit, EF BE xx / EF BF xx in UTF-8.
+    EXPECT_EQ(out.find("\xEF\xBE"), std::string::npos) << out;
+    EXPECT_EQ(out.find("\xEF\xBF"), std::string::npos) << out;
+  }
+  for (const Case& c : cases) {
+    for (const std::string& piece : c.kept) {
+      EXPECT_NE(fromUtf8.find(piece), std::string::npos) << c.line << ": " << piece << "\n" << fromUtf8;
+      if (isValidUtf8(c.line))
+        EXPECT_NE(fromWide.find(piece), std::string::npos) << c.line << ": " << piece << "\n" << fromWide;
+    }
+  }
+  // The UTF-8 result is the same text whether the engine's result went through UTF-16 or not.
+  destroyEngine(engine_);
+  shutdownEngine();
+  start();
+  run = runFileDriverAs(*engine_, path("utf8.txt"), path("narrow.tag"), DriverKind::Full,
+                        TextEncoding::Utf8);
+  ASSERT_TRUE(run.ok()) << run.error;
+  EXPECT_EQ(fromUtf8, slurp(path("narrow.tag")));
+}
+
 }  // namespace
 }  // namespace pramek

@@ -69,6 +69,29 @@ check ".tag in UTF-8 keeps the emoji" grep -qF "😀" "$work/입력 파일.txt.t
 check "missing input fails" test $? -ne 0
 check "missing input named" grep -qF "none.txt" "$work/err"
 
+# UTF-16 results (ucs2le 1) keep every character of a line that also holds characters
+# CP949 lacks, as the UTF-8 result does: no Hangul turned into half-width forms.
+bridged='정규직•비정규직\n나는 😀 간다\n𠀀 가\ncafé 가é\n'
+printf '\xef\xbb\xbf'"$bridged"'나\xff\xfe는 가\n' > "$work/bridged.txt"
+"$pramek" analyze --config "$config" -o "$work/narrow.tag" "$work/bridged.txt" 2>/dev/null
+for jobs in 1 2; do
+  "$pramek" analyze --config "$config" --set ucs2le=1 -j $jobs -o "$work/wide$jobs.tag" "$work/bridged.txt" 2>/dev/null
+  check "ucs2le UTF-8 result (-j $jobs) as without ucs2le" cmp -s "$work/wide$jobs.tag" "$work/narrow.tag"
+done
+for piece in 정규 • 비 😀 𠀀 é $'\xff\xfe'; do
+  check "ucs2le UTF-8 result keeps $piece" env LC_ALL=C grep -qF -- "$piece" "$work/wide1.tag"
+done
+check "ucs2le UTF-8 result: no half-width units" test "$(LC_ALL=C grep -c $'\xef[\xbe\xbf]' "$work/wide1.tag")" -eq 0
+{ printf '\xff\xfe'; printf "$bridged" | iconv -f UTF-8 -t UTF-16LE; } > "$work/bridged16.txt"
+printf "$bridged" > "$work/bridged8.txt"
+"$pramek" analyze --config "$config" -o "$work/narrow8.tag" "$work/bridged8.txt" 2>/dev/null
+for jobs in 1 2; do
+  "$pramek" analyze --config "$config" --set ucs2le=1 -j $jobs -o "$work/wide16.tag" "$work/bridged16.txt" 2>/dev/null
+  check "ucs2le UTF-16 result (-j $jobs) has its mark" test "$(head -c 2 "$work/wide16.tag" | od -An -tx1 | tr -d ' ')" = fffe
+  tail -c +3 "$work/wide16.tag" | iconv -f UTF-16LE -t UTF-8 > "$work/wide16.utf8" 2>/dev/null
+  check "ucs2le UTF-16 result (-j $jobs) is the UTF-8 result in UTF-16" cmp -s "$work/wide16.utf8" "$work/narrow8.tag"
+done
+
 
 # A missing dictionary file: one line naming it and what the analysis loses, and the
 # command fails, unless the settings never use that pair.

@@ -1,5 +1,6 @@
 #include "output/styles.h"
 #include "output_fixture.h"
+#include "text/codepage.h"
 
 namespace pramek::test {
 namespace {
@@ -142,11 +143,13 @@ TEST_F(OutputTest, ListingNumbersRightAligned) {
   EXPECT_NE(extras.detail.find("    [ 12] a/SL --- 1000011.00000000 \r\n\r\n"), std::string::npos);
 }
 
-TEST_F(OutputTest, OutputWideFallsBackBytewiseForInvalidText) {
+TEST_F(OutputTest, OutputWideKeepsValidCharactersAroundInvalidOnes) {
   EXPECT_EQ(outputWide(K("가a")), u"가a");
-  // A lone lead byte makes the whole text invalid: every byte is sign-extended.
-  EXPECT_EQ(outputWide(std::string("\xB0\xA1" "a\xB0", 4)),
-            (std::u16string{0xFFB0, 0xFFA1, u'a', 0xFFB0}));
+  // Only the byte that is not CP949 is sign-extended; the valid 가 before it stays.
+  EXPECT_EQ(outputWide(std::string("\xB0\xA1" "a\xB0", 4)), (std::u16string{u'가', u'a', 0xFFB0}));
+  // Characters the bridge carried as escape triples come back as themselves, and the
+  // Hangul beside them stays Hangul.
+  EXPECT_EQ(outputWide(utf8ToCp949("정규직•비정규직 😀é")), u"정규직•비정규직 😀é");
 }
 
 // Runs `write` against a temporary file and returns what it wrote.
