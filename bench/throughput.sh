@@ -18,26 +18,7 @@ data=${PRAMEK_DATA:-$root/../shared/data}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$data" "$work/input.txt" "$megabytes" <<'PY'
-import glob, sys
-data, out, mb = sys.argv[1], sys.argv[2], float(sys.argv[3])
-lines = []
-for f in sorted(glob.glob(data + '/corpora/*/*.conllu')):
-    for l in open(f, encoding='utf-8'):
-        if l.startswith('# text = '):
-            lines.append(l[9:].rstrip('\n'))
-if not lines:
-    sys.exit('no sentences found under ' + data)
-target = int(mb * 1_000_000)
-with open(out, 'w', encoding='utf-8') as o:
-    n = 0
-    while n < target:
-        for l in lines:
-            o.write(l + '\n')
-            n += len(l.encode('utf-8')) + 1
-            if n >= target:
-                break
-PY
+python3 "$here/make_input.py" "$data" "$work/input.txt" "$megabytes"
 chars=$(python3 -c "import sys; print(len(open(sys.argv[1], encoding='utf-8').read()))" "$work/input.txt")
 bytes=$(stat -c %s "$work/input.txt")
 
