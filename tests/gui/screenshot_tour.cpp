@@ -19,24 +19,12 @@
 #include "dialog_units.h"
 #include "extras_dialog.h"
 #include "main_window.h"
+#include "tour_support.h"
 
 using namespace pramek::gui;
+using pramek::gui::tour::save;
 
 namespace {
-
-QString outDir;
-int failures = 0;
-
-void save(QWidget* w, const char* name) {
-  QApplication::processEvents();
-  const QString path = outDir + "/" + QString::fromUtf8(name) + ".png";
-  if (!w->grab().save(path)) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    ++failures;
-  } else {
-    std::printf("%s\n", qPrintable(path));
-  }
-}
 
 void click(QWidget* parent, const char* id) {
   qobject_cast<QAbstractButton*>(parent->findChild<QWidget*>(QString::fromUtf8(id)))->click();
@@ -64,13 +52,7 @@ bool wait(QObject* o, const char* signal, int ms = 60000) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s CONFIG OUTDIR\n", argv[0]);
-    return 2;
-  }
-  outDir = QString::fromLocal8Bit(argv[2]);
-  QDir().mkpath(outDir);
-  app.setFont(koreanFont(10));
+  if (!tour::begin(app, argc, argv)) return 2;
 
   // Work on a copy of the configuration, so that the options dialog writes no shipped file.
   QTemporaryDir work;
@@ -196,5 +178,5 @@ int main(int argc, char** argv) {
   wait(&w, SIGNAL(batchFinished(bool)));
   save(&w, "13-cancelled-run");
   w.close();
-  return failures ? 1 : 0;
+  return tour::failures ? 1 : 0;
 }

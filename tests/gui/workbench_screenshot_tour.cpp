@@ -15,25 +15,13 @@
 
 #include "dialog_units.h"
 #include "main_window.h"
+#include "tour_support.h"
 #include "workbench.h"
 
 using namespace pramek::gui;
+using pramek::gui::tour::save;
 
 namespace {
-
-QString outDir;
-int failures = 0;
-
-void save(QWidget* w, const char* name) {
-  QApplication::processEvents();
-  const QString path = outDir + "/" + QString::fromUtf8(name) + ".png";
-  if (!w->grab().save(path)) {
-    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    ++failures;
-  } else {
-    std::printf("%s\n", qPrintable(path));
-  }
-}
 
 class TourWindow : public MainWindow {
  public:
@@ -67,13 +55,7 @@ QByteArray utf16(const QString& text) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s CONFIG OUTDIR\n", argv[0]);
-    return 2;
-  }
-  outDir = QString::fromLocal8Bit(argv[2]);
-  QDir().mkpath(outDir);
-  app.setFont(koreanFont(10));
+  if (!tour::begin(app, argc, argv)) return 2;
   QTemporaryDir work;
   const QString in = work.path() + "/day.txt";
   QString text;
@@ -149,5 +131,5 @@ int main(int argc, char** argv) {
   wb.showConsistency();
   wb.showHelp();
   w.close();
-  return failures ? 1 : 0;
+  return tour::failures ? 1 : 0;
 }
