@@ -82,9 +82,28 @@ void addFeature(std::vector<SenseFeature>& out, uint64_t hash, const std::string
   out.push_back({text ? *text : std::string(), weight, hash});
 }
 
+}  // namespace
+
+namespace sense_detail {
+// The engine's own form of a feature: a hash and a weight, a quarter of a SenseFeature,
+// so that building, de-duplicating and scoring a headword's features stay in cache.
+struct Feat {
+  uint64_t hash;
+  double weight;
+};
+}  // namespace sense_detail
+
+namespace {
+
+void addFeature(std::vector<sense_detail::Feat>& out, uint64_t hash, const std::string*, double weight) {
+  if (weight <= 0) return;
+  out.push_back({hash, weight});
+}
+
 // One feature per hash, with the largest weight it was given, in the order first given.
 // A sentence gives a few dozen features: an open-addressing table on the stack.
-void distinctFeatures(std::vector<SenseFeature>& out) {
+template <class F>
+void distinctFeatures(std::vector<F>& out) {
   if (out.size() < 2) return;
   constexpr std::size_t kSlots = 512;
   if (out.size() > kSlots / 2) {
@@ -113,7 +132,7 @@ void distinctFeatures(std::vector<SenseFeature>& out) {
     std::size_t at = (h ^ (h >> 31)) & (size - 1);
     while (slots[at] != 0 && out[slots[at] - 1].hash != h) at = (at + 1) & (size - 1);
     if (slots[at] != 0) {
-      SenseFeature& kept = out[slots[at] - 1];
+      F& kept = out[slots[at] - 1];
       kept.weight = std::max(kept.weight, out[i].weight);
       continue;
     }
@@ -374,8 +393,14 @@ std::vector<std::pair<int, double>> senseScores(const SenseModel& model,
   return out;
 }
 
-int chooseSense(const SenseModel& model, const std::vector<SenseFeature>& features,
-                int taggerNumber, const SenseWeights& w, bool* fired) {
+namespace {
+uint64_t featureHash(const SenseFeature& f) { return f.hash ? f.hash : senseFeatureHash(f.text); }
+// A Feat has no text: a hash of 0 is that of the empty text, as for a SenseFeature.
+uint64_t featureHash(const sense_detail::Feat& f) { return f.hash ? f.hash : senseFeatureHash({}); }
+
+template <class F>
+int chooseSenseOf(const SenseModel& model, const std::vector<F>& features, int taggerNumber,
+                  const SenseWeights& w, bool* fired) {
   // One pass over the features: the scores as senseScores gives them, on the stack for
   // the usual few homographs.
   const std::size_t k = model.numbers.size();
@@ -396,7 +421,7 @@ int chooseSense(const SenseModel& model, const std::vector<SenseFeature>& featur
   const bool lifted = model.liftAlpha == w.alpha && model.lifts.size() == model.counts.size();
   double known = 0;
   for (const auto& f : features) {
-    const SenseModel::Entry* e = model.find(f.hash ? f.hash : senseFeatureHash(f.text));
+    const SenseModel::Entry* e = model.find(featureHash(f));
     if (!e) continue;
     known += f.weight;
     for (uint32_t i = e->begin; i < e->end; ++i) {
@@ -421,6 +446,12 @@ int chooseSense(const SenseModel& model, const std::vector<SenseFeature>& featur
     if (score[h] > score[best] || (score[h] == score[best] && h < best)) best = h;
   if (best != own && score[best] - score[own] > w.margin) return model.numbers[best];
   return taggerNumber;
+}
+}  // namespace
+
+int chooseSense(const SenseModel& model, const std::vector<SenseFeature>& features,
+                int taggerNumber, const SenseWeights& w, bool* fired) {
+  return chooseSenseOf(model, features, taggerNumber, w, fired);
 }
 
 SenseContext::SenseContext(const DictSlot& slot, const std::string& directory) : slot_(slot) {
@@ -585,9 +616,11 @@ struct Prepared {
   std::vector<int> heads;
   std::vector<std::vector<uint64_t>> words;
   std::vector<std::vector<const std::vector<SenseFeature>*>> categories;
+  std::vector<Feat> features;  // of the headword being scored
 };
 
-void fastFeatures(const Prepared& s, int e, int m, const SenseWeights& w, std::vector<SenseFeature>& out) {
+template <class F>
+void fastFeatures(const Prepared& s, int e, int m, const SenseWeights& w, std::vector<F>& out) {
   out.clear();
   const auto& own = s.views[static_cast<std::size_t>(e)];
   static const uint64_t endOfEojeol = senseFeatureHash("p#");
@@ -673,7 +706,7 @@ int applySenseContext(SenseContext& context, const Sentence& sentence, TaggedSen
   if (!context.prepared_) context.prepared_ = std::make_unique<Prepared>();
   Prepared& s = *context.prepared_;
   bool prepared = false;
-  std::vector<SenseFeature>& features = context.features_;
+  std::vector<Feat>& features = s.features;
   struct Change {
     std::size_t eojeol;
     std::string_view piece;
@@ -698,7 +731,7 @@ int applySenseContext(SenseContext& context, const Sentence& sentence, TaggedSen
         prepared = true;
       }
       fastFeatures(s, static_cast<int>(i), static_cast<int>(j), context.weights(), features);
-      const int chosen = chooseSense(*model, features, m.sense, context.weights());
+      const int chosen = chooseSenseOf(*model, features, m.sense, context.weights(), nullptr);
       if (chosen == m.sense) continue;
       char suffix[16];
       std::snprintf(suffix, sizeof suffix, chosen > 99 ? "__%03d" : "__%02d", chosen);

@@ -212,7 +212,6 @@ class SenseContext {
   sense_detail::HashMemo<std::vector<SenseFeature>> categories_;
   // Storage reused from sentence to sentence by applySenseContext.
   std::unique_ptr<sense_detail::Prepared> prepared_;
-  std::vector<SenseFeature> features_;
 };
 
 // The features the engine works out for morpheme `m` of eojeol `e` of tagged analyses
