@@ -79,9 +79,17 @@ void ExtrasDialog::onEvaluate() {
 }
 
 void ExtrasDialog::onNewWords() {
+  extract(u("신조어 추출"), u("신조어(미등록 명사) 추출 완료. new_word.txt를 확인하세요."),
+          "extractNewWords");
+}
+
+void ExtrasDialog::onKeywords() {
+  extract(u("키워드 추출"), u("keyword2.txt를 확인하세요."), "extractKeywords");
+}
+
+void ExtrasDialog::extract(const QString& title, const QString& done, const char* slot) {
   if (running_) return;
-  const QString done = u("신조어(미등록 명사) 추출 완료. new_word.txt를 확인하세요.");
-  const QString path = chooseFile_(u("신조어 추출"), u("텍스트 (*.txt)"));
+  const QString path = chooseFile_(title, u("텍스트 (*.txt)"));
   if (path.isEmpty()) {
     // The completion text appears whether or not a file was chosen.
     text = done;
@@ -92,23 +100,7 @@ void ExtrasDialog::onNewWords() {
   }
   text = u("추출 중입니다…");
   showText();
-  run("extractNewWords", path);
-}
-
-void ExtrasDialog::onKeywords() {
-  if (running_) return;
-  const QString done = u("keyword2.txt를 확인하세요.");
-  const QString path = chooseFile_(u("키워드 추출"), u("텍스트 (*.txt)"));
-  if (path.isEmpty()) {
-    text = done;
-    showText();
-    setFocus();
-    emit toolFinished();
-    return;
-  }
-  text = u("추출 중입니다…");
-  showText();
-  run("extractKeywords", path);
+  run(slot, path);
 }
 
 }  // namespace pramek::gui

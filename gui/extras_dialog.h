@@ -33,6 +33,9 @@ class ExtrasDialog : public QDialog {
 
  private:
   void run(const char* slot, const QString& path);
+  // The two extraction tools: pick a text file, then run `slot` on it; with no file chosen,
+  // `done` is shown at once.
+  void extract(const QString& title, const QString& done, const char* slot);
   void showText();
 
   DialogUnits units_;
