@@ -438,8 +438,10 @@ int analyseOneFile(Engine& engine, const AnalyzeOptions& opt, const std::string&
   if (!opt.jobsGiven && (stream || size < kParallelFileBytes)) jobs = 1;
   const bool native = opt.format == "native";
 
-  // One worker writing a result file from a file: the library's file analysis itself.
-  if (native && !stream && !toStdout && jobs == 1) {
+  // One worker writing a result file from a small file: the library's file analysis
+  // itself. It holds the whole file and result in memory, so a large file streams
+  // through the pipeline below instead, which writes the same bytes.
+  if (native && !stream && !toStdout && jobs == 1 && size < kParallelFileBytes) {
     TextEncoding enc = TextEncoding::Cp949;
     if (!detectTextEncoding(path, enc, error)) return fail(path + ": " + error);
     DriverOutcome run = runFileDriverAs(engine, path, outPath, DriverKind::Full, enc);
