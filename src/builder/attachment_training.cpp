@@ -20,17 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::set<std::string> docList(const std::string& path) {
-  std::set<std::string> out;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    if (!line.empty()) out.insert(line);
-  }
-  return out;
-}
-
 // The same training parts as the rest of the dictionary: GSD train without the sentences
 // also in dev or test, the KAIST documents outside the dev and test lists.
 std::vector<DepGoldSentence> readTrainingTrees(const std::string& dataDir, int gsdCopies,
@@ -40,12 +29,7 @@ std::vector<DepGoldSentence> readTrainingTrees(const std::string& dataDir, int g
   const std::string gsd = dataDir + "/corpora/gsd/";
   std::vector<DepGoldSentence> train;
   if (readDepGoldFile(gsd + "ko-gsd-ud-train.conllu", CorpusFormat::Sejong, train, stats, nullptr)) {
-    std::vector<CorpusSentence> held;
-    ReadStats scratch;
-    readConlluFile(gsd + "ko-gsd-ud-dev.conllu", CorpusFormat::Sejong, held, scratch, nullptr);
-    readConlluFile(gsd + "ko-gsd-ud-test.conllu", CorpusFormat::Sejong, held, scratch, nullptr);
-    std::unordered_set<std::string> heldText;
-    for (const auto& s : held) heldText.insert(sentenceText(s));
+    const auto heldText = gsdHeldOutTexts(gsd);
     for (auto& s : train) {
       if (heldText.count(s.text())) {
         ++out.excludedOverlap;
@@ -58,16 +42,7 @@ std::vector<DepGoldSentence> readTrainingTrees(const std::string& dataDir, int g
   const std::string kaist = dataDir + "/corpora/kaist/";
   std::error_code ec;
   if (fs::is_directory(kaist, ec)) {
-    std::set<std::string> excluded = docList(kaist + "ud-dev-docs.txt");
-    for (const auto& d : docList(kaist + "ud-test-docs.txt")) excluded.insert(d);
-    std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(kaist, ec)) {
-      if (entry.path().extension() != ".conllu") continue;
-      if (excluded.count(entry.path().stem().string())) continue;
-      files.push_back(entry.path().string());
-    }
-    std::sort(files.begin(), files.end());
-    for (const auto& f : files) readDepGoldFile(f, CorpusFormat::Kaist, trees, stats, nullptr);
+    for (const auto& f : kaistTrainingFiles(kaist)) readDepGoldFile(f, CorpusFormat::Kaist, trees, stats, nullptr);
   }
   return trees;
 }

@@ -471,14 +471,6 @@ void sortRecords(std::vector<PairRecord>& r) {
 
 // ---- sources --------------------------------------------------------------------
 
-std::set<std::string> readDocList(const std::string& path) {
-  std::set<std::string> out;
-  std::ifstream in(path);
-  std::string w;
-  while (in >> w) out.insert(w);
-  return out;
-}
-
 int64_t lexiconScore(int64_t freq) {
   int64_t s = 1;
   while (freq >= 10 && s < 9) freq /= 10, ++s;
@@ -1054,16 +1046,12 @@ bool addSenseTraining(Collector& c, const BuildOptions& opt, BuildSummary& summa
 bool loadTrainingCorpus(const std::string& dataDir, std::vector<CorpusSentence>& out,
                         BuildSummary& summary, std::string* error) {
   const std::string gsd = dataDir + "/corpora/gsd/";
-  std::vector<CorpusSentence> train, held;
+  std::vector<CorpusSentence> train;
   std::string err;
   bool haveGsd = readConlluFile(gsd + "ko-gsd-ud-train.conllu", CorpusFormat::Sejong, train,
                                 summary.reading, &err);
   if (haveGsd) {
-    ReadStats scratch;  // held-out sentences are read only to be excluded
-    readConlluFile(gsd + "ko-gsd-ud-dev.conllu", CorpusFormat::Sejong, held, scratch, nullptr);
-    readConlluFile(gsd + "ko-gsd-ud-test.conllu", CorpusFormat::Sejong, held, scratch, nullptr);
-    std::unordered_set<std::string> heldText;
-    for (const auto& s : held) heldText.insert(sentenceText(s));
+    const auto heldText = gsdHeldOutTexts(gsd);
     for (auto& s : train) {
       if (heldText.count(sentenceText(s))) {
         summary.excludedOverlap++;
@@ -1075,16 +1063,7 @@ bool loadTrainingCorpus(const std::string& dataDir, std::vector<CorpusSentence>&
   const std::string kaist = dataDir + "/corpora/kaist/";
   std::error_code ec;
   if (fs::is_directory(kaist, ec)) {
-    std::set<std::string> excluded = readDocList(kaist + "ud-dev-docs.txt");
-    for (const auto& d : readDocList(kaist + "ud-test-docs.txt")) excluded.insert(d);
-    std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(kaist, ec)) {
-      if (entry.path().extension() != ".conllu") continue;
-      if (excluded.count(entry.path().stem().string())) continue;
-      files.push_back(entry.path().string());
-    }
-    std::sort(files.begin(), files.end());
-    for (const auto& f : files) readConlluFile(f, CorpusFormat::Kaist, out, summary.reading, nullptr);
+    for (const auto& f : kaistTrainingFiles(kaist)) readConlluFile(f, CorpusFormat::Kaist, out, summary.reading, nullptr);
   }
   if (out.empty()) {
     if (error) *error = "no training sentences under " + dataDir + "/corpora" + (err.empty() ? "" : " (" + err + ")");

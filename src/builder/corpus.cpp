@@ -1,6 +1,8 @@
 #include "builder/corpus.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -473,6 +475,35 @@ std::vector<std::string> splitOn(const std::string& s, char sep) {
     start = p + 1;
   }
   return out;
+}
+
+std::unordered_set<std::string> gsdHeldOutTexts(const std::string& gsdDir) {
+  std::vector<CorpusSentence> held;
+  ReadStats scratch;  // held-out sentences are read only to be excluded
+  readConlluFile(gsdDir + "ko-gsd-ud-dev.conllu", CorpusFormat::Sejong, held, scratch, nullptr);
+  readConlluFile(gsdDir + "ko-gsd-ud-test.conllu", CorpusFormat::Sejong, held, scratch, nullptr);
+  std::unordered_set<std::string> texts;
+  for (const auto& s : held) texts.insert(sentenceText(s));
+  return texts;
+}
+
+std::vector<std::string> kaistTrainingFiles(const std::string& kaistDir) {
+  namespace fs = std::filesystem;
+  std::set<std::string> excluded;
+  for (const char* list : {"ud-dev-docs.txt", "ud-test-docs.txt"}) {
+    std::ifstream in(kaistDir + list);
+    std::string doc;
+    while (in >> doc) excluded.insert(doc);
+  }
+  std::vector<std::string> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(kaistDir, ec)) {
+    if (entry.path().extension() != ".conllu") continue;
+    if (excluded.count(entry.path().stem().string())) continue;
+    files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
 }  // namespace pramek::builder

@@ -5,6 +5,7 @@
 #include <istream>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace pramek::builder {
@@ -87,5 +88,11 @@ bool convertKaist(const std::vector<CorpusMorpheme>& kaist, std::vector<CorpusMo
 
 // The plain text of a sentence: its eojeol joined by single spaces.
 std::string sentenceText(const CorpusSentence& s);
+
+// The held-out parts every model trains without. The texts of the GSD dev and test
+// sentences under `gsdDir` (a GSD training sentence with one of them is left out), and the
+// KAIST files under `kaistDir` outside its dev and test document lists, sorted.
+std::unordered_set<std::string> gsdHeldOutTexts(const std::string& gsdDir);
+std::vector<std::string> kaistTrainingFiles(const std::string& kaistDir);
 
 }  // namespace pramek::builder
