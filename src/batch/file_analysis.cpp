@@ -89,14 +89,7 @@ void writeFileDriverLine(Engine& engine, std::FILE* o, std::string line, DriverK
     analyzeToWide(engine, line, nullptr, result);
     writeResultWide(o, line, result, nullptr);
   } else {
-    DependencyPrinter dependencies = [&engine](TaggedSentence& tagged, const std::string& inputLine,
-                                               std::vector<DependencyLine>& lines) {
-      if (!engine.parser) return;
-      DependencyParser& p = *engine.parser;
-      p.parseDependenciesBySentence(tagged, inputLine);
-      for (std::size_t i = 0; i < p.analyses.size() && i < p.heads.size(); ++i)
-        lines.push_back({p.analyses[i], p.heads[i] + 1});
-    };
+    const DependencyPrinter dependencies = dependencyPrinter(engine);
     // The candidate listing is only read by the origin-2 layout (its guessed words);
     // building it for every line cost about a third of a batch run.
     const bool listing = engine.context.cfg().file_out_origin == 2 ||

@@ -299,6 +299,17 @@ std::string analyzeFileLines(Engine& engine, const std::string& inPath,
   return elapsedTimeText(start);
 }
 
+DependencyPrinter dependencyPrinter(Engine& engine) {
+  return [&engine](TaggedSentence& tagged, const std::string& inputLine,
+                   std::vector<DependencyLine>& lines) {
+    if (!engine.parser) return;
+    DependencyParser& p = *engine.parser;
+    p.parseDependenciesBySentence(tagged, inputLine);
+    for (std::size_t i = 0; i < p.analyses.size() && i < p.heads.size(); ++i)
+      lines.push_back({p.analyses[i], p.heads[i] + 1});
+  };
+}
+
 std::string analyzeFile(Engine& engine, const std::string& inPath, const std::string& outPath) {
   const auto start = std::chrono::steady_clock::now();
   removeResultFile(outPath);
@@ -311,14 +322,7 @@ std::string analyzeFile(Engine& engine, const std::string& inPath, const std::st
   std::FILE* out = output.open(outPath, error) ? output.file() : nullptr;
   if (out && wide) std::fwrite("\xFF\xFE", 1, 2, out);
 
-  DependencyPrinter dependencies = [&engine](TaggedSentence& tagged, const std::string& inputLine,
-                                             std::vector<DependencyLine>& lines) {
-    if (!engine.parser) return;
-    DependencyParser& p = *engine.parser;
-    p.parseDependenciesBySentence(tagged, inputLine);
-    for (std::size_t i = 0; i < p.analyses.size() && i < p.heads.size(); ++i)
-      lines.push_back({p.analyses[i], p.heads[i] + 1});
-  };
+  const DependencyPrinter dependencies = dependencyPrinter(engine);
 
   std::string line;
   while (!std::feof(in.get())) {

@@ -11,6 +11,7 @@
 #include "engine/engine.h"
 #include "engine/extras.h"
 #include "core/records.h"
+#include "output/styles.h"
 
 namespace pramek {
 
@@ -60,6 +61,10 @@ void analyzeToSentences(Engine& engine, std::string_view text, const SentenceVis
 // "time %d" with the wall-clock milliseconds since `start`: the result text of the
 // file commands.
 std::string elapsedTimeText(std::chrono::steady_clock::time_point start);
+
+// The dependency lines of a tagged sentence from the engine's parser (none without one),
+// heads counted from 1: what the file layouts print after a line.
+DependencyPrinter dependencyPrinter(Engine& engine);
 
 // Analyse every line of a text file into a result file; "time %d" (elapsed wall-clock
 // milliseconds) or "no file" when the input cannot be opened.
