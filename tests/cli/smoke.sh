@@ -95,12 +95,17 @@ done
 
 # A missing dictionary file: one line naming it and what the analysis loses, and the
 # command fails, unless the settings never use that pair.
+# The shipped dictionary folder, and linked_dict NAME: a copy of it in $work/NAME made of
+# links, with $work/NAME.cfg reading it, so that a case can remove or replace single files.
 dictdir=$(sed -n 's/^VEK_DIR //p' "$config")
 case "$dictdir" in /*) ;; *) dictdir="$(dirname "$config")/$dictdir" ;; esac
-mkdir "$work/partial"
-for f in "$dictdir"/*; do ln -s "$(cd "$(dirname "$f")" && pwd)/$(basename "$f")" "$work/partial/"; done
+linked_dict() {
+  mkdir "$work/$1"
+  for f in "$dictdir"/*; do ln -s "$(cd "$(dirname "$f")" && pwd)/$(basename "$f")" "$work/$1/"; done
+  sed "s#^VEK_DIR .*#VEK_DIR $work/$1/#" "$config" > "$work/$1.cfg"
+}
+linked_dict partial
 rm "$work/partial/firstA.idx"
-sed "s#^VEK_DIR .*#VEK_DIR $work/partial/#" "$config" > "$work/partial.cfg"
 "$pramek" --config "$work/partial.cfg" "가" >/dev/null 2>"$work/err"
 check "missing index fails" test $? -eq 1
 check "missing index: one line" test "$(wc -l < "$work/err")" -eq 1
@@ -125,14 +130,10 @@ done
 # A damaged dependency model pair: the rule chain's trees, one warning however many
 # sentences. The dictionary is the shipped one with the pair replaced by bytes that are
 # not a pair.
-datadir=$(sed -n 's/^VEK_DIR //p' "$config")
-case "$datadir" in /*) ;; *) datadir="$(dirname "$config")/$datadir" ;; esac
-mkdir "$work/damaged"
-for f in "$datadir"/*; do ln -s "$(cd "$(dirname "$f")" && pwd)/$(basename "$f")" "$work/damaged/"; done
+linked_dict damaged
 rm -f "$work/damaged/attachment_model.dic" "$work/damaged/attachment_model.idx"
-head -c 3000 "$datadir/ckma.dic" > "$work/damaged/attachment_model.dic"
-head -c 40 "$datadir/ckma.idx" > "$work/damaged/attachment_model.idx"
-sed "s#^VEK_DIR .*#VEK_DIR $work/damaged/#" "$config" > "$work/damaged.cfg"
+head -c 3000 "$dictdir/ckma.dic" > "$work/damaged/attachment_model.dic"
+head -c 40 "$dictdir/ckma.idx" > "$work/damaged/attachment_model.idx"
 lines=$'그는 가고 싶어 했다.\n나는 학교에 간다.\n책을 읽었다.'
 rules=$(printf '%s\n' "$lines" | "$pramek" --config "$work/damaged.cfg" --set parser_model=0 --dependency 2>/dev/null)
 out=$(printf '%s\n' "$lines" | "$pramek" --config "$work/damaged.cfg" --set parser_model=1 --dependency 2>"$work/err")
