@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <thread>
 
 #include "lexicon/dict_slot.h"
@@ -25,6 +26,33 @@ bool regionExists(const std::string& name) {
   if (fd < 0) return false;
   ::close(fd);
   return true;
+}
+
+// Runs `steps` in a child process; they call report(byte) at the point to be killed at,
+// with what they hold still alive (report waits there for the kill). The byte is handed
+// back. Steps that fail leave with _exit before reporting, which fails the read here.
+using Report = std::function<void(char)>;
+void killWhenReady(const std::function<void(const Report&)>& steps, char& reported) {
+  std::fflush(stdout);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    steps([&](char c) {
+      if (::write(ready[1], &c, 1) != 1) ::_exit(1);
+      ::pause();
+      ::_exit(2);
+    });
+    ::_exit(3);
+  }
+  ASSERT_EQ(::read(ready[0], &reported, 1), 1);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ::close(ready[0]);
+  ::close(ready[1]);
 }
 
 std::vector<PairRecord> records() {
@@ -117,26 +145,14 @@ TEST_F(SharedMemory, TwoSlotsShareOneRegionAndTheLastHolderUnlinksIt) {
 TEST_F(SharedMemory, RegionsOfAKilledHolderAreUsedThenRemoved) {
   const std::string indexName = sharedRegionName(base_ + ".idx");
   const std::string bodyName = sharedRegionName(base_ + ".dic");
-  std::fflush(stdout);
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    LoadedPair pair(base_, Mode::Shared);
-    const char ok = pair.slot.indexMapping.created && pair.slot.bodyMapping.created ? 'y' : 'n';
-    if (::write(ready[1], &ok, 1) != 1) ::_exit(1);
-    ::pause();
-    ::_exit(2);
-  }
   char c = 0;
-  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ASSERT_NO_FATAL_FAILURE(killWhenReady(
+      [&](const Report& report) {
+        LoadedPair pair(base_, Mode::Shared);
+        report(pair.slot.indexMapping.created && pair.slot.bodyMapping.created ? 'y' : 'n');
+      },
+      c));
   EXPECT_EQ(c, 'y');
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ::close(ready[0]);
-  ::close(ready[1]);
   ASSERT_TRUE(regionExists(indexName));
   ASSERT_TRUE(regionExists(bodyName));
   {
@@ -322,30 +338,18 @@ TEST_F(SharedMemory, StartAfterAKilledStartReplacesItsRegions) {
   const std::string indexName = sharedRegionName(base_ + ".idx");
   const std::string bodyName = sharedRegionName(base_ + ".dic");
   const std::string index = testing::readBytes(base_ + ".idx");
-  std::fflush(stdout);
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // The creator's steps by hand, stopped half-way through the index.
-    int fd = ::shm_open(indexName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
-    if (::write(fd, index.data(), index.size() / 2) <= 0) ::_exit(2);
-    int empty = ::shm_open(bodyName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-    if (empty < 0) ::_exit(3);
-    if (::write(ready[1], "x", 1) != 1) ::_exit(4);
-    ::pause();
-    ::_exit(5);
-  }
   char c = 0;
-  ASSERT_EQ(::read(ready[0], &c, 1), 1);
-  ::kill(child, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  ::close(ready[0]);
-  ::close(ready[1]);
+  ASSERT_NO_FATAL_FAILURE(killWhenReady(
+      [&](const Report& report) {
+        // The creator's steps by hand, stopped half-way through the index.
+        int fd = ::shm_open(indexName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+        if (::write(fd, index.data(), index.size() / 2) <= 0) ::_exit(2);
+        int empty = ::shm_open(bodyName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        if (empty < 0) ::_exit(3);
+        report('x');
+      },
+      c));
   ASSERT_TRUE(regionExists(indexName));
   ASSERT_TRUE(regionExists(bodyName));
 
