@@ -57,8 +57,10 @@ bool readIndex(std::string_view t, int& v) {
 }
 
 // What an eojeol offers as a predicate: its first verb or adjective, else its first
-// auxiliary, else the word before a predicate-forming suffix or the copula.
-const Morpheme* predicateOf(const MorphemeList& ms) {
+// auxiliary, else the word before a predicate-forming suffix or the copula. Over
+// morphemes when training and over the engine's views of them when choosing.
+template <class M>
+const M* predicateOf(const std::vector<M>& ms) {
   for (const auto& m : ms)
     if (m.tag == "VV" || m.tag == "VA") return &m;
   for (const auto& m : ms)
@@ -69,7 +71,8 @@ const Morpheme* predicateOf(const MorphemeList& ms) {
 }
 
 // The last content word of an eojeol (the noun of an argument, the stem of a clause).
-const Morpheme* lastContent(const MorphemeList& ms) {
+template <class M>
+const M* lastContent(const std::vector<M>& ms) {
   for (std::size_t i = ms.size(); i-- > 0;)
     if (senseContentTag(ms[i].tag)) return &ms[i];
   return nullptr;
@@ -581,22 +584,6 @@ uint64_t hashOf(char prefix, const MView& v) {
 }
 
 using Views = std::vector<std::vector<MView>>;
-
-const MView* predicateOf(const std::vector<MView>& ms) {
-  for (const auto& m : ms)
-    if (m.tag == "VV" || m.tag == "VA") return &m;
-  for (const auto& m : ms)
-    if (m.tag == "VX") return &m;
-  for (std::size_t i = 1; i < ms.size(); ++i)
-    if (ms[i].tag == "XSV" || ms[i].tag == "XSA" || ms[i].tag == "VCP") return &ms[i - 1];
-  return nullptr;
-}
-
-const MView* lastContent(const std::vector<MView>& ms) {
-  for (std::size_t i = ms.size(); i-- > 0;)
-    if (senseContentTag(ms[i].tag)) return &ms[i];
-  return nullptr;
-}
 
 void headsOf(const Views& sentence, std::size_t count, std::vector<int>& heads) {
   heads.assign(count, -1);
