@@ -399,12 +399,19 @@ class FilterBuilder {
     hashes_.push_back(filterHash(body_.data + at + 4, length));
   }
 
+  // Takes `n` steps from the walk's budget; false once it is spent, so that the tables of
+  // a damaged index that loop or overlap end the walk.
+  bool spend(uint64_t n) {
+    if (budget_ < n) return false;
+    budget_ -= n;
+    return true;
+  }
+
   // The tables the lookup walk can reach, as findBytes reads them.
   bool walk(std::size_t level, uint64_t table) {
     const uint32_t modulus = slot_.moduli[level] & 0xFFFFu;
     if (modulus == 0) return true;
-    if (budget_ < modulus) return false;
-    budget_ -= modulus;
+    if (!spend(modulus)) return false;
     for (uint32_t h = 0; h < modulus; ++h) {
       if (!inRange(index_, table + 8ull * h, 8)) break;
       const uint8_t* entry = index_.data + table + 8ull * h;
@@ -423,8 +430,7 @@ class FilterBuilder {
       const uint64_t entries = static_cast<uint64_t>(count);
       const uint64_t list = static_cast<uint64_t>(next);
       if (!inRange(index_, list, entries * 4)) continue;
-      if (budget_ < entries) return false;
-      budget_ -= entries;
+      if (!spend(entries)) return false;
       for (uint64_t i = 0; i < entries; ++i) target(le32s(index_.data + list + 4 * i));
     }
     return true;
@@ -435,8 +441,7 @@ class FilterBuilder {
   bool walkPrints(std::size_t level, uint64_t table, uint32_t slot0) {
     const uint32_t modulus = slot_.moduli[level] & 0xFFFFu;
     if (modulus == 0) return true;
-    if (budget_ < modulus) return false;
-    budget_ -= modulus;
+    if (!spend(modulus)) return false;
     for (uint32_t h = 0; h < modulus; ++h) {
       if (!inRange(index_, table + 8ull * h, 8)) break;
       const uint8_t* entry = index_.data + table + 8ull * h;
@@ -456,8 +461,7 @@ class FilterBuilder {
       }
       const uint64_t list = static_cast<uint64_t>(next);
       if (!inRange(index_, list, 6ull * count)) continue;
-      if (budget_ < count) return false;
-      budget_ -= count;
+      if (!spend(count)) return false;
       const uint8_t* prints = index_.data + list + 4ull * count;
       for (uint32_t i = 0; i < count; ++i)
         hashes_.push_back(printFilterHash(first, static_cast<uint16_t>(prints[2 * i] | prints[2 * i + 1] << 8)));
