@@ -251,7 +251,7 @@ class OrderedPipeline {
       b->firstNumber = linesRead_ + 1;
       std::size_t bytes = 0;
       while (b->lines.size() < kBatchLines && bytes < kBatchBytes) {
-        readLinePiece(in, line, pieceBytes);
+        readLinePiece(in, line, pieceBytes, formatter_.input == TextEncoding::Utf8);
         if (line.empty()) {
           end = true;
           break;
@@ -349,7 +349,7 @@ bool analyseStream(Engine& engine, std::FILE* in, std::FILE* out, const Formatte
   if (lineByLine) {
     std::string line;
     for (;;) {
-      readLinePiece(in, line, pieceBytes);
+      readLinePiece(in, line, pieceBytes, formatter.input == TextEncoding::Utf8);
       if (line.empty()) break;
       progress.advance(line.size());
       if (!writeAll(out, formatter(engine, line, ++lineNumber))) {

@@ -146,7 +146,7 @@ bool PrivateTempFile::create(std::string& error) {
   return true;
 }
 
-void readLinePiece(std::FILE* in, std::string& line, std::size_t limit) {
+void readLinePiece(std::FILE* in, std::string& line, std::size_t limit, bool utf8) {
   line.clear();
   bool trailNext = false;  // the next byte completes a two-byte character
   int ch;
@@ -154,12 +154,18 @@ void readLinePiece(std::FILE* in, std::string& line, std::size_t limit) {
   // once the process has threads.
   ::flockfile(in);
   while ((ch = getc_unlocked(in)) != EOF) {
-    if (line.size() >= limit && !trailNext) {
-      std::ungetc(ch, in);
-      break;
+    if (line.size() >= limit) {
+      // UTF-8: a piece takes the continuation bytes of its last character (at most three,
+      // so a run of stray continuation bytes still ends the piece).
+      const bool more = utf8 ? (ch & 0xC0) == 0x80 && line.size() < limit + 3 : trailNext;
+      if (!more) {
+        std::ungetc(ch, in);
+        break;
+      }
     }
     line.push_back(static_cast<char>(ch));
     if (ch == '\n') break;
+    if (utf8) continue;
     trailNext = !trailNext && ch >= 0x80;
     // A lead byte as the last byte of a full piece is handed back, so that the
     // character travels whole in the next piece.

@@ -54,8 +54,9 @@ class PrivateTempFile {
 
 // Reads up to `limit` bytes of a line, its LF included; a longer line comes in pieces,
 // each ending on a character boundary of CP949 (a lead byte is never left without its
-// trail byte). Empty at the end of the input.
-void readLinePiece(std::FILE* in, std::string& line, std::size_t limit);
+// trail byte), or with `utf8` of UTF-8 (a piece may then run up to three bytes past
+// `limit` to finish its last character). Empty at the end of the input.
+void readLinePiece(std::FILE* in, std::string& line, std::size_t limit, bool utf8 = false);
 
 // UTF-16LE text (byte-order mark consumed) as CP949 lines, each ended by LF; with
 // `bigEndian`, UTF-16BE text (its mark FE FF consumed). Lines end

@@ -258,8 +258,9 @@ TEST_F(FileAnalysisTest, WideResultKeepsEveryCharacterOfABridgedLine) {
   for (const Case& c : cases) {
     for (const std::string& piece : c.kept) {
       EXPECT_NE(fromUtf8.find(piece), std::string::npos) << c.line << ": " << piece << "\n" << fromUtf8;
-      if (isValidUtf8(c.line))
+      if (isValidUtf8(c.line)) {
         EXPECT_NE(fromWide.find(piece), std::string::npos) << c.line << ": " << piece << "\n" << fromWide;
+      }
     }
   }
   // The UTF-8 result is the same text whether the engine's result went through UTF-16 or not.

@@ -100,8 +100,10 @@ TEST_F(FileIoTest, LinePiecesNeverSplitACharacter) {
     std::string input;
     std::size_t limit;
     std::vector<std::string> pieces;
+    bool utf8 = false;
   };
   const std::string ga = "\xB0\xA1";  // one two-byte character
+  const std::string u8ga = "\xEA\xB0\x80", emoji = "\xF0\x9F\x98\x80";  // 가, 😀 in UTF-8
   const Case cases[] = {
       {"abc\nde", 10, {"abc\n", "de"}},
       {"abcdef", 4, {"abcd", "ef"}},
@@ -109,6 +111,12 @@ TEST_F(FileIoTest, LinePiecesNeverSplitACharacter) {
       {"ab" + ga + "d", 4, {"ab" + ga, "d"}},
       {ga + ga + ga, 3, {ga, ga, ga}},
       {"", 4, {}},
+      // UTF-8: a piece runs on to the end of its last character.
+      {u8ga + u8ga + "\n", 4, {u8ga + u8ga, "\n"}, true},
+      {"a" + emoji + "b", 2, {"a" + emoji, "b"}, true},
+      {"ab" + u8ga, 2, {"ab", u8ga}, true},
+      // Stray continuation bytes end a piece three bytes past the limit at the latest.
+      {std::string(6, '\x80'), 2, {std::string(5, '\x80'), std::string(1, '\x80')}, true},
   };
   for (const Case& c : cases) {
     std::FILE* f = std::fopen(put("lines", c.input).c_str(), "rb");
@@ -116,7 +124,7 @@ TEST_F(FileIoTest, LinePiecesNeverSplitACharacter) {
     std::vector<std::string> pieces;
     std::string line;
     for (;;) {
-      readLinePiece(f, line, c.limit);
+      readLinePiece(f, line, c.limit, c.utf8);
       if (line.empty()) break;
       pieces.push_back(line);
     }
