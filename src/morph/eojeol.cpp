@@ -69,19 +69,6 @@ const std::string& generalised(std::vector<Run>& runs, std::size_t j, int firstH
   return r.rendered;
 }
 
-// True when the best candidate starts with a noun the lexicon does not know (a guess).
-bool startsWithGuessedNoun(MorphAnalyser& a, const CandidateList& t) {
-  if (t.empty()) return false;
-  const Candidate* best = &t.front();
-  for (const auto& c : t)
-    if (c.score > best->score) best = &c;
-  const std::string_view m = firstMorpheme(best->analysis);
-  if (tagOf(m) != "NNG") return false;
-  CandidateList whole, pieces;
-  a.lookupLexicon(lemmaOf(m), whole, &pieces);
-  return whole.empty() && pieces.empty();
-}
-
 // True when the best candidate ends in a particle, a final ending or an adnominal one:
 // what a word before a space ends in, unlike the verb forms (가야, 이면) that begin
 // unknown compound nouns and names.
