@@ -55,6 +55,18 @@ struct Between {
   int adnominals = 0;
   int sameDependent = 0;  // eojeol with the dependent's own last word
   int sameEnding = 0;  // eojeol with the head's own last word (by a byte of its hash)
+
+  // Counts eojeol `e` as lying between the dependent (whose last word is `dependentWord`)
+  // and a head further on; sameEnding is the callers' own, as they look it up differently.
+  void add(const AttachmentEojeol& e, uint64_t dependentWord) {
+    predicates += e.predicate ? 1 : 0;
+    commas += e.comma ? 1 : 0;
+    quotes += e.quote ? 1 : 0;
+    topics += e.topic ? 1 : 0;
+    connectives += e.connective ? 1 : 0;
+    adnominals += e.adnominal ? 1 : 0;
+    sameDependent += e.lastWord == dependentWord ? 1 : 0;
+  }
 };
 
 bool isCandidate(const AttachmentSentence& s, int32_t nearWindow, int i, int h) {
@@ -148,13 +160,7 @@ Between scanBetween(const AttachmentSentence& s, int i, int h) {
   const uint64_t ending = s.eojeol[h].lastWord;
   for (int k = i + 1; k < h; ++k) {
     const AttachmentEojeol& e = s.eojeol[k];
-    b.predicates += e.predicate ? 1 : 0;
-    b.commas += e.comma ? 1 : 0;
-    b.quotes += e.quote ? 1 : 0;
-    b.topics += e.topic ? 1 : 0;
-    b.connectives += e.connective ? 1 : 0;
-    b.adnominals += e.adnominal ? 1 : 0;
-    b.sameDependent += e.lastWord == s.eojeol[i].lastWord ? 1 : 0;
+    b.add(e, s.eojeol[i].lastWord);
     b.sameEnding += (e.lastWord & 0xff) == (ending & 0xff) ? 1 : 0;
   }
   return b;
@@ -201,13 +207,7 @@ void scoreWith(const Weight& w, uint32_t bits, int32_t nearWindow, const Attachm
         blockHead[inBlock++] = h;
         if (inBlock == kBlock) flush(i);
       }
-      b.predicates += g.predicate ? 1 : 0;
-      b.commas += g.comma ? 1 : 0;
-      b.quotes += g.quote ? 1 : 0;
-      b.topics += g.topic ? 1 : 0;
-      b.connectives += g.connective ? 1 : 0;
-      b.adnominals += g.adnominal ? 1 : 0;
-      b.sameDependent += g.lastWord == s.eojeol[i].lastWord ? 1 : 0;
+      b.add(g, s.eojeol[i].lastWord);
       uint16_t& c = sameCount[g.lastWord & 0xff];
       if (c < 0xffff) ++c;
     }
