@@ -392,21 +392,21 @@ Attach attachShared(SharedRegion& region, const std::string& path, int fileFd,
 void freeBlock(std::vector<uint8_t>& block) { std::vector<uint8_t>().swap(block); }
 
 // Puts one file in memory if the budget allows. Returns the data, or null for disk mode.
-// `spec` checks the bytes read (private memory, a region being created); *mismatch
+// `verifier` checks the bytes read (private memory, a region being created); *mismatch
 // says they failed, and the data is then dropped unless damaged pairs are accepted.
 const uint8_t* loadFile(const std::string& path, std::FILE* file, const struct stat& st,
                         uint64_t size, bool representable, uint32_t budget, uint32_t& used,
-                        SharedRegion& region, std::vector<uint8_t>& block, const Verifier& spec,
+                        SharedRegion& region, std::vector<uint8_t>& block, const Verifier& verifier,
                         bool& mismatch) {
   mismatch = false;
   if (!representable || static_cast<uint64_t>(budget) < size) return nullptr;
   if (size == 0) {
-    mismatch = !spec.matches();
+    mismatch = !verifier.matches();
     return mismatch && !g_acceptDamaged.load() ? nullptr : kEmptyData;
   }
   const int fd = ::fileno(file);
   if (g_sharing.load()) {
-    Verifier v = spec;
+    Verifier v = verifier;
     const Attach a = attachShared(region, path, fd, st, size, v);
     if (a == Attach::Mapped) {
       used += static_cast<uint32_t>(size);
@@ -433,8 +433,8 @@ const uint8_t* loadFile(const std::string& path, std::FILE* file, const struct s
     freeBlock(block);
     return nullptr;
   }
-  if (!mismatch && spec.active()) {
-    Verifier v = spec;
+  if (!mismatch && verifier.active()) {
+    Verifier v = verifier;
     v.add(block.data(), size);
     mismatch = !v.matches();
     if (mismatch && !g_acceptDamaged.load()) {
@@ -452,8 +452,8 @@ const uint8_t* loadFile(const std::string& path, std::FILE* file, const struct s
 
 // Streams a file left on disk through its check. False when it does not match or
 // cannot be read whole.
-bool verifyOnDisk(int fd, uint64_t size, const Verifier& spec) {
-  Verifier v = spec;
+bool verifyOnDisk(int fd, uint64_t size, const Verifier& verifier) {
+  Verifier v = verifier;
   std::vector<uint8_t> buffer(static_cast<std::size_t>(std::min<uint64_t>(size, 1u << 20)));
   uint64_t done = 0;
   while (done < size) {
@@ -623,13 +623,13 @@ bool loadIndex(DictSlot& slot, const std::string& path, uint32_t budget, uint32_
   IntegrityRecord record;
   std::string why;
   RecordState state = readIntegrityRecord(head, got > 0 ? static_cast<std::size_t>(got) : 0, record, &why);
-  Verifier spec;
+  Verifier verifier;
   if (state == RecordState::Valid) {
     if (record.indexSize != size) {
       state = RecordState::Damaged;
       why = sizeMismatch(size, record.indexSize, "its integrity record");
     } else {
-      spec = Verifier(true, record.indexChecksum);
+      verifier = Verifier(true, record.indexChecksum);
     }
   }
   bool damaged = state == RecordState::Damaged;
@@ -643,14 +643,14 @@ bool loadIndex(DictSlot& slot, const std::string& path, uint32_t budget, uint32_
   slot.indexSize = static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX));
   bool mismatch = false;
   slot.indexData = loadFile(path, file, st, size, representable, budget, used, slot.indexMapping,
-                            slot.privateIndex, spec, mismatch);
+                            slot.privateIndex, verifier, mismatch);
   if (slot.indexMapping.address != nullptr && !slot.indexMapping.created) {
     // A region another process filled and verified: its record is the one that holds
     // (it has the file's size, which is part of its name).
     state = readIntegrityRecord(slot.indexData, std::min<std::size_t>(size, kIntegrityRecordSize), record, &why);
     damaged = state == RecordState::Damaged;
-  } else if (slot.indexData == nullptr && !mismatch && spec.active()) {
-    mismatch = !verifyOnDisk(fd, size, spec);
+  } else if (slot.indexData == nullptr && !mismatch && verifier.active()) {
+    mismatch = !verifyOnDisk(fd, size, verifier);
   }
   if (mismatch && !damaged) {
     damaged = true;
@@ -718,7 +718,7 @@ bool loadDic(DictSlot& slot, const std::string& path, uint32_t budget, uint32_t&
   struct stat st {};
   uint64_t size = 0;
   if (::fstat(fd, &st) == 0 && st.st_size > 0) size = static_cast<uint64_t>(st.st_size);
-  Verifier spec;
+  Verifier verifier;
   const IntegrityRecord& record = slot.integrity;
   std::string why;
   bool damaged = false;
@@ -727,7 +727,7 @@ bool loadDic(DictSlot& slot, const std::string& path, uint32_t budget, uint32_t&
       damaged = true;
       why = sizeMismatch(size, record.bodySize, "its index");
     } else {
-      spec = Verifier(false, record.bodyChecksum);
+      verifier = Verifier(false, record.bodyChecksum);
     }
   }
   if (damaged && !g_acceptDamaged.load()) {
@@ -740,7 +740,7 @@ bool loadDic(DictSlot& slot, const std::string& path, uint32_t budget, uint32_t&
   slot.bodySize = static_cast<int32_t>(std::min<uint64_t>(size, INT32_MAX));
   bool mismatch = false;
   slot.bodyData = loadFile(path, file, st, size, representable, budget, used, slot.bodyMapping,
-                           slot.privateBody, spec, mismatch);
+                           slot.privateBody, verifier, mismatch);
   if (mismatch && !damaged) {
     damaged = true;
     why = "its checksum does not match the integrity record in its index";
