@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "api/options_impl.h"
 #include "batch/document_analysis.h"
@@ -367,9 +368,13 @@ Analysis analyzeWith(pramek::Engine& engine, std::string_view utf8, const Reques
     text += p.cp949;
   }
 
-  // Hanja forms are asked for per request, whatever the output style says.
-  Config hanjaConfig = options;
-  if (hanjaConfig.hangul_to_hanja == 0) hanjaConfig.hangul_to_hanja = 1;
+  // Hanja forms are asked for per request, whatever the output style says; the copy of
+  // the record is made only for a request that asks for them.
+  std::optional<Config> hanjaConfig;
+  if (request.hanja) {
+    hanjaConfig.emplace(options);
+    if (hanjaConfig->hangul_to_hanja == 0) hanjaConfig->hangul_to_hanja = 1;
+  }
   std::size_t next = 0;
 
   analyzeToSentences(engine, text, [&](const pramek::Sentence& records, TaggedSentence& tagged,
@@ -401,13 +406,13 @@ Analysis analyzeWith(pramek::Engine& engine, std::string_view utf8, const Reques
           pm.label = cp949ToUtf8(value);
         if (request.categories && morphemeCategory(engine.dictionaryFiles, m, value))
           pm.category = cp949ToUtf8(value);
-        if (request.hanja && morphemeHanja(engine.dictionaryFiles, hanjaConfig, m, value))
+        if (request.hanja && morphemeHanja(engine.dictionaryFiles, *hanjaConfig, m, value))
           pm.hanja = cp949ToUtf8(value);
         e.morphemes.push_back(std::move(pm));
       }
       if (request.hanja && i < tagged.size()) {
         pramek::Candidate copy = tagged[i];
-        e.hanja = cp949ToUtf8(hanjaText(engine.dictionaryFiles, hanjaConfig, copy, rec.surface));
+        e.hanja = cp949ToUtf8(hanjaText(engine.dictionaryFiles, *hanjaConfig, copy, rec.surface));
       }
       if (request.nBest > 1) {
         Candidate first{e.analysis, e.score, {}};
