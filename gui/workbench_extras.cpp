@@ -29,6 +29,15 @@ namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
+// A close button labelled in Korean like the rest of the window (Qt's own label is
+// English without a translation installed).
+QDialogButtonBox* closeButton(QDialog& d) {
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &d);
+  buttons->button(QDialogButtonBox::Close)->setText(u("닫기"));
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+  return buttons;
+}
+
 QString lemmaWithoutSense(const QString& lemma) {
   static const QRegularExpression sense(u("__\\d\\d$"));
   QString l = lemma;
@@ -103,9 +112,7 @@ void Workbench::showHelp() {
   auto* text = new QLabel(shortcutHelp(), &d);
   text->setTextFormat(Qt::PlainText);
   layout->addWidget(text);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &d);
-  connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-  layout->addWidget(buttons);
+  layout->addWidget(closeButton(d));
   if (hooks_.exec) hooks_.exec(d);
 }
 
@@ -348,9 +355,7 @@ void Workbench::showConsistency() {
   list->resizeColumnToContents(0);
   layout->addWidget(new QLabel(u("파일에서 '%1' 어절이 분석된 모양:").arg(surface), &d));
   layout->addWidget(list);
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &d);
-  connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-  layout->addWidget(buttons);
+  layout->addWidget(closeButton(d));
   d.resize(480, 300);
   if (hooks_.exec) hooks_.exec(d);
 }
