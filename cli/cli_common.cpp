@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "api/engine_impl.h"
 #include "api/options_impl.h"
 #include "core/config.h"
 #include "core/dictionary_set.h"
@@ -41,6 +42,30 @@ std::string findConfig(const std::string& requested, std::string& error) {
   return {};
 }
 
+namespace {
+
+// The overrides, --style and --sense-context applied to `c`; false (after saying why)
+// for a malformed or out-of-range override.
+bool applyOverrides(const EngineOptions& options, Config& c, const char* program) {
+  for (const std::string& kv : options.overrides) {
+    auto eq = kv.find('=');
+    if (eq == std::string::npos || eq == 0) {
+      std::cerr << program << ": --set expects KEY=VALUE, got '" << kv << "'\n";
+      return false;
+    }
+    const std::string problem = api::applyOptionValue(c, kv.substr(0, eq), kv.substr(eq + 1));
+    if (!problem.empty()) {
+      std::cerr << program << ": --set " << kv << ": " << problem << "\n";
+      return false;
+    }
+  }
+  if (options.style >= 0) c.setKey("FILE_OUT_STYLE", std::to_string(options.style));
+  if (options.senseContext >= 0) c.setKey("sense_context", std::to_string(options.senseContext));
+  return true;
+}
+
+}  // namespace
+
 std::unique_ptr<Engine> startFromOptions(const EngineOptions& options, const char* program) {
   std::string error;
   std::string path = findConfig(options.configPath, error);
@@ -55,20 +80,7 @@ std::unique_ptr<Engine> startFromOptions(const EngineOptions& options, const cha
   // The file keeps its reading rules; a value outside its key's range is only reported.
   for (const std::string& warning : api::rangeWarnings(config()))
     std::cerr << program << ": " << warning << "\n";
-  for (const std::string& kv : options.overrides) {
-    auto eq = kv.find('=');
-    if (eq == std::string::npos || eq == 0) {
-      std::cerr << program << ": --set expects KEY=VALUE, got '" << kv << "'\n";
-      return nullptr;
-    }
-    const std::string problem = api::applyOptionValue(config(), kv.substr(0, eq), kv.substr(eq + 1));
-    if (!problem.empty()) {
-      std::cerr << program << ": --set " << kv << ": " << problem << "\n";
-      return nullptr;
-    }
-  }
-  if (options.style >= 0) config().setKey("FILE_OUT_STYLE", std::to_string(options.style));
-  if (options.senseContext >= 0) config().setKey("sense_context", std::to_string(options.senseContext));
+  if (!applyOverrides(options, config(), program)) return nullptr;
 
   // Standard output carries the results; loading messages go beside the errors.
   setDictMessageStream(stderr);
@@ -100,6 +112,41 @@ std::unique_ptr<Engine> startFromOptions(const EngineOptions& options, const cha
     return nullptr;
   }
   return engine;
+}
+
+std::unique_ptr<api::Engine> openEngine(const EngineOptions& options, const char* program) {
+  std::string error;
+  std::string path = findConfig(options.configPath, error);
+  if (path.empty()) {
+    std::cerr << program << ": " << error << "\n";
+    return nullptr;
+  }
+  api::Options o;
+  try {
+    o = api::Options::fromFile(path);
+  } catch (const api::Error&) {
+    std::cerr << program << ": failed load Vekcfg.txt (" << path << ")\n";
+    return nullptr;
+  }
+  for (const std::string& warning : o.warnings()) std::cerr << program << ": " << warning << "\n";
+  if (!applyOverrides(options, o.impl().config, program)) return nullptr;
+
+  // Standard output carries the results; loading messages go beside the errors.
+  setDictMessageStream(stderr);
+  try {
+    auto resources = api::Resources::load(o);
+    // A pair file that cannot be used gets one line saying what the analysis loses; one
+    // the settings in force need has stopped the load already.
+    const api::Resources::Impl& r = resources->impl();
+    const std::string rest = withoutPairProblemLines(r.loadErrors, r.set->problems);
+    if (!rest.empty()) std::cerr << rest;
+    for (const PairProblem& p : r.set->problems)
+      std::cerr << program << ": " << describePairProblem(p) << "; not used with these settings\n";
+    return std::make_unique<api::Engine>(std::move(resources), std::move(o));
+  } catch (const api::Error& e) {
+    std::cerr << program << ": " << e.what() << "\n";
+    return nullptr;
+  }
 }
 
 EngineOptions plainTaggedLine(EngineOptions options) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "pramek/pramek.h"
 
 namespace pramek::cli {
 
@@ -24,6 +25,10 @@ std::string findConfig(const std::string& requested, std::string& error);
 // Reads the configuration, applies the overrides and starts the engine. Prints the
 // start-up error texts to standard error. Returns null (after printing why) on failure.
 std::unique_ptr<Engine> startFromOptions(const EngineOptions& options, const char* program);
+
+// The same through the library: the configuration, overrides and loading messages as
+// startFromOptions gives them, and an engine of its own over the shared dictionaries.
+std::unique_ptr<api::Engine> openEngine(const EngineOptions& options, const char* program);
 
 // The options with the overrides that make the result one plain tagged line: one
 // analysis per eojeol, Sejong tags, no separators kept, no Hanja text (for scoring).

@@ -2,13 +2,9 @@
 #include <iostream>
 #include <sstream>
 
-#include "eval/gold_eval.h"
+#include "api/gold_scoring.h"
 #include "cli_commands.h"
-#include "core/config.h"
-#include "engine/driver.h"
-#include "core/records.h"
-#include "text/charclass.h"
-#include "text/codepage.h"
+#include "eval/gold_eval.h"
 
 namespace pramek::cli {
 namespace {
@@ -28,31 +24,6 @@ builder::GoldFormat guessFormat(const std::string& path, const std::string& form
   // KAIST treebank files keep KAIST tags in the last column.
   return path.find("kaist") != std::string::npos ? builder::GoldFormat::Kaist
                                                  : builder::GoldFormat::Conllu;
-}
-
-// Analyses one sentence with the engine and returns one entry per eojeol.
-std::vector<builder::SystemEojeol> analyseWith(Engine& engine, const std::string& utf8) {
-  std::string input = utf8ToCp949(utf8);
-  std::string out;
-  AnalysisExtras extras;
-  analyzeToText(engine, input, &extras, out);
-  std::vector<builder::SystemEojeol> result;
-  std::vector<std::string> analyses = splitOnBlanks(out);
-  result.reserve(analyses.size());
-  for (std::size_t i = 0; i < analyses.size(); ++i) {
-    builder::SystemEojeol e;
-    e.analysis = cp949ToUtf8(analyses[i]);
-    if (i < extras.statusLabels.size()) {
-      const std::string& label = extras.statusLabels[i];
-      if (label.find("FWD") != std::string::npos) e.status = Found;
-      else if (label.find("Guess") != std::string::npos) e.status = Guessed;
-      else if (label.find("uk") != std::string::npos) e.status = Unknown;
-      else e.status = NoHangul;
-      e.hasSymbol = label.find("_sy") != std::string::npos;
-    }
-    result.push_back(std::move(e));
-  }
-  return result;
 }
 
 int runEval(CommandContext& ctx, const EvalOptions& opt) {
@@ -79,14 +50,10 @@ int runEval(CommandContext& ctx, const EvalOptions& opt) {
     std::cerr << "pramek eval: no gold sentences to score\n";
     return 1;
   }
-  auto engine = startFromOptions(plainTaggedLine(ctx.engine), "pramek eval");
+  auto engine = openEngine(plainTaggedLine(ctx.engine), "pramek eval");
   if (!engine) return 1;
-  Engine& e = *engine;
-  builder::EvalReport report = builder::evaluate(
-      gold, [&e](const std::string& text) { return analyseWith(e, text); }, opt.confusions);
+  builder::EvalReport report = builder::evaluate(gold, api::goldAnalyser(*engine), opt.confusions);
   std::cout << builder::formatReport(report);
-  destroyEngine(engine);
-  shutdownEngine();
   return report.outOfStep > 0 && report.sentences == 0 ? 1 : 0;
 }
 

@@ -5,16 +5,11 @@
 #include <fstream>
 #include <iostream>
 
+#include "api/gold_scoring.h"
 #include "builder/builder.h"
-#include "eval/gold_eval.h"
 #include "builder/sense_training.h"
-#include "engine/driver.h"
-#include "engine/engine.h"
+#include "eval/gold_eval.h"
 #include "io/output_file.h"
-#include "morph/analyser.h"
-#include "tagger/model.h"
-#include "tagger/tagging_driver.h"
-#include "text/codepage.h"
 
 namespace {
 
@@ -34,30 +29,18 @@ int runEval(const std::string& config, const std::vector<std::string>& goldPaths
   }
   if (limit > 0 && static_cast<int64_t>(gold.size()) > limit) gold.resize(static_cast<std::size_t>(limit));
   for (const auto& [k, v] : stats.skipped) std::cerr << "gold skipped " << k << ": " << v << "\n";
-  std::string errors;
-  if (pramek::startEngine(&config, errors) == 1) {
-    std::cerr << errors;
+  std::unique_ptr<pramek::api::Engine> engine;
+  try {
+    engine = std::make_unique<pramek::api::Engine>(pramek::api::Options::fromFile(config));
+  } catch (const pramek::api::Error& e) {
+    std::cerr << "pramek-dict: " << e.what() << "\n";
     return 1;
   }
-  auto engine = pramek::createEngine(errors);
-  if (!engine) {
-    std::cerr << "pramek-dict: no engine\n" << errors;
-    return 1;
-  }
-  auto analyse = [&](const std::string& text) {
-    std::vector<pramek::builder::SystemEojeol> out;
-    pramek::EojeolList records;
-    pramek::splitEojeols(*engine->analyser, pramek::utf8ToCp949(text), records, nullptr);
-    std::vector<pramek::Sentence> sentences;
-    pramek::splitSentences(records, sentences);
-    for (const auto& s : sentences) {
-      pramek::TaggedSentence tagged;
-      pramek::tagSentence(*engine->model, s, tagged, nullptr);
-      for (std::size_t i = 0; i < s.size() && i < tagged.size(); ++i)
-        out.push_back({pramek::cp949ToUtf8(tagged[i].analysis), s[i]->status, s[i]->hasSymbol});
-    }
-    return out;
-  };
+  // The tagger's own choice: neither the homograph stage nor the output rewrites.
+  pramek::api::RequestOptions request;
+  request.senseContext = false;
+  request.postProcess = false;
+  const auto analyse = pramek::api::goldAnalyser(*engine, request);
   std::vector<std::string> errorLines;
   auto report = pramek::builder::evaluate(gold, analyse, confusions,
                                           errorsPath.empty() ? nullptr : &errorLines);
@@ -66,14 +49,10 @@ int runEval(const std::string& config, const std::vector<std::string>& goldPaths
     for (const auto& l : errorLines) text += l + "\n";
     if (!pramek::writeOutputFile(errorsPath, text, why)) {
       std::cerr << "pramek-dict: cannot write " << errorsPath << ": " << why << "\n";
-      pramek::destroyEngine(engine);
-      pramek::shutdownEngine();
       return 1;
     }
   }
   std::cout << pramek::builder::formatReport(report);
-  pramek::destroyEngine(engine);
-  pramek::shutdownEngine();
   return 0;
 }
 

@@ -6,16 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "api/options_impl.h"
 #include <unistd.h>
 
+#include "api/engine_impl.h"
+#include "api/options_impl.h"
 #include "batch/input_stream.h"
 #include "cli_common.h"
 #include "cli_commands.h"
-#include "core/config.h"
-#include "engine/driver.h"
-#include "engine/engine.h"
-#include "parser/parser.h"
 
 using namespace pramek;
 using namespace pramek::cli;
@@ -30,45 +27,29 @@ struct TextOptions {
 };
 
 // Analyses one line and writes its result (and extras) to standard output.
-void analyseLine(Engine& engine, const std::string& line, std::size_t lineNumber,
-                 const TextOptions& opt, Encoding inputEnc, Encoding enc) {
-  std::string input = toEngine(line, inputEnc, lineNumber);
-  std::string out;
-  AnalysisExtras extras;
-  analyzeToText(engine, input, opt.detail ? &extras : nullptr, out);
-  if (out.empty() && !opt.detail) {
-    std::cout << "\n";
-    return;
-  }
-  std::cout << fromEngine(out, enc) << "\n";
-  if (opt.dependency && engine.parser && !out.empty()) {
-    // The dependency lines follow the tagged line, heads and relation codes numbered
-    // from 1 as the interactive window shows them.
-    std::string firstLine = out.substr(0, out.find_first_of("\r\n"));
-    engine.parser->parseDependenciesBySentence(firstLine, input);
-    std::cout << fromEngine(formatDependencyLinesWithRelations(*engine.parser, "\n"), enc);
-  }
-  if (opt.detail) {
-    std::string labels;
-    for (const auto& l : extras.statusLabels) labels += l;
-    std::cout << fromEngine(labels, enc) << "\n" << fromEngine(extras.detail, enc);
-  }
+void analyseLine(api::Engine& engine, const std::string& line, std::size_t lineNumber,
+                 const TextOptions& opt, Encoding inputEnc, Encoding enc, api::TextLine& out) {
+  api::analyzeTextLine(engine, toEngine(line, inputEnc, lineNumber), opt.detail, opt.dependency, out);
+  std::cout << fromEngine(out.text, enc);
+  if (!out.dependency.empty()) std::cout << fromEngine(out.dependency, enc);
+  if (!out.detail.empty()) std::cout << fromEngine(out.detail, enc);
 }
 
 int runText(const EngineOptions& engineOpt, const TextOptions& opt) {
   Encoding enc = opt.encoding == "cp949" ? Encoding::Cp949 : Encoding::Utf8;
   EngineOptions eo = engineOpt;
   if (opt.dependency) eo.style = 4;
-  auto engine = startFromOptions(eo, "pramek");
+  auto engine = openEngine(eo, "pramek");
   if (!engine) return 1;
   int status = 0;
+  api::TextLine result;
   if (!opt.texts.empty()) {
     std::string joined;
     for (std::size_t i = 0; i < opt.texts.size(); ++i) {
       if (i) joined += ' ';
       joined += opt.texts[i];
     }
-    analyseLine(*engine, joined, 1, opt, enc, enc);
+    analyseLine(*engine, joined, 1, opt, enc, enc, result);
   } else {
     // A byte-order mark (UTF-8, UTF-16LE or UTF-16BE) at the start tells the encoding.
     InputStream in;
@@ -87,7 +68,7 @@ int runText(const EngineOptions& engineOpt, const TextOptions& opt) {
         std::string line(buf, static_cast<std::size_t>(len));
         if (!line.empty() && line.back() == '\n') line.pop_back();
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        analyseLine(*engine, line, ++n, opt, inputEnc, enc);
+        analyseLine(*engine, line, ++n, opt, inputEnc, enc, result);
       }
       std::free(buf);
       if (std::ferror(in.file)) {
@@ -101,8 +82,6 @@ int runText(const EngineOptions& engineOpt, const TextOptions& opt) {
     std::cerr << "pramek: error writing standard output\n";
     status = 1;
   }
-  destroyEngine(engine);
-  shutdownEngine();
   return status;
 }
 
@@ -153,12 +132,9 @@ int main(int argc, char** argv) {
   if (ctx.ran) return ctx.status;
   if (showVersion) {
     std::cout << "pramek engine " << engineVersion() << "\n";
-    auto engine = startFromOptions(engineOpt, "pramek");
+    auto engine = openEngine(engineOpt, "pramek");
     if (!engine) return 1;
-    std::cout << "learned dictionary "
-              << fromEngine(learnedDictionaryVersion(engine.get()), Encoding::Utf8) << "\n";
-    destroyEngine(engine);
-    shutdownEngine();
+    std::cout << "learned dictionary " << engine->resources().learnedVersion() << "\n";
     return 0;
   }
   return runText(engineOpt, textOpt);

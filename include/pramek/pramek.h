@@ -123,6 +123,12 @@ struct RequestOptions {
   bool senses = false;      // sense labels (Morpheme::label)
   bool categories = false;  // semantic categories of nouns (Morpheme::category)
   bool hanja = false;       // Hanja forms (Morpheme::hanja, Eojeol::hanja)
+  // Scoring and training look at the tagger itself: false leaves out the sentence-wide
+  // homograph stage, or the configured post-processing (hadaVerb rewrite, compound
+  // separation, tag-set conversion) of Eojeol::analysis.
+  bool senseContext = true;
+  bool postProcess = true;
+  bool taggerChoice = false;  // Eojeol::taggerAnalysis
 };
 
 struct Morpheme {
@@ -149,6 +155,9 @@ struct Eojeol {
   std::string statusLabel;  // as the detail listing shows it, e.g. " FWD_sy "
   std::string link;         // the tagger's boundary label before the next eojeol
   std::string analysis;     // the chosen analysis, after the configured post-processing
+  // With RequestOptions::taggerChoice: the tagger's own choice when a later stage (the
+  // homograph stage, the post-processing) changed it, else empty.
+  std::string taggerAnalysis;
   double score = 0;
   std::vector<Morpheme> morphemes;
   std::vector<Candidate> candidates;  // with nBest > 1: the analyser's best candidates
@@ -172,7 +181,8 @@ struct InputProblem {
 };
 
 struct Analysis {
-  std::string tagSet = "sejong";  // of the tags: "sejong", or "coarse" with TAG_STYLE 1
+  // Of the tags: "sejong", or "coarse" with TAG_STYLE 1 (when post-processing is on).
+  std::string tagSet = "sejong";
   std::vector<Sentence> sentences;
   std::vector<InputProblem> problems;
 };
@@ -279,6 +289,7 @@ class Engine {
   static std::string version();
 
   struct Impl;
+  Impl& impl() { return *impl_; }
 
  private:
   std::unique_ptr<Impl> impl_;

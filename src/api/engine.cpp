@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 
+#include "api/engine_impl.h"
 #include "api/options_impl.h"
 #include "batch/document_analysis.h"
 #include "batch/file_analysis.h"
@@ -27,13 +28,6 @@
 #include "text/codepage.h"
 
 namespace pramek::api {
-
-struct Resources::Impl {
-  Config config;  // as loaded
-  std::unique_ptr<DictionarySet> set;
-  std::string learned;
-  std::vector<std::string> warnings;
-};
 
 namespace {
 
@@ -70,14 +64,6 @@ std::string joined(const std::vector<std::string>& parts) {
   for (const std::string& p : parts) out += (out.empty() ? "" : "; ") + p;
   return out;
 }
-
-// Runs the stages of this thread under `c` and `set`.
-struct StageScope {
-  StageScope(Config& c, const DictionarySet& set)
-      : config(c), dictionaries(const_cast<DictionarySet&>(set)) {}
-  ConfigScope config;
-  DictionarySetScope dictionaries;
-};
 
 bool isBlankByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -234,6 +220,7 @@ std::shared_ptr<const Resources> Resources::load(const Options& options) {
     impl->learned = cp949ToUtf8(learnedDictionaryVersion(probe.get()));
     destroyEngine(probe);
   }
+  impl->loadErrors = errors;
   impl->warnings = lines(errors);
   ++g_loadCount;
   auto res = std::make_shared<const Resources>(std::move(impl));
@@ -251,23 +238,14 @@ std::size_t Resources::loadCount() {
 
 // ---- Engine ----
 
-struct Engine::Impl {
-  std::shared_ptr<const Resources> resources;
-  Options options;
-  Config config;  // the options' record, which the stages read while this engine runs
-  std::unique_ptr<pramek::Engine> engine;
-
-  const DictionarySet& set() const { return *resources->impl().set; }
-
-  void build() {
-    config = options.impl().config;
-    StageScope scope(config, set());
-    std::string errors;
-    engine = createEngine(config, set(), errors);
-    if (!engine)
-      throw Error("cannot start the engine over " + config.VEK_DIR + ": " + joined(lines(errors)));
-  }
-};
+void Engine::Impl::build() {
+  config = options.impl().config;
+  StageScope scope(config, set());
+  std::string errors;
+  engine = createEngine(config, set(), errors);
+  if (!engine)
+    throw Error("cannot start the engine over " + config.VEK_DIR + ": " + joined(lines(errors)));
+}
 
 Engine::Engine(const Options& options) : Engine(Resources::load(options), options) {}
 
@@ -358,7 +336,7 @@ void Engine::loadUserDictionary(const std::string& path) {
 Analysis analyzeWith(pramek::Engine& engine, std::string_view utf8, const RequestOptions& request) {
   Analysis result;
   const Config& options = engine.context.cfg();
-  result.tagSet = options.TAG_STYLE == 1 ? "coarse" : "sejong";
+  result.tagSet = options.TAG_STYLE == 1 && request.postProcess ? "coarse" : "sejong";
   result.problems = problemsOf(utf8);
   const std::vector<Piece> pieces = cutPieces(utf8);
   if (pieces.empty()) return result;
@@ -377,8 +355,13 @@ Analysis analyzeWith(pramek::Engine& engine, std::string_view utf8, const Reques
   }
   std::size_t next = 0;
 
+  RequestStages stages;
+  stages.senseContext = request.senseContext;
+  stages.postProcess = request.postProcess;
+  stages.taggerChoice = request.taggerChoice;
   analyzeToSentences(engine, text, [&](const pramek::Sentence& records, TaggedSentence& tagged,
-                                       const std::vector<std::string>& links) {
+                                       const std::vector<std::string>& links,
+                                       const TaggedSentence* taggerChoice) {
     Sentence sentence;
     std::string raw;
     for (std::size_t i = 0; i < records.size() && next < pieces.size(); ++i, ++next) {
@@ -399,6 +382,8 @@ Analysis analyzeWith(pramek::Engine& engine, std::string_view utf8, const Reques
         e.score = tagged[i].score;
       }
       e.analysis = cp949ToUtf8(chosen);
+      if (taggerChoice && i < taggerChoice->size() && (*taggerChoice)[i].analysis != chosen)
+        e.taggerAnalysis = cp949ToUtf8((*taggerChoice)[i].analysis);
       for (const pramek::Morpheme& m : morphemesOf(chosen)) {
         Morpheme pm = publicMorpheme(m);
         std::string value;
@@ -450,7 +435,7 @@ Analysis analyzeWith(pramek::Engine& engine, std::string_view utf8, const Reques
       sentence.text = std::string(utf8.substr(first.byteBegin, last.byteEnd - first.byteBegin));
     }
     result.sentences.push_back(std::move(sentence));
-  });
+  }, stages);
   return result;
 }
 
@@ -551,43 +536,65 @@ std::size_t Engine::countLines(std::string_view utf8Lines, std::string_view form
   return n;
 }
 
+namespace {
+
+void textLine(pramek::Engine& engine, std::string_view line, bool withDetail,
+              bool withDependency, TextLine& out) {
+  out.text.clear();
+  out.dependency.clear();
+  out.detail.clear();
+  out.statusLabels.clear();
+  AnalysisExtras extras;
+  analyzeToText(engine, line, withDetail ? &extras : nullptr, out.text);
+  if (out.text.empty() && !withDetail) {
+    out.text = "\n";
+    return;
+  }
+  if (withDependency && engine.parser && !out.text.empty()) {
+    // The dependency lines follow the tagged line, heads and relation codes numbered
+    // from 1 as the interactive window shows them.
+    const std::string_view tagged(out.text);
+    engine.parser->parseDependenciesBySentence(tagged.substr(0, tagged.find_first_of("\r\n")), line);
+    out.dependency = formatDependencyLinesWithRelations(*engine.parser, "\n");
+  }
+  out.text += '\n';
+  if (withDetail) {
+    for (const std::string& l : extras.statusLabels) out.detail += l;
+    out.detail += '\n';
+    out.detail += extras.detail;
+    out.statusLabels = std::move(extras.statusLabels);
+  }
+}
+
+}  // namespace
+
+void analyzeTextLine(Engine& engine, std::string_view line, bool withDetail, bool withDependency,
+                     TextLine& out) {
+  Engine::Impl& im = engine.impl();
+  StageScope scope(im.config, im.set());
+  textLine(*im.engine, line, withDetail, withDependency, out);
+}
+
 TextResult Engine::analyzeText(std::string_view utf8, bool withDetail, bool withDependency) {
   TextResult result;
   Impl& im = *impl_;
-  pramek::Engine& engine = *im.engine;
   StageScope scope(im.config, im.set());
+  TextLine line;
   std::size_t start = 0;
   // Line by line, as the command line reads its input.
   while (start < utf8.size()) {
     std::size_t nl = utf8.find('\n', start);
-    const bool hasEnd = nl != std::string_view::npos;
-    if (!hasEnd) nl = utf8.size();
+    if (nl == std::string_view::npos) nl = utf8.size();
     std::string_view lineView = utf8.substr(start, nl - start);
     start = nl + 1;
     if (!lineView.empty() && lineView.back() == '\r') lineView.remove_suffix(1);
     std::string input = utf8ToCp949(lineView);
     escapeNulBytes(input);
-    std::string out;
-    AnalysisExtras extras;
-    analyzeToText(engine, input, withDetail ? &extras : nullptr, out);
-    if (out.empty() && !withDetail) {
-      result.text += "\n";
-      continue;
-    }
-    result.text += cp949ToUtf8(out) + "\n";
-    if (withDependency && engine.parser && !out.empty()) {
-      std::string firstLine = out.substr(0, out.find_first_of("\r\n"));
-      engine.parser->parseDependenciesBySentence(firstLine, input);
-      result.dependency += cp949ToUtf8(formatDependencyLinesWithRelations(*engine.parser, "\n"));
-    }
-    if (withDetail) {
-      std::string labels;
-      for (const auto& l : extras.statusLabels) {
-        labels += l;
-        result.statusLabels.push_back(cp949ToUtf8(l));
-      }
-      result.detail += cp949ToUtf8(labels) + "\n" + cp949ToUtf8(extras.detail);
-    }
+    textLine(*im.engine, input, withDetail, withDependency, line);
+    result.text += cp949ToUtf8(line.text);
+    result.dependency += cp949ToUtf8(line.dependency);
+    result.detail += cp949ToUtf8(line.detail);
+    for (const std::string& l : line.statusLabels) result.statusLabels.push_back(cp949ToUtf8(l));
   }
   return result;
 }

@@ -60,7 +60,8 @@ using SentenceSink =
     std::function<void(const Sentence&, TaggedSentence&, OutputCursor&, bool last)>;
 
 void runRequest(Engine& e, std::string_view text, bool collectSeparators,
-                std::vector<std::string>* linkLabels, const SentenceSink& sink) {
+                std::vector<std::string>* linkLabels, const SentenceSink& sink,
+                const RequestStages& stages = {}, TaggedSentence* taggerChoice = nullptr) {
   if (!e.analyser || !e.model) return;
   const Config& c = e.context.cfg();
   SeparatorList separators;
@@ -76,8 +77,9 @@ void runRequest(Engine& e, std::string_view text, bool collectSeparators,
   for (std::size_t s = 0; s < sentences.size(); ++s) {
     tagged.clear();
     tagSentence(*e.model, sentences[s], tagged, linkLabels);
-    if (e.senseContext) applySenseContext(*e.senseContext, sentences[s], tagged);
-    postProcess(e, c, tagged);
+    if (taggerChoice) *taggerChoice = tagged;
+    if (e.senseContext && stages.senseContext) applySenseContext(*e.senseContext, sentences[s], tagged);
+    if (stages.postProcess) postProcess(e, c, tagged);
     sink(sentences[s], tagged, cursor, s + 1 == sentences.size());
   }
 }
@@ -253,12 +255,17 @@ void analyzeToText(Engine& engine, std::string_view text, AnalysisExtras* extras
              });
 }
 
-void analyzeToSentences(Engine& engine, std::string_view text, const SentenceVisitor& visit) {
+void analyzeToSentences(Engine& engine, std::string_view text, const SentenceVisitor& visit,
+                        const RequestStages& stages) {
   std::vector<std::string> links;
-  runRequest(engine, text, false, &links,
-             [&](const Sentence& sentence, TaggedSentence& tagged, OutputCursor&, bool) {
-               visit(sentence, tagged, links);
-             });
+  TaggedSentence before;
+  TaggedSentence* taggerChoice = stages.taggerChoice ? &before : nullptr;
+  runRequest(
+      engine, text, false, &links,
+      [&](const Sentence& sentence, TaggedSentence& tagged, OutputCursor&, bool) {
+        visit(sentence, tagged, links, taggerChoice);
+      },
+      stages, taggerChoice);
 }
 
 void analyzeToWide(Engine& engine, std::string_view text, AnalysisExtrasWide* extras,

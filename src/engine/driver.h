@@ -50,13 +50,22 @@ void analyzeToWide(Engine& engine, std::string_view text, AnalysisExtrasWide* ex
                    std::u16string& out);
 
 // One sentence of a request as the output styles see it: its records, one chosen
-// candidate per eojeol after the configured post-processing, and the tagger's link label
-// per eojeol. The records live until the call returns.
+// candidate per eojeol after the stages asked for, the tagger's link label per eojeol
+// and, when asked for, the tagger's choice before the sentence-wide homograph stage. The
+// records live until the call returns.
 using SentenceVisitor = std::function<void(const Sentence& sentence, TaggedSentence& tagged,
-                                           const std::vector<std::string>& linkLabels)>;
+                                           const std::vector<std::string>& linkLabels,
+                                           const TaggedSentence* taggerChoice)>;
+// The stages after tagging a request runs (scoring and training ask for less).
+struct RequestStages {
+  bool senseContext = true;  // the sentence-wide homograph stage, when the engine has it
+  bool postProcess = true;   // hadaVerb, compound separation, tag-set conversion as configured
+  bool taggerChoice = false; // hand the visitor the tagger's choice as well
+};
 // Runs a request as analyzeToText does (the text is not cut at a NUL byte, no style
 // preparation) and hands each sentence to `visit`.
-void analyzeToSentences(Engine& engine, std::string_view text, const SentenceVisitor& visit);
+void analyzeToSentences(Engine& engine, std::string_view text, const SentenceVisitor& visit,
+                        const RequestStages& stages = {});
 
 // "time %d" with the wall-clock milliseconds since `start`: the result text of the
 // file commands.

@@ -1,0 +1,54 @@
+// What the public Resources and Engine hold, for the front ends inside the project that
+// speak the engine's code page (the command line) or reach its stages (the builder).
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/config.h"
+#include "core/dictionary_set.h"
+#include "engine/engine.h"
+#include "pramek/pramek.h"
+
+namespace pramek::api {
+
+struct Resources::Impl {
+  Config config;  // as loaded
+  std::unique_ptr<DictionarySet> set;
+  std::string learned;
+  std::string loadErrors;  // the loader's own lines (engine text), pair problems among them
+  std::vector<std::string> warnings;
+};
+
+struct Engine::Impl {
+  std::shared_ptr<const Resources> resources;
+  Options options;
+  Config config;  // the options' record, which the stages read while this engine runs
+  std::unique_ptr<pramek::Engine> engine;
+
+  const DictionarySet& set() const { return *resources->impl().set; }
+  void build();
+};
+
+// Runs the stages of this thread under `c` and `set`, for the helpers that still read
+// the process-wide records.
+struct StageScope {
+  StageScope(Config& c, const DictionarySet& set)
+      : config(c), dictionaries(const_cast<DictionarySet&>(set)) {}
+  ConfigScope config;
+  DictionarySetScope dictionaries;
+};
+
+// The native result of one input line as the command line prints it, in engine text:
+// the tagged line with its LF, the dependency lines, and with detail the status labels
+// (one per eojeol) and "LABELS\nLISTING".
+struct TextLine {
+  std::string text, dependency, detail;
+  std::vector<std::string> statusLabels;
+};
+// `line` is engine text (CP949, NUL bytes escaped) without its line end.
+void analyzeTextLine(Engine& engine, std::string_view line, bool withDetail,
+                     bool withDependency, TextLine& out);
+
+}  // namespace pramek::api
