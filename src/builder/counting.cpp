@@ -1,17 +1,12 @@
 #include "builder/counting.h"
 
 #include "builder/model_values.h"
+#include "morph/eojeol_cut.h"
 #include "text/codepage.h"
 
 namespace pramek::builder {
 
 namespace {
-
-std::string cp(const char* utf8) {
-  std::string out;
-  toCp949(utf8, out);
-  return out;
-}
 
 // The root form of a merged 하다 stem inside a run: 공부하/VV -> 공부/NNG + 하/XSV.
 bool rootMorphemes(const MorphemeList& ms, const HadaMap& hada, MorphemeList& out,
@@ -71,12 +66,16 @@ void addHadaTails(Collector& c, const MorphemeList& ms, const std::vector<KeyEnt
   const KeyEntry* tail = nullptr;
   for (const auto& e : entries)
     if (!e.whole && e.analysis == joined) tail = &e;
-  if (!tail || tail->key.rfind("  ", 0) == 0) return;
+  if (!tail || tail->key.rfind(kSharedSyllable, 0) == 0) return;
   const bool adjective = ms[p].tag == "VA" || ms[p].tag == "XSA";
-  const std::string& ha = adjective ? lit().xsaHa : lit().xsvHa;
+  const std::string ha(adjective ? morph::kHaXsa : morph::kHaXsv);
   for (const auto& f : hadaTailForms(tail->key, endings)) {
     c.hadaTails.add(f.surface, ha + "+" + f.analysis, 1);
-    if (f.shared) c.hadaTails.add("  " + f.surface, f.analysis, 1);
+    if (f.shared) {
+      std::string key;
+      sharedEndingKey(key, f.surface);
+      c.hadaTails.add(key, f.analysis, 1);
+    }
   }
 }
 
@@ -92,8 +91,11 @@ void addRun(Collector& c, const std::vector<EojeolRun>& runs, std::size_t i, int
   }
   for (const auto& e : entries) c.ckma.add(e.key, e.whole ? e.analysis + "#" : e.analysis, w);
   if (!lexicon) addHadaTails(c, r.morphemes, entries);
-  if (i > 0 && r.text != lit().rago)
-    c.ckma.add(runs[i - 1].context + " " + r.text, r.analysis + "#", w);
+  if (i > 0 && r.text != morph::kRago) {
+    std::string key;
+    contextKey(key, runs[i - 1].context, r.text);
+    c.ckma.add(key, r.analysis + "#", w);
+  }
 
   // Endings in the root form, so that an unseen noun + 하다 still splits at the suffix.
   MorphemeList root;
@@ -103,7 +105,7 @@ void addRun(Collector& c, const std::vector<EojeolRun>& runs, std::size_t i, int
     deriveKeys(r.text, root, rootEntries);
     for (const auto& e : rootEntries) {
       if (e.whole) continue;
-      if (e.analysis.rfind(lit().xsvHa, 0) == 0 || e.analysis.rfind(lit().xsaHa, 0) == 0)
+      if (e.analysis.rfind(morph::kHaXsv, 0) == 0 || e.analysis.rfind(morph::kHaXsa, 0) == 0)
         c.ckma.add(e.key, e.analysis, w);
     }
     addPair(c, root[suffix - 1].text, root[suffix].text, w);
@@ -111,22 +113,14 @@ void addRun(Collector& c, const std::vector<EojeolRun>& runs, std::size_t i, int
 
   // Connections inside the run and to its neighbours.
   const auto& ms = r.morphemes;
-  addPair(c, i == 0 ? lit().fir : runs[i - 1].generalised, ms.front().text, w);
+  addPair(c, i == 0 ? std::string(morph::kSentenceStart) : runs[i - 1].generalised, ms.front().text, w);
   for (std::size_t k = 0; k + 1 < ms.size(); ++k) addPair(c, ms[k].text, ms[k + 1].text, w);
   bool nextIsSymbol = i + 1 < runs.size() && runs[i + 1].cls != Hangul;
-  addPair(c, ms.back().text, nextIsSymbol ? runs[i + 1].generalised : lit().fin, w);
+  addPair(c, ms.back().text, nextIsSymbol ? runs[i + 1].generalised : std::string(morph::kSentenceEnd), w);
   (void)lexicon;
 }
 
 }  // namespace
-
-const Literals& lit() {
-  static const Literals l{"FIR/FIR",   "FIN/FIN",   cp("라고"),
-                          cp("하"),    cp("하/XSV"), cp("하/XSA"),
-                          cp("와"),    cp("과"),    cp("프라멕학습사전버전"),
-                          cp("버전")};
-  return l;
-}
 
 void addPair(Collector& c, const std::string& left, const std::string& right, int64_t w) {
   c.morphPair[left + " " + right] += w;
@@ -253,7 +247,7 @@ void addSentenceToModel(Collector& c, const std::vector<PreparedEojeol>& es, int
     // 와/과 ending an eojeol: which following words take it as a case particle.
     std::string lastLemma = l.substr(0, l.rfind('/'));
     std::string lastTag = tagOf(l);
-    if (focus == kNoFocus && (lastLemma == lit().wa || lastLemma == lit().gwa) &&
+    if (focus == kNoFocus && (lastLemma == morph::kWa || lastLemma == morph::kGwa) &&
         (lastTag == "JKB" || lastTag == "JC") &&
         (ft == "NNG" || ft == "VV" || ft == "VA")) {
       auto& n = c.wagwa[f];

@@ -47,18 +47,6 @@ struct Collector {
   std::vector<PairRecord> senseContext;    // written only when the examples made any
 };
 
-// The CP949 spellings the counting and the tables compare against.
-struct Literals {
-  std::string fir, fin;
-  std::string rago;
-  std::string ha;
-  std::string xsvHa, xsaHa;
-  std::string wa, gwa;
-  std::string versionKey;
-  std::string versionLemma;
-};
-const Literals& lit();
-
 // A connection between two morphemes (and their tags), counted with weight w.
 void addPair(Collector& c, const std::string& left, const std::string& right, int64_t w);
 

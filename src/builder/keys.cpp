@@ -1,13 +1,12 @@
 #include "builder/keys.h"
 
 #include "morph/analyser.h"
+#include "morph/eojeol_cut.h"
 #include "text/codepage.h"
 
 namespace pramek::builder {
 
 namespace {
-
-bool isDigitByte(char c) { return c >= '0' && c <= '9'; }
 
 bool allOfClass(std::string_view s, bool hangul) {
   const char* p = s.data();
@@ -40,31 +39,7 @@ bool toCp949(std::string_view utf8, std::string& out) {
 
 std::vector<Run> splitRuns(std::string_view e) {
   std::vector<Run> runs;
-  Run cur;
-  CharClass prev = Unclassified;
-  const char* base = e.data();
-  const char* end = base + e.size();
-  for (const char* p = base; p < end;) {
-    int len = 1;
-    CharClass c = classifyRunMember(p, end, prev == Hangul, &len);
-    if (len == 1 && *p == '.' && p + 1 < end && isDigitByte(p[1]) && prev != Hangul) c = Digit;
-    if (len == 1 && *p == ',' && prev == Digit) {
-      const char* q = p + 1;
-      int digits = 0;
-      while (q < end && isDigitByte(*q)) ++q, ++digits;
-      if (digits == 3) c = Digit;
-    }
-    if (!cur.text.empty() && ((c >= FinalMark && c <= OtherSymbol) || c != prev)) {
-      cur.cls = prev;
-      runs.push_back(std::move(cur));
-      cur = Run{};
-    }
-    cur.text.append(p, static_cast<std::size_t>(len));
-    prev = c;
-    p += len;
-  }
-  cur.cls = prev;
-  runs.push_back(std::move(cur));
+  cutRuns(e, false, runs);
   return runs;
 }
 
@@ -163,7 +138,6 @@ bool deriveKeys(std::string_view word, const MorphemeList& ms, std::vector<KeyEn
   std::vector<int32_t> align;
   if (!alignAnalysis(word, ms, align)) return false;
   forEachPieceKey(word, ms, align, [&out](std::string key, const std::string& analysis) {
-    if (key.empty() || key == "  ") return;
     out.push_back({std::move(key), analysis, false});
   });
   return true;

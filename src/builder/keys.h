@@ -19,9 +19,8 @@ struct Run {
   CharClass cls = Unclassified;
 };
 
-// The analyser's cut of an eojeol into runs: maximal runs of one class, every mark of
-// classes 5-11 alone (a jamo or symbol run of classifyRunMember is one mark), 3.14 and
-// 1,000 kept as one number.
+// The analyser's cut of an eojeol into runs (cutRuns, morph/eojeol_cut.h), Hanja left
+// as Hanja: the corpora spell Hanja words in Hanja.
 std::vector<Run> splitRuns(std::string_view eojeol);
 
 struct EojeolRun {

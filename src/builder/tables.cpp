@@ -9,6 +9,7 @@
 
 #include "builder/model_values.h"
 #include "io/output_file.h"
+#include "morph/eojeol_cut.h"
 #include "text/codepage.h"
 
 namespace pramek::builder {
@@ -250,7 +251,7 @@ Tables makeTables(const Collector& c, const BuildOptions& opt, const std::string
     unseenPairRecords(c.morphPair, c.morphLeft, c.morphRight, opt.unseenPairCount,
                       opt.unseenPairMinExpected, r);
     connectionRecords(c.tagPair, c.tagLeft, c.tagRight, r);
-    r.push_back({lit().versionKey, "1 " + lit().versionLemma + version + "/NNG# 1"});
+    r.push_back({std::string(morph::kVersionKey), "1 " + std::string(morph::kVersionLemma) + version + "/NNG# 1"});
   }
   tables["firstA"] = firstWordRecords(c, opt);
   if (!c.senseContext.empty()) tables["sense_context"] = c.senseContext;

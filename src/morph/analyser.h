@@ -159,15 +159,5 @@ void joinCandidates(MorphAnalyser& a, const CandidateList& left, const Candidate
 // Adds a word and its analysis to the user dictionary (whole word, beginnings and
 // endings); false when the analysis is malformed or cannot be aligned.
 bool addUserEntry(MorphAnalyser& a, std::string_view word, std::string_view analysis);
-// For each syllable starting at byte 2k: result[2k] = morpheme where it starts,
-// result[2k+1] = morpheme where it ends; -1 where unknown.
-bool alignAnalysis(std::string_view word, const MorphemeList& morphemes,
-                   std::vector<int32_t>& result);
-// Calls `add(key, analysis)` for every word beginning (plain, or with two trailing spaces
-// where its last syllable runs into the next morpheme) and every word ending (plain, or
-// with two leading spaces) of a word of whole syllables aligned by alignAnalysis.
-void forEachPieceKey(std::string_view word, const MorphemeList& morphemes,
-                     const std::vector<int32_t>& align,
-                     const std::function<void(std::string, const std::string&)>& add);
 
 }  // namespace pramek

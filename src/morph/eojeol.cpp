@@ -5,9 +5,9 @@
 
 #include "core/config.h"
 #include "morph/analyser.h"
+#include "morph/eojeol_cut.h"
 #include "morph/internal.h"
 #include "text/charclass.h"
-#include "text/hanja_reading.h"
 
 namespace pramek {
 
@@ -21,44 +21,6 @@ struct Run {
   std::string rendered;  // generalised rendering, filled on first use
   bool renderedSet = false;
 };
-
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::vector<Run> splitRuns(const std::string& eojeol, int& firstHangul, bool hanjaToHangulOn) {
-  std::vector<Run> runs;
-  std::string work = eojeol;
-  firstHangul = -1;
-  CharClass previous = Unclassified;
-  Run current;
-  char* begin = work.data();
-  char* end = begin + work.size();
-  for (char* p = begin; p < end;) {
-    int length = 1;
-    CharClass cls = classifyRunMember(p, end, previous == Hangul, &length);
-    if (length < 1) length = 1;
-    if (p + length > end) length = static_cast<int>(end - p);
-    if (cls == Hanja && hanjaToHangulOn && length == 2 &&
-        hanjaToHangul(p))
-      cls = Hangul;
-    if (*p == '.' && p + 1 < end && isAsciiDigit(p[1]) && previous != Hangul) cls = Digit;
-    if (*p == ',' && previous == Digit && end - p >= 4 && isAsciiDigit(p[1]) &&
-        isAsciiDigit(p[2]) && isAsciiDigit(p[3]) && (end - p == 4 || !isAsciiDigit(p[4])))
-      cls = Digit;
-    if (!current.text.empty() &&
-        ((cls >= FinalMark && cls <= OtherSymbol) || cls != previous)) {
-      current.cls = previous;
-      runs.push_back(std::move(current));
-      current = Run();
-    }
-    current.text.append(p, static_cast<std::size_t>(length));
-    if (cls == Hangul && firstHangul == -1) firstHangul = static_cast<int>(runs.size());
-    previous = cls;
-    p += length;
-  }
-  current.cls = eojeol.empty() ? Unclassified : previous;
-  runs.push_back(std::move(current));
-  return runs;
-}
 
 const std::string& generalised(std::vector<Run>& runs, std::size_t j, int firstHangul) {
   Run& r = runs[j];
@@ -231,7 +193,8 @@ void weightByRightContext(MorphAnalyser& a, CandidateList& list, std::string_vie
 void analyseEojeol(MorphAnalyser& a, const std::string& eojeol, EojeolRecord& out) {
   const Config& cfg = a.context.cfg();
   int firstHangul = -1;
-  std::vector<Run> runs = splitRuns(eojeol, firstHangul, cfg.hanja_to_hangul != 0);
+  std::vector<Run> runs;
+  cutRuns(eojeol, cfg.hanja_to_hangul != 0, runs, &firstHangul);
 
   out.surface = eojeol;
   out.status = NoHangul;
@@ -260,7 +223,7 @@ void analyseEojeol(MorphAnalyser& a, const std::string& eojeol, EojeolRecord& ou
         const Run& prev = runs[i - 1];
         token.clear();
         contextToken(prev.text, firstHangul < static_cast<int>(i) - 1, prev.cls, token);
-        key.assign(token).append(" ").append(run.text);
+        contextKey(key, token, run.text);
         if (a.lookupLexicon(key, t, nullptr)) {
           if (t.size() == 1 && containsNa(t.front())) {
             t.clear();
@@ -294,7 +257,7 @@ void analyseEojeol(MorphAnalyser& a, const std::string& eojeol, EojeolRecord& ou
         bool hasLeft = false, hasRight = false;
         if (i == 0) {
           if (status == Guessed) {
-            left = "FIR/FIR";
+            left = kSentenceStart;
             hasLeft = true;
           }
         } else {
@@ -303,7 +266,7 @@ void analyseEojeol(MorphAnalyser& a, const std::string& eojeol, EojeolRecord& ou
         }
         if (i + 1 >= runs.size() || runs[i + 1].cls == Hangul) {
           if (status == Guessed) {
-            right = "FIN/FIN";
+            right = kSentenceEnd;
             hasRight = true;
           }
         } else {

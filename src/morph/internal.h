@@ -1,38 +1,15 @@
-// Helpers shared by the analyser's source files: CP949 literals and byte-level scans
-// of analysis strings that avoid building morpheme lists on the hot path.
+// Helpers shared by the analyser's source files: byte-level scans of analysis strings
+// that avoid building morpheme lists on the hot path (the CP949 literals they compare
+// against are in eojeol_cut.h, shared with the builder).
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "core/records.h"
+#include "morph/eojeol_cut.h"
 
 namespace pramek::morph {
-
-// CP949 spellings (the sources are UTF-8, the engine text is not).
-inline constexpr std::string_view kEul = "\xC0\xBB";                 // 을
-inline constexpr std::string_view kVersionKey =
-    "\xC7\xC1\xB6\xF3\xB8\xDF\xC7\xD0\xBD\xC0\xBB\xE7\xC0\xFC\xB9\xF6\xC0\xFC";
-inline constexpr std::string_view kUnknownVersion = "\xB8\xF0\xB8\xA7";  // 모름
-inline constexpr std::string_view kRago = "\xB6\xF3\xB0\xED";           // 라고
-inline constexpr std::string_view kJamoN = "\xA4\xA4";                  // ㄴ
-inline constexpr std::string_view kJamoL = "\xA4\xA9";                  // ㄹ
-inline constexpr std::string_view kJamoB = "\xA4\xB2";                  // ㅂ
-inline constexpr std::string_view kNida = "\xB4\xCF\xB4\xD9";           // 니다
-inline constexpr std::string_view kSida = "\xBD\xC3\xB4\xD9";           // 시다
-inline constexpr std::string_view kI = "\xC0\xCC";                      // 이
-inline constexpr std::string_view kSi = "\xBD\xC3";                     // 시
-inline constexpr std::string_view kIn = "\xC0\xCE";                     // 인
-inline constexpr std::string_view kGa = "\xB0\xA1";                     // 가
-inline constexpr std::string_view kA = "\xBE\xC6";                      // 아
-inline constexpr std::string_view kEo = "\xBE\xEE";                     // 어
-inline constexpr std::string_view kEot = "\xBE\xFA";                    // 었
-inline constexpr std::string_view kAt = "\xBE\xD2";                     // 았
-inline constexpr std::string_view kDeulXsn = "\xB5\xE9__09/XSN";        // 들__09/XSN
-inline constexpr std::string_view kBakkNng = "\xB9\xDB/NNG";            // 밖/NNG
-inline constexpr std::string_view kAnNng = "\xBE\xC8__01/NNG";          // 안__01/NNG
-inline constexpr std::string_view kOVx = "\xBF\xC0__01/VX";             // 오__01/VX
-inline constexpr std::string_view kBoVx = "\xBA\xB8__01/VX";            // 보__01/VX
 
 // Runs longer than this many bytes skip the searches whose cost grows with the cube
 // (recursive split) or the square (compound prefixes, noun splitting) of the length;

@@ -189,10 +189,10 @@ EojeolStatus segmentRun(MorphAnalyser& a, std::string_view w, CandidateList& out
 
       // Overlap: a word beginning and a word ending sharing the syllable before e.
       prefix.clear();
-      key.assign(w.substr(0, e)).append("  ");
+      sharedBeginningKey(key, w.substr(0, e));
       if (a.lookupLexicon(key, prefix, nullptr)) {
         suffix.clear();
-        key.assign("  ").append(w.substr(e - 2));
+        sharedEndingKey(key, w.substr(e - 2));
         if (a.lookupLexicon(key, suffix, nullptr)) {
           pruneTo(prefix, lim.pruneSize);
           pruneTo(suffix, lim.pruneSize);

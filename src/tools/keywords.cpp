@@ -8,6 +8,7 @@
 #include "batch/file_io.h"
 #include "engine/driver.h"
 #include "morph/analyser.h"
+#include "morph/eojeol_cut.h"
 #include "tagger/pairwise.h"
 #include "text/charclass.h"
 #include "text/codepage.h"

@@ -1,4 +1,5 @@
 // customDic.txt: alignment, the entries derived from each pair, and odd files.
+#include "morph/eojeol_cut.h"
 #include "morph_fixture.h"
 
 namespace pramek::testing {
