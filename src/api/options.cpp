@@ -98,6 +98,9 @@ const std::vector<Entry>& entries() {
       integer("parser_model", &Config::parser_model, "1", 0, 1,
               "dependency trees: 0 the attachment rules alone; 1 the learned attachment stage "
               "over them (attachment_model pair)"),
+      integer("sentence_final_EF", &Config::sentence_final_EF, "0", 0, 1,
+              "1 a connective ending closing a sentence that has no full stop is tagged EF "
+              "(the Sejong convention); 0 it keeps its tag (GSD writes EC there)"),
       special("conE_E", "real", "1", 0, 0, "join weight: ending + ending"),
       special("conEC_VX", "real", "1", 0, 0, "join weight: connective ending + auxiliary verb"),
       special("conJ_J", "real", "1", 0, 0, "join weight: particle + particle"),

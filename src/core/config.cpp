@@ -58,6 +58,7 @@ const KeyRule kKeys[] = {
     {"accept_damaged_dict", Kind::Integer, &Config::accept_damaged_dict},
     {"sense_context", Kind::Integer, &Config::sense_context},
     {"parser_model", Kind::Integer, &Config::parser_model},
+    {"sentence_final_EF", Kind::Integer, &Config::sentence_final_EF},
     {"hanja_UCS2", Kind::Integer, &Config::hanja_UCS2},
     {"ucs2le", Kind::Integer, &Config::ucs2le},
     {"preserve_spliter", Kind::Integer, &Config::preserve_spliter},
@@ -265,6 +266,7 @@ bool writeConfigFile(const Config& c, const std::string& path) {
   std::fprintf(o, "accept_damaged_dict %d\n", c.accept_damaged_dict);
   std::fprintf(o, "sense_context %d\n", c.sense_context);
   std::fprintf(o, "parser_model %d\n", c.parser_model);
+  std::fprintf(o, "sentence_final_EF %d\n", c.sentence_final_EF);
   for (const auto& [key, value] : c.otherKeys) {
     std::fwrite(key.data(), 1, key.size(), o);
     std::fputc(' ', o);

@@ -50,6 +50,9 @@ struct Config {
   // 0: the rule chain's trees; 1: the learned attachment stage over them (needs the
   // attachment_model pair; without it, or with a damaged one, the rule chain's trees).
   int parser_model = 1;
+  // 1: a connective ending that closes a sentence with no full stop after it is tagged
+  // final (EF, as the Sejong corpora write it); 0: left as tagged (GSD writes EC there).
+  int sentence_final_EF = 0;
 
   std::map<std::string, std::string> otherKeys;
   std::string path;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/dictionary_set.h"
+#include "text/codepage.h"
 #include "tagger/tagging_driver.h"
 
 namespace pramek {
@@ -198,19 +199,59 @@ void complementParticle(TaggedSentence& s, UncutTails& tails) {
   }
 }
 
-// 6. An ending before sentence punctuation is final, elsewhere connective.
-void connectiveOrFinal(TaggedSentence& s, UncutTails& tails) {
+// Opening brackets and quotation marks: an ending before one is followed by more text
+// (가거나(또는 오거나)), so they do not close a sentence. The straight quotation marks
+// mostly close one (했다"며) and count as closing.
+bool isOpening(const Morpheme& m) {
+  static const std::set<std::string> opening = [] {
+    std::set<std::string> out;
+    for (const char* u : {"(", "[", "{", "<", "\xE2\x80\x9C", "\xE2\x80\x98", "\xE3\x80\x8C",
+                          "\xE3\x80\x8E", "\xE3\x80\x8A", "\xE3\x80\x88", "\xE3\x80\x90",
+                          "\xE3\x80\x94", "\xEF\xBC\x88"})  // “ ‘ 「 『 《 〈 【 〔 （
+      out.insert(utf8ToCp949(u));
+    return out;
+  }();
+  return m.tag == "SS" && opening.count(m.lemma) > 0;
+}
+
+// Jamo runs, emoticons and marks such as ~ that web text puts after the last word, and
+// the sentence punctuation that may follow them.
+bool isTrailingSymbol(const Morpheme& m) {
+  return m.tag == "SW" || m.tag == "SO" || m.tag == "SE" || m.tag == "SF" ||
+         (m.tag == "SS" && !isOpening(m));
+}
+
+// 6. An ending before sentence punctuation is final, elsewhere connective, except an
+//    ending followed only by trailing symbols (좋네요ㅋㅋ, 좋아요~) and one before a particle
+//    other than the quotative (있는가를, 것인가에: a question used as a noun phrase).
+//    With `sentenceFinalEF`, a connective ending closing the last eojeol (symbols after
+//    it at most) is final too.
+void connectiveOrFinal(TaggedSentence& s, UncutTails& tails, bool sentenceFinalEF) {
   for (std::size_t e = 0; e < s.size(); ++e) {
     MorphemeList& list = morphemes(s[e]);
     for (std::size_t j = 0; j + 1 < list.size(); ++j) {
-      const std::string& t = list[j + 1].tag;
-      const bool punctuation = t == "SF" || t == "SS";
-      if (list[j].tag == "EC" && punctuation)
+      const Morpheme& next = list[j + 1];
+      bool punctuation = next.tag == "SF" || (next.tag == "SS" && !isOpening(next));
+      bool symbolsOnly = true, fullStop = false;
+      for (std::size_t k = j + 1; k < list.size() && symbolsOnly; ++k) {
+        symbolsOnly = isTrailingSymbol(list[k]);
+        fullStop = fullStop || list[k].tag == "SF";
+      }
+      // 좋네요~! : the marks before the full stop do not hide it.
+      punctuation = punctuation || (symbolsOnly && fullStop);
+      if (list[j].tag == "EC" && punctuation) {
         retag(tails, s[e], list[j], "EF");
-      else if (list[j].tag == "EF" && !punctuation)
-        retag(tails, s[e], list[j], "EC");
+      } else if (list[j].tag == "EF" && !punctuation) {
+        const bool beforeParticle = starts(next.tag, 'J') && next.tag != "JKQ";
+        if (!symbolsOnly && !beforeParticle) retag(tails, s[e], list[j], "EC");
+      }
     }
     if (e + 1 < s.size() && !list.empty() && list.back().tag == "EF") retag(tails, s[e], list.back(), "EC");
+    if (sentenceFinalEF && e + 1 == s.size()) {
+      std::size_t j = list.size();
+      while (j > 0 && isTrailingSymbol(list[j - 1])) --j;
+      if (j > 0 && list[j - 1].tag == "EC") retag(tails, s[e], list[j - 1], "EF");
+    }
   }
 }
 
@@ -245,7 +286,7 @@ void numeralAfterPrefix(TaggedSentence& s, UncutTails& tails) {
 
 }  // namespace
 
-void applyTaggingRules(TaggedSentence& tagged, const DictionarySet* set) {
+void applyTaggingRules(TaggedSentence& tagged, const DictionarySet* set, bool sentenceFinalEF) {
   static const std::set<std::string> noWords;
   if (!set) set = dictionarySetOrNull();
   const std::set<std::string>& wagwa = set ? set->wagwaWords : noWords;
@@ -257,7 +298,7 @@ void applyTaggingRules(TaggedSentence& tagged, const DictionarySet* set) {
   conjunctiveParticle(tagged, tails);
   conjunctiveAgainstNext(tagged, wagwa, tails);
   complementParticle(tagged, tails);
-  connectiveOrFinal(tagged, tails);
+  connectiveOrFinal(tagged, tails, sentenceFinalEF);
   beforeGwallyeon(tagged, tails);
   numeralAfterPrefix(tagged, tails);
   for (Candidate& c : tagged) releaseMorphemes(c);

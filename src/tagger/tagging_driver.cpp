@@ -25,7 +25,7 @@ void tagSentence(TaggingModel& model, const Sentence& sentence, TaggedSentence& 
   if (linkLabels) linkLabels->emplace_back("zz");
 
   if (cfg.taggingRule == 1 && cfg.TAG_STYLE == 0)
-    applyTaggingRules(tagged, model.context.dictionariesOrNull());
+    applyTaggingRules(tagged, model.context.dictionariesOrNull(), cfg.sentence_final_EF == 1);
 }
 
 }  // namespace pramek

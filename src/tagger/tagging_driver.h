@@ -21,6 +21,9 @@ void tagSentence(TaggingModel& model, const Sentence& sentence, TaggedSentence& 
 // The eight correction rules on a tagged sentence (Sejong tags), in their fixed order.
 // Morphemes are cut at the start and released at the end.
 // `set` gives the word list some rules consult (null: the process-wide set).
-void applyTaggingRules(TaggedSentence& tagged, const DictionarySet* set = nullptr);
+// `sentenceFinalEF`: a connective ending closing the sentence (nothing but symbols after
+// it, no full stop) becomes final.
+void applyTaggingRules(TaggedSentence& tagged, const DictionarySet* set = nullptr,
+                       bool sentenceFinalEF = false);
 
 }  // namespace pramek

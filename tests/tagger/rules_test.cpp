@@ -68,6 +68,18 @@ TEST_F(TaggingRules, EachRuleOnItsCases) {
       {"6", {"가/VV+고/EC+”/SS"}, {"가/VV+고/EF+”/SS"}},
       {"6", {"하/VV+다/EF+고/JKQ"}, {"하/VV+다/EC+고/JKQ"}},
       {"6", {"가/VV+다/EF+./SF", "오/VV+다/EF"}, {"가/VV+다/EF+./SF", "오/VV+다/EF"}},
+      // an opening bracket does not close a sentence; a closing one does
+      {"6", {"가/VV+거나/EF+(/SS+또는/MAG"}, {"가/VV+거나/EC+(/SS+또는/MAG"}},
+      {"6", {"가/VV+거나/EC+“/SS+또/MAG"}, {"가/VV+거나/EC+“/SS+또/MAG"}},
+      {"6", {"보/VV+자/EC+)/SS"}, {"보/VV+자/EF+)/SS"}},
+      // trailing jamo runs, emoticons and marks keep a final ending final
+      {"6", {"좋/VA+네요/EF+ㅋㅋ/SW"}, {"좋/VA+네요/EF+ㅋㅋ/SW"}},
+      {"6", {"좋/VA+아요/EF+~/SO+^^/SW"}, {"좋/VA+아요/EF+~/SO+^^/SW"}},
+      {"6", {"좋/VA+아요/EF+~/SO+!/SF"}, {"좋/VA+아요/EF+~/SO+!/SF"}},
+      {"6", {"좋/VA+고/EF+~/SO+밥/NNG"}, {"좋/VA+고/EC+~/SO+밥/NNG"}},
+      // before a particle other than the quotative one a final ending stays final
+      {"6", {"있/VV+는가/EF+를/JKO"}, {"있/VV+는가/EF+를/JKO"}},
+      {"6", {"것/NNB+이/VCP+ㄴ가/EF+에/JKB"}, {"것/NNB+이/VCP+ㄴ가/EF+에/JKB"}},
       // 7. 와/과 before 관련
       {"7", {"환경/NNG+과/JC", "관련/NNG+되/XSV+ㄴ/ETM"}, {"환경/NNG+과/JKB", "관련/NNG+되/XSV+ㄴ/ETM"}},
       {"7", {"환경/NNG+과/JX", "관련/NNG"}, {"환경/NNG+과/JKB", "관련/NNG"}},
@@ -116,6 +128,31 @@ TEST_F(TaggingRules, RebuildKeepsTheUncutRest) {
     applyTaggingRules(t);
     EXPECT_EQ(analyses(t), c.out) << "rule " << c.rule << ": " << c.in.back();
     for (const Candidate& cand : t) EXPECT_EQ(cand.morphemes, nullptr);
+  }
+}
+
+// With the setting, a connective ending that closes the sentence without a full stop
+// is final; without it, it keeps its tag.
+TEST_F(TaggingRules, SentenceFinalConnectiveEnding) {
+  use(Config{});
+  struct Case {
+    Analyses in, off, on;
+  };
+  const Case cases[] = {
+      {{"어디/NP", "있/VV+지/EC"}, {"어디/NP", "있/VV+지/EC"}, {"어디/NP", "있/VV+지/EF"}},
+      {{"재미있/VA+어요/EC+ㅋㅋ/SW"}, {"재미있/VA+어요/EC+ㅋㅋ/SW"}, {"재미있/VA+어요/EF+ㅋㅋ/SW"}},
+      {{"좋/VA+네요/EC+~/SO+!/SF"}, {"좋/VA+네요/EF+~/SO+!/SF"}, {"좋/VA+네요/EF+~/SO+!/SF"}},
+      // only the last eojeol, and only an ending that nothing but symbols follows
+      {{"가/VV+고/EC", "오/VV+다/EF"}, {"가/VV+고/EC", "오/VV+다/EF"}, {"가/VV+고/EC", "오/VV+다/EF"}},
+      {{"먹/VV+고/EC+밥/NNG"}, {"먹/VV+고/EC+밥/NNG"}, {"먹/VV+고/EC+밥/NNG"}},
+      {{"먹/VV+고/EC+(/SS"}, {"먹/VV+고/EC+(/SS"}, {"먹/VV+고/EC+(/SS"}},
+  };
+  for (const Case& c : cases) {
+    TaggedSentence off = taggedFrom(c.in), on = taggedFrom(c.in);
+    applyTaggingRules(off);
+    applyTaggingRules(on, nullptr, true);
+    EXPECT_EQ(analyses(off), c.off) << c.in.back();
+    EXPECT_EQ(analyses(on), c.on) << c.in.back();
   }
 }
 
