@@ -4,14 +4,12 @@
 #include <map>
 #include <memory>
 
+#include "api/engine_impl.h"
 #include "cli_batch.h"
 #include "cli_commands.h"
-#include "core/config.h"
-#include "engine/driver.h"
-#include "parser/parser.h"
-#include "text/charclass.h"
-#include "text/codepage.h"
 #include "eval/dep_eval.h"
+#include "parser/parser.h"
+#include "text/codepage.h"
 
 namespace pramek::cli {
 namespace {
@@ -35,22 +33,19 @@ builder::CorpusFormat formatOf(const std::string& path, const std::string& forma
 }
 
 // The analyses of one gold sentence as a tagged line: the tagger's or the gold's.
-std::string taggedLine(Engine& engine, const DepGoldSentence& s, bool goldTags) {
+std::string taggedLine(api::Engine& engine, const DepGoldSentence& s, bool goldTags) {
   std::string tagged;
+  auto add = [&tagged](const std::string& utf8) {
+    if (!tagged.empty()) tagged += ' ';
+    tagged += utf8ToCp949(utf8);
+  };
   if (goldTags) {
-    for (const DepGoldEojeol& e : s.eojeol) {
-      if (!tagged.empty()) tagged += ' ';
-      tagged += utf8ToCp949(e.analysis);
-    }
+    for (const DepGoldEojeol& e : s.eojeol) add(e.analysis);
     return tagged;
   }
-  std::string out;
-  analyzeToText(engine, utf8ToCp949(s.text()), nullptr, out);
   // One analysis per eojeol, whatever sentences the engine cut the line into.
-  for (const std::string& a : splitOnBlanks(out)) {
-    if (!tagged.empty()) tagged += ' ';
-    tagged += a;
-  }
+  for (const api::Sentence& sentence : engine.analyze(s.text()).sentences)
+    for (const api::Eojeol& e : sentence.eojeols) add(e.analysis);
   return tagged;
 }
 
@@ -59,9 +54,10 @@ struct SystemHeads {
   std::map<std::string, std::vector<int>> rules, learned;
 };
 
-SystemHeads parseAll(Engine& engine, const std::vector<DepGoldSentence>& gold, bool goldTags) {
+SystemHeads parseAll(api::Engine& engine, const std::vector<DepGoldSentence>& gold, bool goldTags) {
   SystemHeads out;
-  DependencyParser& p = *engine.parser;
+  // Both parsers on the same analyses: the engine's own parser, switched between them.
+  DependencyParser& p = *engine.impl().engine->parser;
   const bool haveModel = p.hasAttachmentModel();
   for (const DepGoldSentence& s : gold) {
     const std::string tagged = taggedLine(engine, s, goldTags);
@@ -109,14 +105,17 @@ int runEvalDeps(CommandContext& ctx, const EvalDepsOptions& opt) {
     for (DepGoldSentence& s : raw) auxiliariesAsHeads(s);
   for (DepGoldSentence& s : headFinal) rewriteHeadFinal(s, headFinalRelations());
 
-  auto engine = startFromOptions(plainTaggedLine(ctx.engine), "pramek eval-deps");
+  auto engine = openEngine(plainTaggedLine(ctx.engine), "pramek eval-deps");
   if (!engine) return 1;
-  Engine& e = *engine;
-  if (!e.parser) return 1;
+  api::Engine& e = *engine;
+  DependencyParser* parser = e.impl().engine->parser.get();
+  if (!parser) return 1;
+  // The parser is driven here directly, under the engine's own options.
+  api::StageScope scope(e.impl().config, e.impl().set());
   // Both parsers are scored whatever parser_model says; without the model pair only
   // the rule chain (the loader has said why).
-  if (!e.parser->hasAttachmentModel()) e.parser->loadAttachmentModel(config().VEK_DIR);
-  const bool haveModel = e.parser->hasAttachmentModel();
+  if (!parser->hasAttachmentModel()) parser->loadAttachmentModel(e.impl().config.VEK_DIR);
+  const bool haveModel = parser->hasAttachmentModel();
 
   std::vector<bool> modes;
   if (opt.goldTags || opt.tags == "gold") modes = {true};
@@ -154,8 +153,6 @@ int runEvalDeps(CommandContext& ctx, const EvalDepsOptions& opt) {
     }
     scored += rulesRaw.sentences;
   }
-  destroyEngine(engine);
-  shutdownEngine();
   return scored == 0 ? 1 : 0;
 }
 

@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <unordered_set>
 
+#include "api/engine_impl.h"
 #include "builder/dep_gold.h"
 #include "builder/sense_training.h"
-#include "engine/engine.h"
 #include "lexicon/pair_writer.h"
 #include "parser/parser.h"
 #include "text/codepage.h"
@@ -76,20 +77,26 @@ bool buildAttachmentModel(const BuildOptions& opt, const std::string& dictDir,
       return false;
     }
   }
-  std::string errors;
-  const int started = startEngine(&cfg, errors);
+  std::unique_ptr<api::Engine> engine;
+  std::string why;
+  try {
+    engine = std::make_unique<api::Engine>(api::Options::fromFile(cfg));
+  } catch (const api::Error& e) {
+    why = e.what();
+  }
   std::error_code ec;
   fs::remove(cfg, ec);
-  std::unique_ptr<Engine> engine = started == 1 ? nullptr : createEngine(errors);
-  if (!engine || !engine->parser) {
-    shutdownEngine();
-    summary.skipped["attachment model not built (no engine: " + errors + ")"]++;
+  DependencyParser* parserOrNull = engine ? engine->impl().engine->parser.get() : nullptr;
+  if (!parserOrNull) {
+    summary.skipped["attachment model not built (no engine: " + why + ")"]++;
     return true;
   }
   note("attachment model: rule chain over " + std::to_string(trees.size()) + " training trees");
   AttachmentTrainer trainer(opt.attachment);
-  DependencyParser& parser = *engine->parser;
+  DependencyParser& parser = *parserOrNull;
   parser.useAttachmentModel = false;
+  // The parser is driven directly, under the engine's own options.
+  std::optional<api::StageScope> scope(std::in_place, engine->impl().config, engine->impl().set());
   for (const DepGoldSentence& s : trees) {
     std::string tagged;
     for (const DepGoldEojeol& e : s.eojeol) {
@@ -111,8 +118,8 @@ bool buildAttachmentModel(const BuildOptions& opt, const std::string& dictDir,
     for (std::size_t i = 0; i + 1 < n; ++i) gold[i] = s.eojeol[i].head;
     trainer.add(std::move(input), std::move(gold));
   }
-  destroyEngine(engine);
-  shutdownEngine();
+  scope.reset();
+  engine.reset();
 
   note("attachment model: training, " + std::to_string(opt.attachment.epochs) + " epochs");
   AttachmentModel model = trainer.train(out.training);

@@ -14,10 +14,8 @@
 
 #include "builder/keys.h"
 #include "builder/normalize.h"
-#include "engine/driver.h"
-#include "engine/engine.h"
 #include "core/records.h"
-#include "tagger/tagging_driver.h"
+#include "pramek/pramek.h"
 #include "text/codepage.h"
 
 namespace pramek::builder {
@@ -319,59 +317,42 @@ SenseEvidence collectSenseEvidence(const SenseInventory& inventory, const BatchA
 bool analyseWithEngine(const std::string& configPath, const std::vector<std::string>& texts,
                        int threads, std::vector<AnalysedText>& out, std::string* error) {
   out.assign(texts.size(), {});
-  std::string errors;
-  if (startEngine(&configPath, errors) == 1) {
-    if (error) *error = "cannot read " + configPath + ": " + errors;
-    return false;
-  }
   const unsigned n = threads > 0 ? unsigned(threads) : std::max(1u, std::thread::hardware_concurrency());
-  std::vector<std::unique_ptr<Engine>> engines;
-  for (unsigned t = 0; t < n; ++t) {
-    auto e = createEngine(errors);
-    if (!e) break;
-    engines.push_back(std::move(e));
+  std::vector<std::unique_ptr<api::Engine>> engines;
+  try {
+    const api::Options options = api::Options::fromFile(configPath);
+    const auto resources = api::Resources::load(options);
+    for (unsigned t = 0; t < n; ++t) engines.push_back(std::make_unique<api::Engine>(resources, options));
+  } catch (const api::Error& e) {
+    if (engines.empty()) {
+      if (error) *error = "no engine on " + configPath + ": " + e.what();
+      return false;
+    }
   }
-  if (engines.empty()) {
-    if (error) *error = "no engine on " + configPath + ": " + errors;
-    shutdownEngine();
-    return false;
-  }
+  // The tagger's choice and the sentence-wide homograph stage's, without the output
+  // rewrites: training sees the analyses the model itself made.
+  api::RequestOptions request;
+  request.postProcess = false;
+  request.taggerChoice = true;
   // Chunks of a fixed size, each on freshly cleared caches: the analyser's run cache
   // does not then carry anything from one chunk into the next.
   constexpr std::size_t kChunk = 512;
   const std::size_t chunks = (texts.size() + kChunk - 1) / kChunk;
   std::atomic<std::size_t> next{0};
-  auto work = [&](Engine& engine) {
+  auto work = [&](api::Engine& engine) {
     for (std::size_t c; (c = next.fetch_add(1)) < chunks;) {
-      clearEngineCaches(engine);
-      for (std::size_t i = c * kChunk; i < std::min(texts.size(), (c + 1) * kChunk); ++i) {
-        EojeolList records;
-        splitEojeols(*engine.analyser, utf8ToCp949(texts[i]), records, nullptr);
-        std::vector<Sentence> sentences;
-        splitSentences(records, sentences);
-        for (const auto& s : sentences) {
-          if (s.empty()) continue;
-          TaggedSentence tagged, before;
-          tagSentence(*engine.model, s, tagged, nullptr);
-          if (engine.senseContext) {
-            before = tagged;
-            applySenseContext(*engine.senseContext, s, tagged);
-          }
-          for (std::size_t k = 0; k < s.size() && k < tagged.size(); ++k)
-            out[i].push_back({s[k]->surface, tagged[k].analysis,
-                              k < before.size() && before[k].analysis != tagged[k].analysis
-                                  ? before[k].analysis
-                                  : std::string()});
-        }
-      }
+      engine.clearCaches();
+      for (std::size_t i = c * kChunk; i < std::min(texts.size(), (c + 1) * kChunk); ++i)
+        for (const api::Sentence& s : engine.analyze(texts[i], request).sentences)
+          for (const api::Eojeol& e : s.eojeols)
+            out[i].push_back({utf8ToCp949(e.surface), utf8ToCp949(e.analysis),
+                              utf8ToCp949(e.taggerAnalysis)});
     }
   };
   std::vector<std::thread> pool;
   for (std::size_t t = 1; t < engines.size(); ++t) pool.emplace_back(work, std::ref(*engines[t]));
   work(*engines[0]);
   for (auto& th : pool) th.join();
-  for (auto& e : engines) destroyEngine(e);
-  shutdownEngine();
   return true;
 }
 
