@@ -20,6 +20,14 @@ bool allOfClass(std::string_view s, bool hangul) {
   return true;
 }
 
+// One run member of class OtherSymbol wherever it stands (a jamo run counts as one
+// after a syllable).
+bool isSymbolRunMember(std::string_view s) {
+  int length = 0;
+  return !s.empty() && classifyRunMember(s.data(), s.data() + s.size(), true, &length) == OtherSymbol &&
+         static_cast<std::size_t>(length) == s.size();
+}
+
 }  // namespace
 
 bool toCp949(std::string_view utf8, std::string& out) {
@@ -64,8 +72,11 @@ bool cutEojeol(const std::string& surface, const std::vector<CorpusMorpheme>& mo
     if (!parseMorpheme(m)) return fail("malformed morpheme");
     std::string plain = lemmaWithoutSense(m);
     if (plain.empty()) return fail("malformed morpheme");
-    bool hangul = allOfClass(plain, true);
-    if (!hangul && !allOfClass(plain, false)) return fail("mixed-script morpheme");
+    // Jamo written as a symbol (ㅋㅋ/SW, ㆍ/SS) is a symbol run of the analyser's cut, not
+    // part of the Hangul word it sticks to.
+    const bool jamoSymbol = !cm.tag.empty() && cm.tag[0] == 'S' && isSymbolRunMember(plain);
+    bool hangul = !jamoSymbol && allOfClass(plain, true);
+    if (!hangul && !jamoSymbol && !allOfClass(plain, false)) return fail("mixed-script morpheme");
     if (hangul) {
       if (blocks.empty() || !blocks.back().hangul) blocks.push_back({true, {}, {}});
       blocks.back().ms.push_back(std::move(m));

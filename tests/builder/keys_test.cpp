@@ -152,7 +152,15 @@ TEST(CutEojeol, RunsTakeTheirMorphemes) {
   ASSERT_TRUE(cutEojeol(cp("와..."), cpMorphemes("와/IC+.../SF"), runs, nullptr));
   EXPECT_EQ(cp949ToUtf8(eojeolAnalysis(runs)), "와/IC+./SF+./SF+./SF");
 
+  // Jamo tagged as a symbol is the symbol run the analyser cuts it into; jamo tagged
+  // as a word is not the analyser's cut.
+  ASSERT_TRUE(cutEojeol(cp("좋아ㅋㅋ"), cpMorphemes("좋/VA+아/EC+ㅋㅋ/SW"), runs, nullptr));
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[1].cls, OtherSymbol);
+  EXPECT_EQ(cp949ToUtf8(eojeolAnalysis(runs)), "좋/VA+아/EC+ㅋㅋ/SW");
   std::string reason;
+  EXPECT_FALSE(cutEojeol(cp("ㅎㅎ"), cpMorphemes("ㅎ/NNG+ㅎ/NNG"), runs, &reason));
+  EXPECT_EQ(reason, "runs and morphemes differ");
   EXPECT_FALSE(cutEojeol(cp("3개"), cpMorphemes("개/NNB"), runs, &reason));
   EXPECT_EQ(reason, "runs and morphemes differ");
   EXPECT_FALSE(cutEojeol(cp("A형"), cpMorphemes("A형/NNG"), runs, &reason));
