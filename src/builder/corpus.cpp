@@ -9,6 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "builder/convention.h"
 #include "text/codepage.h"
 
 namespace pramek::builder {
@@ -302,7 +303,8 @@ bool convertKaist(const std::vector<CorpusMorpheme>& kaist, std::vector<CorpusMo
 }
 
 std::vector<CorpusSentence> readConllu(std::istream& in, CorpusFormat format, ReadStats& stats,
-                                       const std::string& idPrefix, bool keepUnreadable) {
+                                       const std::string& idPrefix, bool keepUnreadable,
+                                       const SegmentationEvidence* segmentation) {
   std::vector<CorpusSentence> out;
   SentenceBuilder b;
   std::string line;
@@ -395,6 +397,7 @@ std::vector<CorpusSentence> readConllu(std::istream& in, CorpusFormat format, Re
         b.bad = true;
         continue;
       }
+      if (segmentation) applySegmentation(ms, *segmentation);
       bool allSymbols = true;
       bool opening = false;
       for (const auto& m : raw) {
@@ -451,7 +454,10 @@ bool readConlluFile(const std::string& path, CorpusFormat format,
     if (error) *error = "cannot open " + path;
     return false;
   }
-  auto got = readConllu(in, format, stats, sentenceIdPrefix(path, format), keepUnreadable);
+  const SegmentationEvidence* segmentation =
+      format == CorpusFormat::Kaist ? evidenceForKaistFile(path) : nullptr;
+  auto got = readConllu(in, format, stats, sentenceIdPrefix(path, format), keepUnreadable,
+                        segmentation);
   for (auto& s : got) out.push_back(std::move(s));
   return true;
 }

@@ -10,6 +10,8 @@
 
 namespace pramek::builder {
 
+class SegmentationEvidence;
+
 struct CorpusMorpheme {
   std::string lemma;  // may carry a sense suffix (__NN) after normalisation
   std::string tag;    // Sejong tag
@@ -53,13 +55,17 @@ enum class CorpusFormat {
 // with `unreadable` set (and counted as "eojeol kept unreadable"), so that a gold file
 // can still score the rest of the sentence. A token of a word split by a typing space
 // (deprel goeswith, no tag) makes the eojeol it belongs to unreadable too.
+// With `segmentation`, the nouns of KAIST tokens are cut as that evidence says
+// (convention.h).
 std::vector<CorpusSentence> readConllu(std::istream& in, CorpusFormat format, ReadStats& stats,
                                        const std::string& idPrefix = "",
-                                       bool keepUnreadable = false);
+                                       bool keepUnreadable = false,
+                                       const SegmentationEvidence* segmentation = nullptr);
 // The sentence-id prefix of a file's sentences: KAIST files have no sent_id, so their
 // sentences are named after the file ("M2TA_064:"); other formats keep their own ids.
 std::string sentenceIdPrefix(const std::string& path, CorpusFormat format);
-// File form; false with a message when the file cannot be opened.
+// File form; false with a message when the file cannot be opened. A KAIST file is read
+// with the segmentation evidence of the data folder it sits in.
 bool readConlluFile(const std::string& path, CorpusFormat format,
                     std::vector<CorpusSentence>& out, ReadStats& stats, std::string* error,
                     bool keepUnreadable = false);

@@ -1,0 +1,261 @@
+#include "builder/convention.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+
+#include "builder/normalize.h"
+#include "text/codepage.h"
+
+namespace pramek::builder {
+
+namespace {
+
+bool isNominal(const std::string& t) {
+  return t == "NNG" || t == "NNP" || t == "NNB" || t == "NR" || t == "XPN" || t == "XSN" ||
+         t == "MM";
+}
+
+bool isNoun(const std::string& t) { return t == "NNG" || t == "NNP"; }
+
+bool syllablesOnly(const std::u16string& u) {
+  if (u.empty()) return false;
+  for (char16_t c : u)
+    if (c < 0xAC00 || c > 0xD7A3) return false;
+  return true;
+}
+
+const std::string& mostFrequent(const std::map<std::string, int64_t>& counts) {
+  auto best = counts.begin();
+  for (auto it = counts.begin(); it != counts.end(); ++it)
+    if (it->second > best->second) best = it;
+  return best->first;
+}
+
+}  // namespace
+
+void SegmentationEvidence::addSejong(const std::vector<CorpusMorpheme>& ms) {
+  std::size_t a = 0;
+  while (a < ms.size()) {
+    if (!isNominal(ms[a].tag) || !syllablesOnly(utf8ToUtf16(ms[a].lemma))) {
+      ++a;
+      continue;
+    }
+    std::size_t b = a + 1;
+    while (b < ms.size() && isNominal(ms[b].tag) && syllablesOnly(utf8ToUtf16(ms[b].lemma))) ++b;
+    for (std::size_t i = a; i < b; ++i) {
+      std::string key, analysis;
+      for (std::size_t j = i; j < b && j < i + 4; ++j) {
+        key += ms[j].lemma;
+        if (j > i) analysis += '+';
+        analysis += ms[j].lemma + "/" + ms[j].tag;
+        writes_[key][analysis] += 1;
+      }
+      const auto& m = ms[i];
+      if (isNoun(m.tag)) nouns_[m.lemma][m.tag] += 1;
+      // An affix or a one-syllable noun written apart from the noun it attaches to.
+      const bool oneSyllable = utf8ToUtf16(m.lemma).size() == 1;
+      if (i > a && isNoun(ms[i - 1].tag) && (m.tag == "XSN" || (m.tag == "NNG" && oneSyllable)))
+        suffix_[m.lemma + "/" + m.tag].first += 1;
+      if (i + 1 < b && isNoun(ms[i + 1].tag) && m.tag == "XPN")
+        prefix_[m.lemma + "/" + m.tag].first += 1;
+    }
+    a = b;
+  }
+}
+
+void SegmentationEvidence::addLexicalised(const std::string& lemma) { lexicalised_.insert(lemma); }
+
+void SegmentationEvidence::finish() {
+  // The same pieces written inside one whole noun: 객관성/NNG counts against 성/XSN.
+  for (const auto& [lemma, tags] : nouns_) {
+    std::u16string u = utf8ToUtf16(lemma);
+    if (u.size() < 3) continue;
+    int64_t n = 0;
+    for (const auto& [t, c] : tags) n += c;
+    const std::string last = utf16ToUtf8(u.substr(u.size() - 1));
+    const std::string first = utf16ToUtf8(u.substr(0, 1));
+    if (knownNoun(utf16ToUtf8(u.substr(0, u.size() - 1))))
+      for (const char* t : {"/XSN", "/NNG"})
+        if (auto it = suffix_.find(last + t); it != suffix_.end()) it->second.second += n;
+    if (knownNoun(utf16ToUtf8(u.substr(1))))
+      if (auto it = prefix_.find(first + "/XPN"); it != prefix_.end()) it->second.second += n;
+  }
+}
+
+bool SegmentationEvidence::knownNoun(const std::string& lemma, std::string* tag) const {
+  if (utf8ToUtf16(lemma).size() < 2) return false;
+  auto it = nouns_.find(lemma);
+  if (it != nouns_.end()) {
+    if (tag) *tag = mostFrequent(it->second);
+    return true;
+  }
+  if (lexicalised_.count(lemma)) {
+    if (tag) *tag = "NNG";
+    return true;
+  }
+  return false;
+}
+
+std::vector<CorpusMorpheme> SegmentationEvidence::asWritten(const std::string& lemma) const {
+  auto it = writes_.find(lemma);
+  if (it == writes_.end()) return {};
+  int64_t whole = 0, best = 0;
+  const std::string* bestAnalysis = nullptr;
+  for (const auto& [analysis, n] : it->second) {
+    if (analysis.find('+') == std::string::npos) {
+      whole += n;
+    } else if (n > best) {
+      best = n;
+      bestAnalysis = &analysis;
+    }
+  }
+  std::vector<CorpusMorpheme> out;
+  if (bestAnalysis && best > whole) splitAnalysisUtf8(*bestAnalysis, out);
+  return out;
+}
+
+std::vector<CorpusMorpheme> SegmentationEvidence::byAffix(const std::u16string& w) const {
+  if (w.size() < 3) return {};
+  auto productive = [](const auto& table, const std::string& key) {
+    auto it = table.find(key);
+    if (it == table.end()) return false;
+    const auto [apart, inside] = it->second;
+    return apart >= kAffixUses &&
+           static_cast<double>(apart) >= kAffixRate * static_cast<double>(apart + inside);
+  };
+  std::string tag;
+  const std::string last = utf16ToUtf8(w.substr(w.size() - 1));
+  const std::string stem = utf16ToUtf8(w.substr(0, w.size() - 1));
+  for (const char* t : {"XSN", "NNG"})
+    if (productive(suffix_, last + "/" + t) && knownNoun(stem, &tag))
+      return {{stem, tag}, {last, t}};
+  const std::string first = utf16ToUtf8(w.substr(0, 1));
+  const std::string rest = utf16ToUtf8(w.substr(1));
+  if (productive(prefix_, first + "/XPN") && knownNoun(rest, &tag))
+    return {{first, "XPN"}, {rest, tag}};
+  return {};
+}
+
+std::vector<CorpusMorpheme> SegmentationEvidence::byCompound(const std::u16string& w) const {
+  if (w.size() < 4) return {};
+  std::vector<CorpusMorpheme> best;
+  int64_t bestScore = 0;
+  for (std::size_t k = 2; k + 2 <= w.size(); ++k) {
+    std::string left = utf16ToUtf8(w.substr(0, k)), right = utf16ToUtf8(w.substr(k));
+    std::string lt, rt;
+    if (!knownNoun(left, &lt) || !knownNoun(right, &rt)) continue;
+    auto count = [&](const std::string& s) -> int64_t {
+      auto it = nouns_.find(s);
+      int64_t n = 1;
+      if (it != nouns_.end())
+        for (const auto& [t, c] : it->second) n += c;
+      return n;
+    };
+    const int64_t score = count(left) * count(right);
+    if (score > bestScore) {
+      bestScore = score;
+      best = {{left, lt}, {right, rt}};
+    }
+  }
+  return best;
+}
+
+std::vector<CorpusMorpheme> SegmentationEvidence::split(const CorpusMorpheme& noun) const {
+  if (noun.tag != "NNG") return {};
+  const std::u16string u = utf8ToUtf16(noun.lemma);
+  if (u.size() < 2 || !syllablesOnly(u)) return {};
+  // What the sources write for this very noun decides, either way; a noun the lexicon
+  // lists whole is lexicalised; only an unseen noun is cut by the productive rules.
+  if (writes_.count(noun.lemma)) return asWritten(noun.lemma);
+  if (lexicalised_.count(noun.lemma)) return {};
+  auto a = byAffix(u);
+  return a.empty() ? byCompound(u) : a;
+}
+
+int applySegmentation(std::vector<CorpusMorpheme>& ms, const SegmentationEvidence& ev) {
+  int cut = 0;
+  for (std::size_t i = 0; i < ms.size(); ++i) {
+    auto parts = ev.split(ms[i]);
+    if (parts.empty()) continue;
+    ms.erase(ms.begin() + static_cast<std::ptrdiff_t>(i));
+    ms.insert(ms.begin() + static_cast<std::ptrdiff_t>(i), parts.begin(), parts.end());
+    i += parts.size() - 1;
+    ++cut;
+  }
+  return cut;
+}
+
+namespace {
+
+void readPreanalysedEvidence(const std::string& path, SegmentationEvidence& ev) {
+  std::ifstream in(path);
+  std::string line;
+  std::vector<CorpusMorpheme> ms;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    auto cols = splitOn(line, '\t');
+    // A '*' marks the beginning of an eojeol only: its analysis is partial.
+    if (cols.size() != 2 || cols[0].empty() || cols[0].back() == '*') continue;
+    ms.clear();
+    bool ok = true;
+    for (std::string piece : splitOn(cols[1], '+')) {
+      while (!piece.empty() && piece.front() == ' ') piece.erase(piece.begin());
+      while (!piece.empty() && piece.back() == ' ') piece.pop_back();
+      std::size_t slash = piece.rfind('/');
+      if (slash == std::string::npos || slash == 0 || slash + 1 == piece.size()) {
+        ok = false;
+        break;
+      }
+      ms.push_back({piece.substr(0, slash), piece.substr(slash + 1)});
+    }
+    if (ok) ev.addSejong(ms);
+  }
+}
+
+void readLexicalisedNouns(const std::string& path, SegmentationEvidence& ev) {
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    auto cols = splitOn(line, '\t');
+    if (cols.size() < 2 || cols[0].empty()) continue;
+    for (std::size_t i = 1; i < cols.size(); ++i)
+      if (cols[i].rfind("NNG:", 0) == 0 || cols[i].rfind("NNP:", 0) == 0) {
+        ev.addLexicalised(cols[0]);
+        break;
+      }
+  }
+}
+
+}  // namespace
+
+const SegmentationEvidence* evidenceForKaistFile(const std::string& path) {
+  namespace fs = std::filesystem;
+  static std::mutex mu;
+  static std::map<std::string, std::unique_ptr<SegmentationEvidence>> cache;
+  const fs::path data = fs::path(path).parent_path().parent_path().parent_path();
+  const std::string key = data.string();
+  std::lock_guard<std::mutex> lock(mu);
+  if (auto it = cache.find(key); it != cache.end()) return it->second.get();
+  std::unique_ptr<SegmentationEvidence> ev;
+  const std::string gsd = (data / "corpora" / "gsd").string() + "/";
+  std::vector<CorpusSentence> train;
+  ReadStats scratch;  // the training build reports GSD's reading itself
+  if (readConlluFile(gsd + "ko-gsd-ud-train.conllu", CorpusFormat::Sejong, train, scratch,
+                     nullptr)) {
+    ev = std::make_unique<SegmentationEvidence>();
+    const auto held = gsdHeldOutTexts(gsd);
+    for (const auto& s : train) {
+      if (held.count(sentenceText(s))) continue;
+      for (const auto& e : s.eojeol) ev->addSejong(e.morphemes);
+    }
+    readPreanalysedEvidence((data / "lexicons" / "khaiii" / "preanal.auto").string(), *ev);
+    readLexicalisedNouns((data / "lexicons" / "komoran" / "dic.word").string(), *ev);
+    ev->finish();
+  }
+  return (cache[key] = std::move(ev)).get();
+}
+
+}  // namespace pramek::builder

@@ -1,0 +1,60 @@
+// Noun segmentation as the Sejong-convention sources write it. KAIST writes many nouns
+// whole that GSD and the pre-analysed eojeol list cut into known nouns and affixes
+// (생산수단, 객관성, 대규모); the KAIST reader rewrites them from the evidence of those
+// sources, so that training and the KAIST gold follow one convention.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "builder/corpus.h"
+
+namespace pramek::builder {
+
+class SegmentationEvidence {
+ public:
+  // One eojeol analysis of a Sejong-convention source (GSD train, pre-analysed eojeol).
+  void addSejong(const std::vector<CorpusMorpheme>& ms);
+  // A noun a lexicon of the convention lists whole (KOMORAN's NNG and NNP entries):
+  // lexicalised, never cut.
+  void addLexicalised(const std::string& lemma);
+  // Derives the affix rates; call once after the last add.
+  void finish();
+
+  // The split of a KAIST noun (UTF-8, one morpheme) the evidence gives, or empty when
+  // it stays whole.
+  std::vector<CorpusMorpheme> split(const CorpusMorpheme& noun) const;
+
+  bool empty() const { return writes_.empty(); }
+
+  // Thresholds of the productive rules.
+  static constexpr double kAffixRate = 0.5;   // share of the affix's uses written apart
+  static constexpr int64_t kAffixUses = 3;    // uses written apart at least
+
+ private:
+  std::vector<CorpusMorpheme> asWritten(const std::string& lemma) const;
+  std::vector<CorpusMorpheme> byAffix(const std::u16string& w) const;
+  std::vector<CorpusMorpheme> byCompound(const std::u16string& w) const;
+  bool knownNoun(const std::string& lemma, std::string* tag = nullptr) const;
+
+  // Concatenated lemmas of a nominal run -> its analysis in the sources -> count.
+  std::unordered_map<std::string, std::map<std::string, int64_t>> writes_;
+  // Nouns the sources write whole, with their most frequent tag.
+  std::unordered_map<std::string, std::map<std::string, int64_t>> nouns_;
+  std::unordered_set<std::string> lexicalised_;
+  // Affix -> (uses written apart after/before a noun, whole nouns that end/start with it).
+  std::unordered_map<std::string, std::pair<int64_t, int64_t>> suffix_, prefix_;
+};
+
+// The evidence of the data folder a KAIST file sits in (DATA/corpora/kaist/FILE): GSD
+// train without its held-out overlap, the pre-analysed eojeol and KOMORAN's nouns.
+// Loaded once per folder; null when the folder has no GSD train.
+const SegmentationEvidence* evidenceForKaistFile(const std::string& path);
+
+// Rewrites the nouns of one converted KAIST token in place; returns how many were cut.
+int applySegmentation(std::vector<CorpusMorpheme>& ms, const SegmentationEvidence& ev);
+
+}  // namespace pramek::builder

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "builder/convention.h"
+#include "builder/normalize.h"
+
+namespace pramek::builder {
+namespace {
+
+std::vector<CorpusMorpheme> parsed(const std::string& analysis) {
+  std::vector<CorpusMorpheme> ms;
+  EXPECT_TRUE(splitAnalysisUtf8(analysis, ms)) << analysis;
+  return ms;
+}
+
+// A few eojeol as the Sejong-convention sources write them.
+SegmentationEvidence fixture() {
+  SegmentationEvidence ev;
+  for (const char* a : {
+           // Written apart: a prefix before a noun, a compound of two nouns.
+           "대/XPN+규모/NNG+의/JKG", "생산/NNG+수단/NNG+을/JKO",
+           // Written whole more often than apart.
+           "전날/NNG", "전날/NNG+에/JKB", "전/NNG+날/NNG",
+           // 성 is written apart after three nouns; 객관 and 수단 are known nouns.
+           "가능/NNG+성/XSN", "필요/NNG+성/XSN+이/JKS", "중요/NNG+성/XSN", "객관/NNG+이/JKS",
+           // 감 is written apart three times but whole inside four nouns of known stems.
+           "책임/NNG+감/XSN", "긴장/NNG+감/XSN", "만족/NNG+감/XSN", "책임감/NNG", "긴장감/NNG",
+           "만족감/NNG", "만족감/NNG", "책임/NNG", "긴장/NNG", "만족/NNG",
+           // Known nouns for the compounds.
+           "자본/NNG+을/JKO", "독점/NNG", "가치/NNG", "판단/NNG", "관계/NNG", "서울/NNP"})
+    ev.addSejong(parsed(a));
+  ev.addLexicalised("가치관계");
+  ev.finish();
+  return ev;
+}
+
+TEST(Segmentation, NounsCutAsTheEvidenceSays) {
+  const auto ev = fixture();
+  struct Case {
+    const char* in;
+    const char* out;  // "" when the noun stays whole
+  } cases[] = {
+      {"대규모/NNG", "대/XPN+규모/NNG"},       // as the sources write it
+      {"생산수단/NNG", "생산/NNG+수단/NNG"},
+      {"전날/NNG", ""},                        // written whole more often
+      {"객관성/NNG", "객관/NNG+성/XSN"},       // a productive affix after a known noun
+      {"수단성/NNG", "수단/NNG+성/XSN"},
+      {"판단감/NNG", ""},                      // 감 mostly stays inside its noun
+      {"객관성격/NNG", ""},                    // 성격 is not a known noun
+      {"독점자본/NNG", "독점/NNG+자본/NNG"},  // two known nouns
+      {"서울자본/NNG", "서울/NNP+자본/NNG"},
+      {"가치관계/NNG", ""},                    // listed whole by the lexicon
+      {"가치판/NNG", ""},                      // a one-syllable part is no compound
+      {"독점자본/NNP", ""},                    // names are left to the name rules
+      {"독점TV/NNG", ""},
+  };
+  for (const auto& c : cases) {
+    auto parts = ev.split({parsed(c.in)[0]});
+    EXPECT_EQ(joinAnalysis(parts), c.out) << c.in;
+  }
+}
+
+TEST(Segmentation, RewritesATokenInPlace) {
+  const auto ev = fixture();
+  auto ms = parsed("독점자본/NNG+과/JC");
+  EXPECT_EQ(applySegmentation(ms, ev), 1);
+  EXPECT_EQ(joinAnalysis(ms), "독점/NNG+자본/NNG+과/JC");
+  ms = parsed("대규모/NNG+객관성/NNG+을/JKO");
+  EXPECT_EQ(applySegmentation(ms, ev), 2);
+  EXPECT_EQ(joinAnalysis(ms), "대/XPN+규모/NNG+객관/NNG+성/XSN+을/JKO");
+  ms = parsed("전날/NNG+에/JKB");
+  EXPECT_EQ(applySegmentation(ms, ev), 0);
+  EXPECT_EQ(joinAnalysis(ms), "전날/NNG+에/JKB");
+}
+
+// The KAIST reader finds the evidence in the data folder its file sits in, so that
+// training and the KAIST gold read alike; without GSD train beside it nothing changes.
+TEST(Segmentation, KaistReaderUsesTheDataFolder) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("pramek-seg-" + std::to_string(::getpid()));
+  fs::create_directories(root / "with" / "corpora" / "gsd");
+  fs::create_directories(root / "with" / "corpora" / "kaist");
+  fs::create_directories(root / "without" / "corpora" / "kaist");
+  {
+    std::ofstream gsd(root / "with" / "corpora" / "gsd" / "ko-gsd-ud-train.conllu");
+    gsd << "# sent_id = t1\n# text = 생산 수단을\n"
+           "1\t생산\t생산\tNOUN\tNNG\t_\t2\tcompound\t_\t_\n"
+           "2\t수단을\t수단+을\tNOUN\tNNG+JKO\t_\t0\troot\t_\t_\n\n";
+  }
+  const std::string doc =
+      "# 생산수단을 .\n"
+      "1\t생산수단을\t생산수단+을\tNOUN\t_\t0\troot\t_\t_\t생산수단/ncn+을/jco\n"
+      "2\t.\t.\tPUNCT\t_\t1\tpunct\t_\t_\t./sf\n\n";
+  for (const char* where : {"with", "without"}) {
+    std::ofstream(root / where / "corpora" / "kaist" / "D.conllu") << doc;
+  }
+  for (const auto& [where, expected] :
+       {std::pair<const char*, const char*>{"with", "생산/NNG+수단/NNG+을/JKO+./SF"},
+        {"without", "생산수단/NNG+을/JKO+./SF"}}) {
+    std::vector<CorpusSentence> out;
+    ReadStats stats;
+    ASSERT_TRUE(readConlluFile((root / where / "corpora" / "kaist" / "D.conllu").string(),
+                               CorpusFormat::Kaist, out, stats, nullptr));
+    ASSERT_EQ(out.size(), 1u) << where;
+    ASSERT_EQ(out[0].eojeol.size(), 1u) << where;
+    EXPECT_EQ(joinAnalysis(out[0].eojeol[0].morphemes), expected) << where;
+  }
+  fs::remove_all(root);
+}
+
+}  // namespace
+}  // namespace pramek::builder
