@@ -101,8 +101,8 @@ class Backend {
   // Whether the path names a document (by its extension, as the batch commands decide).
   static bool isDocument(const std::string& path);
 
-  // Corpus tools: the returned text is what the extras dialog shows. They run on an
-  // engine of their own, started from the configuration file for the run.
+  // Corpus tools: the returned text is what the extras dialog shows. Each run takes an
+  // engine of its own over the configuration file as saved.
   std::string evaluate(const std::string& testPath);
   std::string extractNewWords(const std::string& path, std::string& error);
   std::string extractKeywords(const std::string& path, std::string& error);

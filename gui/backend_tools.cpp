@@ -1,67 +1,48 @@
-// The corpus tools of the extras dialog. The library's interface does not offer them
-// yet, so they run as the command line runs them: on an engine of their own, started
-// from the configuration file for the length of one run.
+// The corpus tools of the extras dialog. Each run takes an engine of its own over the
+// configuration file as saved (the dictionaries are shared with the window's engine when
+// it loads the same ones), on the worker thread that calls it.
 #include "backend.h"
 
-#include <cstdio>
-
-#include "engine/engine.h"
-#include "eval/evaluation.h"
-#include "tools/keywords.h"
-#include "tools/new_words.h"
+#include "pramek/pramek.h"
 
 namespace pramek::gui {
 
 namespace {
 
-// The process-wide engine of one tool run.
-class ToolEngine {
- public:
-  explicit ToolEngine(const std::string& configPath) {
-    startEngine(&configPath, errors_);
-    engine_ = createEngine(errors_);
-  }
-  ~ToolEngine() {
-    destroyEngine(engine_);
-    shutdownEngine();
-  }
-  Engine* get() const { return engine_.get(); }
-  const std::string& errors() const { return errors_; }
-
- private:
-  std::string errors_;
-  std::unique_ptr<Engine> engine_;
-};
+api::Engine toolEngine(const std::string& configPath) {
+  return api::Engine(api::Options::fromFile(configPath));
+}
 
 }  // namespace
 
 std::string Backend::evaluate(const std::string& testPath) {
-  ToolEngine tool(configPath_);
-  if (!tool.get()) return tool.errors();
-  std::string error;
-  // Eight workers, their messages on standard output as on the command line.
-  std::string report = evaluateChosenFile(testPath, &error, 8, stdout);
-  if (!error.empty()) report += "\r\n" + error;
-  return report;
+  try {
+    // Eight workers, as the command line's default; the report is shown as far as it
+    // got, then why it stopped.
+    api::Engine::EvaluationReport r = toolEngine(configPath_).evaluateReport(testPath, 8);
+    if (!r.error.empty()) r.report += "\r\n" + r.error;
+    return r.report;
+  } catch (const api::Error& e) {
+    return e.what();
+  }
 }
 
 std::string Backend::extractNewWords(const std::string& path, std::string& error) {
-  ToolEngine tool(configPath_);
-  if (!tool.get()) {
-    error = tool.errors();
+  try {
+    return toolEngine(configPath_).extractNewWords(path);
+  } catch (const api::Error& e) {
+    error = e.what();
     return {};
   }
-  return pramek::extractNewWords(*tool.get(), path, &error);
 }
 
 std::string Backend::extractKeywords(const std::string& path, std::string& error) {
-  ToolEngine tool(configPath_);
-  if (!tool.get()) {
-    error = tool.errors();
+  try {
+    return toolEngine(configPath_).extractKeywords(path);
+  } catch (const api::Error& e) {
+    error = e.what();
     return {};
   }
-  KeywordCollections keywords;
-  return pramek::extractKeywords(*tool.get(), keywords, path, &error);
 }
 
 }  // namespace pramek::gui

@@ -273,6 +273,14 @@ class Engine {
   std::string extractNewWords(const std::string& path);
   std::string extractKeywords(const std::string& path, const std::string& stopWordPath = {});
   std::string evaluate(const std::string& testPath, int workers = 8);
+  // The evaluation without throwing: the report as far as it got ("열기 실패" first when
+  // the test set or its answers could not be opened, the tagging time last) and, when a
+  // file could not be read or written, why.
+  struct EvaluationReport {
+    std::string report;
+    std::string error;
+  };
+  EvaluationReport evaluateReport(const std::string& testPath, int workers = 8);
 
   const Options& options() const;
   // Takes new options; reloads the resources when their loading keys changed.

@@ -767,12 +767,23 @@ std::string Engine::extractKeywords(const std::string& path, const std::string& 
   return toolResult(text, error, path);
 }
 
+Engine::EvaluationReport evaluateWith(Engine& engine, const std::string& testPath, int workers,
+                                     std::FILE* messages) {
+  Engine::Impl& impl = engine.impl();
+  StageScope scope(impl.config, impl.set());
+  Engine::EvaluationReport out;
+  out.report = evaluateChosenFile(testPath, &out.error, workers < 1 ? 1 : workers, messages);
+  return out;
+}
+
+Engine::EvaluationReport Engine::evaluateReport(const std::string& testPath, int workers) {
+  return evaluateWith(*this, testPath, workers, nullptr);
+}
+
 std::string Engine::evaluate(const std::string& testPath, int workers) {
-  StageScope scope(impl_->config, impl_->set());
-  std::string error;
-  const std::string report = evaluateChosenFile(testPath, &error, workers < 1 ? 1 : workers, nullptr);
-  if (!error.empty()) throw Error(error);
-  return report;
+  EvaluationReport r = evaluateReport(testPath, workers);
+  if (!r.error.empty()) throw Error(r.error);
+  return r.report;
 }
 
 }  // namespace pramek::api

@@ -1,6 +1,7 @@
 // What the public Resources and Engine hold, for the front ends inside the project that
 // speak the engine's code page (the command line) or reach its stages (the builder).
 #pragma once
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,5 +51,9 @@ struct TextLine {
 // `line` is engine text (CP949, NUL bytes escaped) without its line end.
 void analyzeTextLine(Engine& engine, std::string_view line, bool withDetail,
                      bool withDependency, TextLine& out);
+
+// Engine::evaluateReport with the worker pool's start messages on `messages` (null: none).
+Engine::EvaluationReport evaluateWith(Engine& engine, const std::string& testPath, int workers,
+                                     std::FILE* messages);
 
 }  // namespace pramek::api

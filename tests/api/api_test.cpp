@@ -465,6 +465,11 @@ TEST_F(ApiEngine, CorpusToolsRunOnTheEngine) {
   const std::string report = engine.evaluate(test, 2);
   EXPECT_NE(report.find("총 어절 수 : 2"), std::string::npos) << report;
   EXPECT_NE(report.find("정답과 일치한 어절 수 : 2"), std::string::npos) << report;
+  // Without its answers the report still comes back, saying so, beside the error.
+  const std::string lone = put("test_sentence_02.txt", "나는 간다\n");
+  const Engine::EvaluationReport failed = engine.evaluateReport(lone, 1);
+  EXPECT_EQ(failed.report.rfind("열기 실패", 0), 0u) << failed.report;
+  EXPECT_THROW(engine.evaluate(lone, 1), Error);
 
   const std::string words = put("words.txt", "뷁뷁이가 왔다\n");
   EXPECT_EQ(engine.extractNewWords(words).rfind("time ", 0), 0u);
