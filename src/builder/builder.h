@@ -52,6 +52,9 @@ struct BuildOptions {
   // Weight per corpus occurrence of an ending chain re-spelled after 하 (0: none), so
   // that an unseen noun + 하다 + seen endings still has an ending key.
   int64_t hadaTailWeight = 1;
+  // Surname and given-name syllable statistics from the lexicons' people, written into
+  // ckma for the analyser's name candidates (off: the analyser guesses as without them).
+  bool nameModel = true;
   // A frequent noun never seen before a derivational suffix (친구 + 하/XSV) gets an
   // explicit connection record at this fraction of one occurrence, so that the tag-level
   // fallback does not treat it like an average noun. Applies where the expected count

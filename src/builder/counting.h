@@ -45,6 +45,7 @@ struct Collector {
   std::map<std::string, int64_t> skipped;
   const SenseInventory* senses = nullptr;  // homograph numbers for every known lemma
   std::vector<PairRecord> senseContext;    // written only when the examples made any
+  std::vector<PairRecord> nameModel;       // ckma records of the name model, or none
 };
 
 // A connection between two morphemes (and their tags), counted with weight w.

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "builder/enrich_pairs.h"
+#include "builder/names.h"
 #include "text/codepage.h"
 
 namespace pramek::builder {
@@ -239,6 +240,9 @@ void readLexicons(Collector& c, const BuildOptions& opt, BuildSummary& summary) 
     readPreanalysed(c, lex + "khaiii/preanal.auto", opt.preanalysedWeight, summary);
   if (opt.inflectionWeight > 0)
     readInflections(c, lex + "mecab-ko-dic-seed/Inflect.csv", opt.inflectionWeight, summary);
+  if (opt.nameModel)
+    c.nameModel = nameModelRecords(
+        countNames(lex + "komoran/dic.word", lex + "mecab-ko-dic-seed/", c.skipped));
 }
 
 bool loadTrainingCorpus(const std::string& dataDir, std::vector<CorpusSentence>& out,
@@ -282,6 +286,7 @@ std::vector<MissingSource> missingSources(const BuildOptions& opt) {
   need(data + "dictionary/nikl-entries.jsonl", "homograph numbers, sense descriptions and their training examples");
   if (opt.useLexicons) {
     if (opt.komoranWordScale > 0) need(data + "lexicons/komoran/dic.word", "KOMORAN morphemes for the lexicon");
+    if (opt.nameModel) need(data + "lexicons/komoran/dic.word", "KOMORAN's people for the name model");
     if (opt.komoranIrregularScale > 0)
       need(data + "lexicons/komoran/dic.irregular", "KOMORAN irregular forms for the lexicon");
     if (opt.preanalysedWeight > 0) need(data + "lexicons/khaiii/preanal.auto", "pre-analysed eojeol for the lexicon");

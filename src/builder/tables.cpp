@@ -251,6 +251,7 @@ Tables makeTables(const Collector& c, const BuildOptions& opt, const std::string
     unseenPairRecords(c.morphPair, c.morphLeft, c.morphRight, opt.unseenPairCount,
                       opt.unseenPairMinExpected, r);
     connectionRecords(c.tagPair, c.tagLeft, c.tagRight, r);
+    r.insert(r.end(), c.nameModel.begin(), c.nameModel.end());
     r.push_back({std::string(morph::kVersionKey), "1 " + std::string(morph::kVersionLemma) + version + "/NNG# 1"});
   }
   tables["firstA"] = firstWordRecords(c, opt);

@@ -54,6 +54,13 @@ class UserDictionary {
   std::unordered_map<std::string, std::vector<Value>, StringHash, std::equal_to<>> map_;
 };
 
+// Totals of the name model's ckma records (see names.cpp); absent when the dictionary
+// has none, and the analyser then proposes no name candidates.
+struct NameModelTotals {
+  bool present = false;
+  double surname = 0, first = 0, last = 0, background = 0;
+};
+
 class MorphAnalyser {
  public:
   // `errorText` may be null. Missing files are reported there and do not stop
@@ -92,6 +99,7 @@ class MorphAnalyser {
   std::map<std::string, CandidateList> newWords;
   UserDictionary userDictionary;
   int32_t tagSetMode = 0;
+  NameModelTotals nameModel;
 
   // conN_N, conN_J, conV_E, conJ_J, conE_E, conEC_VX, conN_XSN, conXPN_N.
   double conN_N = 0, conN_J = 0, conV_E = 0, conJ_J = 0, conE_E = 0, conEC_VX = 0,
@@ -140,6 +148,16 @@ EojeolStatus analyseHangulRun(MorphAnalyser& a, const std::string& run, Candidat
                               bool afterNumber);
 EojeolStatus segmentRun(MorphAnalyser& a, std::string_view run, CandidateList& out,
                         bool afterNumber, bool nested);
+
+// Reads the name model's totals from ckma into a.nameModel.
+void loadNameModel(MorphAnalyser& a);
+// Log odds that an unknown word is a personal name (surname + one or two syllables)
+// rather than a common noun; -infinity when it has not that shape or there is no model.
+double nameLogOdds(MorphAnalyser& a, std::string_view word);
+// Adds proper-noun candidates for a run that starts with a likely name, alone or before
+// a particle (rightLists as segmentRun fills them).
+void addNameCandidates(MorphAnalyser& a, std::string_view run,
+                       std::vector<CandidateList>& rightLists, CandidateList& out);
 
 // Candidates for a noun string as a sequence of known nouns; nothing when depth <= 0.
 void compoundNounAnalysis(MorphAnalyser& a, std::string_view noun, CandidateList& out,

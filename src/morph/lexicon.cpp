@@ -60,6 +60,7 @@ MorphAnalyser::MorphAnalyser(const std::string& directory, std::string* errorTex
       break;
     }
   }
+  loadNameModel(*this);
 }
 
 bool MorphAnalyser::ckmaView(std::string_view key, std::string_view& value) {

@@ -353,6 +353,9 @@ EojeolStatus segmentRun(MorphAnalyser& a, std::string_view w, CandidateList& out
     }
   }
 
+  // 7b. A likely personal name at the start of a run that is not a word of the lexicon.
+  if (!nested && !found) addNameCandidates(a, w, rightLists, out);
+
   // 8. Finish.
   if (!out.empty() && !found) {
     if (!afterNumber) pruneTo(out, lim.pruneSize);

@@ -1,0 +1,144 @@
+#include "builder/names.h"
+
+#include <array>
+#include <fstream>
+#include <unordered_set>
+
+#include "builder/corpus.h"
+#include "builder/keys.h"
+
+namespace pramek::builder {
+
+namespace {
+
+// The syllables of a word made only of Hangul syllables (UTF-8), or nothing.
+std::vector<std::string> hangulSyllables(const std::string& utf8) {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < utf8.size(); i += 3) {
+    if (i + 3 > utf8.size()) return {};
+    const auto b0 = static_cast<unsigned char>(utf8[i]);
+    const auto b1 = static_cast<unsigned char>(utf8[i + 1]);
+    const auto b2 = static_cast<unsigned char>(utf8[i + 2]);
+    if ((b0 & 0xF0) != 0xE0 || (b1 & 0xC0) != 0x80 || (b2 & 0xC0) != 0x80) return {};
+    const unsigned cp = (b0 & 0x0Fu) << 12 | (b1 & 0x3Fu) << 6 | (b2 & 0x3Fu);
+    if (cp < 0xAC00 || cp > 0xD7A3) return {};
+    out.push_back(utf8.substr(i, 3));
+  }
+  return out;
+}
+
+bool isSurname(const std::string& syllable) {
+  static const std::unordered_set<std::string> set(nameModelSurnames().begin(),
+                                                   nameModelSurnames().end());
+  return set.count(syllable) != 0;
+}
+
+// Surfaces of the seed lexicon's proper nouns that are not people (places, stations,
+// addresses, groups, works and other names): an entry of KOMORAN spelled like one of
+// them is not counted as a person.
+std::unordered_set<std::string> otherProperNouns(const std::string& seedDir) {
+  std::unordered_set<std::string> out;
+  for (const char* file : {"Place.csv", "Place-station.csv", "Place-address.csv", "Group.csv",
+                           "NNP.csv", "Wikipedia.csv"}) {
+    std::ifstream in(seedDir + file);
+    std::string line;
+    while (std::getline(in, line)) {
+      const auto cols = splitOn(line, ',');
+      // Column 6 is the semantic class; the few person entries of the lists stay people.
+      if (cols.size() < 6 || cols[0].empty() || cols[5] == "인명") continue;
+      out.insert(cols[0]);
+    }
+  }
+  return out;
+}
+
+std::string countsValue(int64_t s, int64_t f, int64_t l, int64_t b) {
+  return "4 S " + std::to_string(s) + " F " + std::to_string(f) + " L " + std::to_string(l) +
+         " B " + std::to_string(b);
+}
+
+}  // namespace
+
+const std::vector<std::string>& nameModelSurnames() {
+  // The most frequent Korean surnames, which between them cover well over nine in ten
+  // people.
+  static const std::vector<std::string> list = [] {
+    const std::string all =
+        "김이박최정강조윤장임한오서신권황안송류전홍고문양손배백허유남심노하곽성차주우구민진"
+        "나지엄채원천방공현함변염여추도소석선설마길연위표명기반왕금옥육인맹제모탁국";
+    std::vector<std::string> out = hangulSyllables(all);
+    return out;
+  }();
+  return list;
+}
+
+bool addPersonEntry(NameCounts& counts, const std::string& utf8) {
+  const auto s = hangulSyllables(utf8);
+  if (s.size() != 3 || !isSurname(s[0])) return false;
+  counts.surname[s[0]]++;
+  counts.first[s[1]]++;
+  counts.last[s[2]]++;
+  counts.people++;
+  return true;
+}
+
+bool addBackgroundNoun(NameCounts& counts, const std::string& utf8) {
+  const auto s = hangulSyllables(utf8);
+  if (s.size() < 2 || s.size() > 4) return false;
+  for (const auto& syllable : s) counts.background[syllable]++;
+  counts.nouns++;
+  return true;
+}
+
+NameCounts countNames(const std::string& komoranWordPath, const std::string& seedDir,
+                      std::map<std::string, int64_t>& skipped) {
+  NameCounts counts;
+  std::ifstream in(komoranWordPath);
+  if (!in) return counts;
+  const auto others = otherProperNouns(seedDir);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto cols = splitOn(line, '\t');
+    if (cols.size() < 2 || cols[0].empty()) continue;
+    for (std::size_t i = 1; i < cols.size(); ++i) {
+      const std::string& tc = cols[i];
+      if (tc.rfind("NNP:", 0) == 0) {
+        if (others.count(cols[0])) {
+          if (hangulSyllables(cols[0]).size() == 3) skipped["name model: not a person"]++;
+          continue;
+        }
+        addPersonEntry(counts, cols[0]);
+      } else if (tc.rfind("NNG:", 0) == 0) {
+        addBackgroundNoun(counts, cols[0]);
+      }
+    }
+  }
+  return counts;
+}
+
+std::vector<PairRecord> nameModelRecords(const NameCounts& counts) {
+  std::vector<PairRecord> out;
+  if (counts.people == 0) return out;
+  std::map<std::string, std::array<int64_t, 4>> rows;
+  for (const auto& [k, n] : counts.surname) rows[k][0] = n;
+  for (const auto& [k, n] : counts.first) rows[k][1] = n;
+  for (const auto& [k, n] : counts.last) rows[k][2] = n;
+  // Background counts only matter for syllables a name can hold.
+  for (auto& [k, r] : rows) {
+    auto it = counts.background.find(k);
+    r[3] = it == counts.background.end() ? 0 : it->second;
+  }
+  int64_t backgroundTotal = 0;
+  for (const auto& [k, n] : counts.background) backgroundTotal += n;
+  out.push_back({"name:", countsValue(counts.people, counts.people, counts.people,
+                                      backgroundTotal)});
+  for (const auto& [k, r] : rows) {
+    std::string key;
+    if (!toCp949(k, key)) continue;
+    out.push_back({"name:" + key, countsValue(r[0], r[1], r[2], r[3])});
+  }
+  return out;
+}
+
+}  // namespace pramek::builder

@@ -1,0 +1,40 @@
+// The name model: surname and given-name syllable statistics of Korean personal names,
+// against the syllables of common nouns, written as ckma records that the analyser reads
+// to propose a proper noun for an unknown surname + one or two syllables.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "lexicon/pair_writer.h"
+
+namespace pramek::builder {
+
+// The surnames the model knows (UTF-8), most frequent first.
+const std::vector<std::string>& nameModelSurnames();
+
+// Counts gathered from the lexicons (UTF-8 syllables).
+struct NameCounts {
+  std::map<std::string, int64_t> surname, first, last, background;
+  int64_t people = 0;  // person entries counted
+  int64_t nouns = 0;   // common-noun entries counted
+};
+
+// Adds a person entry (surname + two syllables); false when it is not of that shape.
+bool addPersonEntry(NameCounts& counts, const std::string& utf8);
+// Adds the syllables of a common noun of two to four syllables to the background.
+bool addBackgroundNoun(NameCounts& counts, const std::string& utf8);
+
+// Reads KOMORAN's morpheme list: its NNP entries of three syllables that start with a
+// surname and are not a place, group or other proper noun of the seed lexicon's lists are
+// people; its NNG entries are the background. Missing files count nothing.
+NameCounts countNames(const std::string& komoranWordPath, const std::string& seedDir,
+                      std::map<std::string, int64_t>& skipped);
+
+// The ckma records of the model (CP949 keys): "name:" + syllable holds
+// `4 S n F n L n B n` (as a surname, as the first and last given-name syllable, in the
+// background), "name:" alone the totals. Empty when no person was counted.
+std::vector<PairRecord> nameModelRecords(const NameCounts& counts);
+
+}  // namespace pramek::builder

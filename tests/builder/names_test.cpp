@@ -1,0 +1,104 @@
+// The name model's counts from the lexicons and the ckma records written from them.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "builder/names.h"
+#include "text/codepage.h"
+
+namespace pramek::builder {
+namespace {
+
+class NameCountsTest : public ::testing::Test {
+ protected:
+  std::string dir;
+  void SetUp() override {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "pramek-names-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern + "/";
+    std::filesystem::create_directory(dir + "seed");
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(dir + name, std::ios::binary) << text;
+  }
+};
+
+TEST(NameEntriesTest, OnlySurnamePlusTwoSyllablesIsAPerson) {
+  struct C {
+    const char* entry;
+    bool person;
+  } cases[] = {
+      {"김영철", true},  {"이수", false},     {"박영철수", false},
+      {"책상철", false},  // 책 is no surname
+      {"김A철", false},  {"김영ㅊ", false}, {"", false},
+  };
+  for (const C& c : cases) {
+    NameCounts counts;
+    EXPECT_EQ(addPersonEntry(counts, c.entry), c.person) << c.entry;
+    EXPECT_EQ(counts.people, c.person ? 1 : 0) << c.entry;
+  }
+  NameCounts counts;
+  addPersonEntry(counts, "김영철");
+  addPersonEntry(counts, "김수영");
+  EXPECT_EQ(counts.surname["김"], 2);
+  EXPECT_EQ(counts.first["영"], 1);
+  EXPECT_EQ(counts.last["영"], 1);
+  EXPECT_EQ(counts.first["수"], 1);
+  EXPECT_EQ(counts.last["철"], 1);
+}
+
+TEST(NameEntriesTest, BackgroundNounsOfTwoToFourSyllables) {
+  NameCounts counts;
+  EXPECT_TRUE(addBackgroundNoun(counts, "사과"));
+  EXPECT_TRUE(addBackgroundNoun(counts, "사과나무"));
+  EXPECT_FALSE(addBackgroundNoun(counts, "사"));
+  EXPECT_FALSE(addBackgroundNoun(counts, "사과나무숲"));
+  EXPECT_EQ(counts.nouns, 2);
+  EXPECT_EQ(counts.background["사"], 2);
+  EXPECT_EQ(counts.background["무"], 1);
+}
+
+// People from KOMORAN's NNP entries, minus the seed lexicon's places; the records hold
+// the counts of every syllable a name holds, and the totals.
+TEST_F(NameCountsTest, CountsPeopleAndWritesRecords) {
+  write("dic.word",
+        "김영철\tNNP:3\n"
+        "김포시\tNNP:40\n"       // a place of the seed lists
+        "박영수\tNNP:1\tNNG:2\n"  // both a person and a noun
+        "영수증\tNNG:50\n"
+        "broken line\n"
+        "서울\tNNP:100\n");
+  write("seed/Place.csv", "김포시,0,0,0,NNP,지명,F,김포시,*,*,*,*\n");
+  write("seed/Wikipedia.csv", "박영수,0,0,0,NNP,인명,F,박영수,*,*,*,*\n");
+  std::map<std::string, int64_t> skipped;
+  const NameCounts counts = countNames(dir + "dic.word", dir + "seed/", skipped);
+  EXPECT_EQ(counts.people, 2);
+  EXPECT_EQ(counts.nouns, 2);
+  EXPECT_EQ(skipped["name model: not a person"], 1);
+  EXPECT_EQ(counts.surname.count("김"), 1u);
+  EXPECT_EQ(counts.last.count("시"), 0u);
+
+  std::map<std::string, std::string> records;
+  for (const auto& r : nameModelRecords(counts)) records[cp949ToUtf8(r.key)] = r.value;
+  // Background: 박영수 (3 syllables) and 영수증 (3): 영 twice, 수 twice, 박 and 증 once.
+  EXPECT_EQ(records["name:"], "4 S 2 F 2 L 2 B 6");
+  EXPECT_EQ(records["name:김"], "4 S 1 F 0 L 0 B 0");
+  EXPECT_EQ(records["name:영"], "4 S 0 F 2 L 0 B 2");
+  EXPECT_EQ(records["name:수"], "4 S 0 F 0 L 1 B 2");
+  EXPECT_EQ(records.count("name:증"), 0u);  // a syllable no name holds
+  EXPECT_EQ(records.size(), 6u);             // totals, 김 박 영 철 수
+}
+
+TEST_F(NameCountsTest, NoPeopleNoRecords) {
+  std::map<std::string, int64_t> skipped;
+  EXPECT_TRUE(nameModelRecords(countNames(dir + "missing", dir + "seed/", skipped)).empty());
+  write("dic.word", "영수증\tNNG:50\n");
+  EXPECT_TRUE(nameModelRecords(countNames(dir + "dic.word", dir + "seed/", skipped)).empty());
+}
+
+}  // namespace
+}  // namespace pramek::builder
