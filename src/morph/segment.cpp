@@ -106,6 +106,19 @@ const char* guessedNounTag(MorphAnalyser& a, std::string_view noun) {
   return looksLikePersonName(a, noun) ? "/NNP" : "/NNG";
 }
 
+// A whole eojeol never ends in a predicate stem or a pre-final ending: such entries
+// (맵/VA, 이/VCP, 먹/VV) only begin words, and taken whole they hide the noun reading.
+bool endsInStem(std::string_view analysis) {
+  const std::string_view t = finalTag(analysis);
+  return tagIn(t, {"VV", "VA", "VX", "VCP", "VCN", "XSV", "XSA", "EP"});
+}
+
+void dropBareStems(CandidateList& list, std::size_t from) {
+  auto first = std::remove_if(list.begin() + static_cast<std::ptrdiff_t>(from), list.end(),
+                              [](const Candidate& c) { return endsInStem(c.analysis); });
+  list.erase(first, list.end());
+}
+
 double guessFactor(std::size_t length) {
   if (length <= 5) return 1.0;
   // 200^-16 is far below the floor; the cut also keeps the exponent an int.
@@ -162,8 +175,13 @@ EojeolStatus segmentRun(MorphAnalyser& a, std::string_view w, CandidateList& out
     for (std::size_t e = n; e >= 2; e -= 2) {
       if (e == n) {
         CandidateList pieces;
+        const std::size_t before = out.size();
         a.lookupLexicon(w, out, &pieces);
-        if (!out.empty()) {
+        if (!nested) {
+          dropBareStems(out, before);
+          dropBareStems(pieces, 0);
+        }
+        if (out.size() > before) {
           found = true;
           scale(out, 10000.0);
           for (auto& p : pieces) mergeCandidate(out, p, true);

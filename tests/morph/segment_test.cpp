@@ -55,7 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
                 {{"프라멕/NNG+을/JKO", 0.625 / 200 * 4 * kFactorNP * kGuessJKO / 5}}},
         // Last resort: four syllables, 0.5 / 200^3.
         RunCase{"LastResort", "쿄쿄쿄쿄", Guessed, {{"쿄쿄쿄쿄/NNG", 0.5 / 8e6}}},
-        RunCase{"LastResortShort", "쿄", Guessed, {{"쿄/NNG", 0.5}}}),
+        RunCase{"LastResortShort", "쿄", Guessed, {{"쿄/NNG", 0.5}}},
+        // A bare predicate stem or pre-final ending is no whole eojeol: 맵/VA is dropped
+        // and the run guessed; 묵 keeps only its noun.
+        RunCase{"BareStemIsNoWord", "맵", Guessed, {{"맵/NNG", 0.5}}},
+        RunCase{"BareStemsDropped", "묵", Found, {{"묵/NNG", 20 * 10000}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SegmentTest, NestedEmptyResultStaysEmpty) {
