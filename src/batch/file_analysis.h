@@ -37,9 +37,10 @@ class LineObserverScope {
   LineObserver previous_;
 };
 
-// The file drivers of the engine with every write checked and the result file replaced
-// atomically. The bytes written are those of analyzeFile / analyzeFileLines, except that
-// an over-long line is cut into pieces between characters, never inside one.
+// Analyses a CP949 text file line by line into a result file, every write checked and
+// the result file replaced atomically. A line longer than kMaxLineBytes is read in
+// pieces, each analysed as a line and cut between characters, never inside one. Returns
+// "no file" when the input cannot be opened (an earlier result is removed first).
 DriverOutcome runFileDriver(Engine& engine, const std::string& inPath, const std::string& outPath,
                             DriverKind kind);
 
@@ -75,7 +76,7 @@ int analyzeFolder(Engine& engine, const std::string& folder, std::string& log, s
                   const std::function<void(const std::string&)>& onFile = {});
 extern const char* const kFolderLogHeader;
 
-// Several dropped files: each through analyzeFileLines into path + ".tag"; `log` is
+// Several dropped files: each through the Lines driver into path + ".tag"; `log` is
 // replaced and grows by "result path\t분석 완료..\r\n" + driver text + "\r\n" per file.
 // A document is analysed into its tagged copy and logs "tagged copy\t분석 완료..\r\n";
 // when LibreOffice is needed and cannot be started, the batch ends there.

@@ -52,6 +52,9 @@ class PrivateTempFile {
   std::string path_;
 };
 
+// Longest line piece the native file drivers read at once.
+constexpr std::size_t kMaxLineBytes = 49999;
+
 // Reads up to `limit` bytes of a line, its LF included; a longer line comes in pieces,
 // each ending on a character boundary of CP949 (a lead byte is never left without its
 // trail byte), or with `utf8` of UTF-8 (a piece may then run up to three bytes past

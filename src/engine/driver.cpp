@@ -1,10 +1,8 @@
 #include "engine/driver.h"
 
 #include <chrono>
-#include <cstdio>
 #include <functional>
 
-#include "io/output_file.h"
 #include "morph/analyser.h"
 #include "output/annotation.h"
 #include "output/styles.h"
@@ -84,27 +82,6 @@ void runRequest(Engine& e, std::string_view text, bool collectSeparators,
   }
 }
 
-// Reads one line of at most kMaxLineBytes bytes, its LF included; a longer line comes
-// in pieces. Empty at the end of the input.
-void readLinePiece(std::FILE* in, std::string& line) {
-  line.clear();
-  int ch;
-  while (line.size() < kMaxLineBytes && (ch = std::getc(in)) != EOF) {
-    line.push_back(static_cast<char>(ch));
-    if (ch == '\n') break;
-  }
-  // A piece cut at the size limit must not end inside a two-byte character: the lead
-  // byte goes back to the stream and starts the next piece.
-  if (line.size() == kMaxLineBytes && line.back() != '\n') {
-    std::size_t i = 0;
-    while (i < line.size()) i += static_cast<unsigned char>(line[i]) >= 0x80 ? 2 : 1;
-    if (i > line.size()) {
-      std::ungetc(static_cast<unsigned char>(line.back()), in);
-      line.pop_back();
-    }
-  }
-}
-
 // Length of the first piece of an eojeol: all of it when it fits kMaxEojeolBytes,
 // otherwise as much as fits ending on a character boundary, never inside a two-byte
 // character nor inside an escape of a character CP949 lacks (a triple of row-0xC9
@@ -135,12 +112,6 @@ std::size_t pieceEnd(std::string_view word) {
   }
   return end > 0 ? end : std::min(word.size(), kMaxEojeolBytes);
 }
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
 
 }  // namespace
 
@@ -282,30 +253,6 @@ void analyzeToWide(Engine& engine, std::string_view text, AnalysisExtrasWide* ex
              });
 }
 
-std::string analyzeFileLines(Engine& engine, const std::string& inPath,
-                             const std::string& outPath) {
-  const auto start = std::chrono::steady_clock::now();
-  removeResultFile(outPath);
-  File in(std::fopen(inPath.c_str(), "r"));
-  if (!in) return "no file";
-  OutputFile output;
-  std::string error;
-  std::FILE* out = output.open(outPath, error) ? output.file() : nullptr;
-  std::string line, result;
-  // The end is tested before each read, so the read that meets it gives an empty line.
-  while (!std::feof(in.get())) {
-    readLinePiece(in.get(), line);
-    result.clear();
-    analyzeToText(engine, line, nullptr, result);
-    if (out && !result.empty()) {
-      std::fwrite(result.data(), 1, result.size(), out);
-      std::fputc('\n', out);
-    }
-  }
-  if (out) output.commit(error);
-  return elapsedTimeText(start);
-}
-
 DependencyPrinter dependencyPrinter(Engine& engine) {
   return [&engine](TaggedSentence& tagged, const std::string& inputLine,
                    std::vector<DependencyLine>& lines) {
@@ -315,39 +262,6 @@ DependencyPrinter dependencyPrinter(Engine& engine) {
     for (std::size_t i = 0; i < p.analyses.size() && i < p.heads.size(); ++i)
       lines.push_back({p.analyses[i], p.heads[i] + 1});
   };
-}
-
-std::string analyzeFile(Engine& engine, const std::string& inPath, const std::string& outPath) {
-  const auto start = std::chrono::steady_clock::now();
-  removeResultFile(outPath);
-  File in(std::fopen(inPath.c_str(), "r"));
-  if (!in) return "no file";
-  const Config& c = engine.context.cfg();
-  const bool wide = c.ucs2le == 1;
-  OutputFile output;
-  std::string error;
-  std::FILE* out = output.open(outPath, error) ? output.file() : nullptr;
-  if (out && wide) std::fwrite("\xFF\xFE", 1, 2, out);
-
-  const DependencyPrinter dependencies = dependencyPrinter(engine);
-
-  std::string line;
-  while (!std::feof(in.get())) {
-    readLinePiece(in.get(), line);
-    if (wide) {
-      AnalysisExtrasWide extras;
-      std::u16string result;
-      analyzeToWide(engine, line, &extras, result);
-      if (out) writeResultWide(out, line, result, &extras, &c);
-    } else {
-      AnalysisExtras extras;
-      std::string result;
-      analyzeToText(engine, line, &extras, result);
-      if (out) writeResult(out, line, result, &extras, dependencies, &c);
-    }
-  }
-  if (out) output.commit(error);
-  return elapsedTimeText(start);
 }
 
 }  // namespace pramek

@@ -1,5 +1,4 @@
-// The analysis driver: text to eojeol, sentences, tagging, post-processing and output,
-// plus the two line-by-line file drivers.
+// The analysis driver: text to eojeol, sentences, tagging, post-processing and output.
 #pragma once
 #include <chrono>
 #include <functional>
@@ -23,8 +22,6 @@ using EojeolList = std::vector<std::unique_ptr<EojeolRecord>>;
 // At most this many bytes of an eojeol are analysed at once; a longer eojeol is analysed
 // as several pieces, cut between characters.
 constexpr std::size_t kMaxEojeolBytes = 5000;
-// Longest line piece the file drivers read at once.
-constexpr std::size_t kMaxLineBytes = 49999;
 
 // Cuts `text` at spaces, tabs, CRs and LFs. With `separators`, it receives the blanks
 // before the first eojeol, between each pair and after the last (one final LF
@@ -74,11 +71,5 @@ std::string elapsedTimeText(std::chrono::steady_clock::time_point start);
 // The dependency lines of a tagged sentence from the engine's parser (none without one),
 // heads counted from 1: what the file layouts print after a line.
 DependencyPrinter dependencyPrinter(Engine& engine);
-
-// Analyse every line of a text file into a result file; "time %d" (elapsed wall-clock
-// milliseconds) or "no file" when the input cannot be opened.
-std::string analyzeFile(Engine& engine, const std::string& inPath, const std::string& outPath);
-std::string analyzeFileLines(Engine& engine, const std::string& inPath,
-                             const std::string& outPath);
 
 }  // namespace pramek

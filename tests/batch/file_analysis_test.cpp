@@ -5,11 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
 #include "batch/batch_fixture.h"
-#include "engine/driver.h"
 
 namespace pramek {
 namespace {
@@ -17,34 +17,86 @@ using testing::isTimeText;
 
 class FileAnalysisTest : public testing::EngineFixture {};
 
-TEST_F(FileAnalysisTest, DriverWritesWhatTheEngineDriverWrites) {
-  for (const char* extra : {"", "FILE_OUT_STYLE 4\n", "preserve_newLine 1\n", "ucs2le 1\n"}) {
-    start(extra);
-    putCp949("in.txt", "나는 간다\n\n너도 와\n");
-    const std::string expected = path("expected.tag");
-    analyzeFile(*engine_, path("in.txt"), expected);
-    DriverOutcome run = runFileDriver(*engine_, path("in.txt"), path("in.txt.tag"), DriverKind::Full);
-    EXPECT_TRUE(run.ok()) << run.error;
-    EXPECT_TRUE(isTimeText(run.text)) << run.text;
-    EXPECT_EQ(slurp(path("in.txt.tag")), slurp(expected)) << extra;
-
-    analyzeFileLines(*engine_, path("in.txt"), expected);
-    run = runFileDriver(*engine_, path("in.txt"), path("lines.tag"), DriverKind::Lines);
-    EXPECT_EQ(slurp(path("lines.tag")), slurp(expected)) << extra;
+// The two line-by-line drivers: the full one writes each line through the result writer
+// (a blank line after each result, dependency lines in style 4, UTF-16LE with ucs2le);
+// the plain one writes each non-empty result and LF, always in the engine's encoding.
+TEST_F(FileAnalysisTest, DriverBytesUnderEachSetting) {
+  struct Case {
+    const char* settings;
+    DriverKind kind;
+    const char* input;
+    const char* expected;  // UTF-8 (UTF-16LE after FF FE when wide)
+    bool wide = false;
+  };
+  const Case cases[] = {
+      {"", DriverKind::Full, "나는\n\n간다\n", "나/NP+는/JX\n\n가/VV+ㄴ다/EF\n\n"},
+      {"", DriverKind::Lines, "나는\n\n간다\n", "나/NP+는/JX\n가/VV+ㄴ다/EF\n"},
+      // The read that meets the end is an empty line of its own, which shows when empty
+      // results are written.
+      {"preserve_newLine 1\n", DriverKind::Full, "나는\n간다\n", "나/NP+는/JX\n가/VV+ㄴ다/EF\n\n"},
+      {"ucs2le 1\n", DriverKind::Full, "나는\n\n간다\n", "나/NP+는/JX\n\n가/VV+ㄴ다/EF\n\n", true},
+      {"ucs2le 1\n", DriverKind::Lines, "나는\n\n간다\n", "나/NP+는/JX\n가/VV+ㄴ다/EF\n"},
+      {"FILE_OUT_STYLE 4\n", DriverKind::Full, "나는 간다\n",
+       "나/NP+는/JX 가/VV+ㄴ다/EF\n 1  2\t나/NP+는/JX\n 2 \t가/VV+ㄴ다/EF\n\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.settings) + (c.kind == DriverKind::Full ? "full" : "lines");
+    start(c.settings);
+    putCp949("in.txt", c.input);
+    put("in.txt.tag", "old");
+    DriverOutcome run = runFileDriver(*engine_, path("in.txt"), path("in.txt.tag"), c.kind);
+    EXPECT_TRUE(run.ok()) << what << ": " << run.error;
+    EXPECT_TRUE(isTimeText(run.text)) << what << ": " << run.text;
+    const std::string bytes = slurp(path("in.txt.tag"));
+    if (c.wide) {
+      ASSERT_GE(bytes.size(), 2u) << what;
+      EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE") << what;
+      std::u16string text(reinterpret_cast<const char16_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+      EXPECT_EQ(utf16ToUtf8(text), c.expected) << what;
+    } else {
+      EXPECT_EQ(cp949ToUtf8(bytes), c.expected) << what;
+    }
     destroyEngine(engine_);
     shutdownEngine();
   }
 }
 
+// A line longer than the driver reads at once comes in pieces, each a line of its own,
+// and a piece never ends inside a two-byte character.
+TEST_F(FileAnalysisTest, LongLinesAreReadInPiecesBetweenCharacters) {
+  start();
+  put("long.txt", std::string(120000, 'a') + "\n");
+  ASSERT_TRUE(runFileDriver(*engine_, path("long.txt"), path("long.txt.tag"), DriverKind::Lines).ok());
+  // 49,999 + 49,999 + 20,002 bytes: three results, each cut to one 5,000-byte eojeol.
+  std::string text = slurp(path("long.txt.tag"));
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+
+  // 60,000 bytes of the syllable 가: a cut after 49,999 bytes would leave a lone lead
+  // byte and pair every later byte with the wrong partner.
+  const std::string syllable = utf8ToCp949("가");
+  std::string line;
+  for (int i = 0; i < 30000; ++i) line += syllable;
+  put("longko.txt", line + "\n");
+  ASSERT_TRUE(runFileDriver(*engine_, path("longko.txt"), path("longko.txt.tag"), DriverKind::Lines).ok());
+  text = slurp(path("longko.txt.tag"));
+  const std::size_t second = text.find('\n');
+  ASSERT_NE(second, std::string::npos);
+  ASSERT_GE(text.size(), second + 3);
+  EXPECT_EQ(text.substr(0, 2), syllable);
+  EXPECT_EQ(text.substr(second + 1, 2), syllable);
+}
+
 TEST_F(FileAnalysisTest, UnreadableInputsAndUnwritableResults) {
   start();
-  put("in.txt.tag", "old");
-  DriverOutcome run = runFileDriver(*engine_, path("absent.txt"), path("in.txt.tag"), DriverKind::Full);
-  EXPECT_EQ(run.text, "no file");
-  EXPECT_FALSE(run.ok());
-  EXPECT_FALSE(exists(path("in.txt.tag")));  // removed before the input was tried
+  for (DriverKind kind : {DriverKind::Full, DriverKind::Lines}) {
+    put("in.txt.tag", "old");
+    DriverOutcome run = runFileDriver(*engine_, path("absent.txt"), path("in.txt.tag"), kind);
+    EXPECT_EQ(run.text, "no file");
+    EXPECT_FALSE(run.ok());
+    EXPECT_FALSE(exists(path("in.txt.tag")));  // removed before the input was tried
+  }
 
-  run = runFileDriver(*engine_, fx_.dir(), path("dir.tag"), DriverKind::Lines);
+  DriverOutcome run = runFileDriver(*engine_, fx_.dir(), path("dir.tag"), DriverKind::Lines);
   EXPECT_EQ(run.text, "no file");
   EXPECT_EQ(run.error, "is a directory");
 
@@ -107,11 +159,11 @@ TEST_F(FileAnalysisTest, ChosenFileInEachEncoding) {
   ASSERT_TRUE(analyzeChosenFile(*engine_, path("bom.txt")).ok());
   EXPECT_EQ(slurp(path("bom.txt.tag")).substr(0, 3), "\xEF\xBB\xBF");
 
-  // An empty file is ANSI: its result is what the driver writes for one empty line.
+  // An empty file is ANSI: its one empty read writes nothing, so the result is empty.
   put("empty.txt", "");
   ASSERT_TRUE(analyzeChosenFile(*engine_, path("empty.txt")).ok());
-  analyzeFile(*engine_, path("empty.txt"), path("empty.expected"));
-  EXPECT_EQ(slurp(path("empty.txt.tag")), slurp(path("empty.expected")));
+  EXPECT_TRUE(exists(path("empty.txt.tag")));
+  EXPECT_EQ(slurp(path("empty.txt.tag")), "");
 
   // A missing file takes the UTF-16 way and ends without a log text.
   run = analyzeChosenFile(*engine_, path("absent.txt"));

@@ -4,20 +4,11 @@
 
 #include <algorithm>
 
-#include <fstream>
-#include <sstream>
-
 #include "engine/fixture.h"
 #include "text/codepage.h"
 
 namespace pramek {
 namespace {
-
-// "time " and decimal digits.
-bool isTimeText(const std::string& s) {
-  return s.size() > 5 && s.rfind("time ", 0) == 0 &&
-         s.find_first_not_of("0123456789", 5) == std::string::npos;
-}
 
 TEST(SplitEojeols, Table) {
   struct Case {
@@ -154,12 +145,6 @@ class DriverTest : public ::testing::Test {
     analyzeToText(*engine_, utf8ToCp949(utf8), extras, out);
     return cp949ToUtf8(out);
   }
-  std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
 
   testing::FixtureDir fx_;
   std::unique_ptr<Engine> engine_;
@@ -264,83 +249,6 @@ TEST_F(DriverTest, PostProcessingConvertsTags) {
   std::string out = analyse("학교");
   EXPECT_NE(out, "학교/NNG");
   EXPECT_EQ(out.rfind("학교/", 0), 0u) << out;
-}
-
-TEST_F(DriverTest, FileDrivers) {
-  start();
-  std::string in = fx_.path("in.txt");
-  std::string out = fx_.path("in.txt.tag");
-  std::ofstream(in, std::ios::binary) << utf8ToCp949("나는\n\n간다\n");
-
-  EXPECT_EQ(analyzeFileLines(*engine_, fx_.path("absent.txt"), out), "no file");
-  std::ofstream(out) << "old";
-  std::string result = analyzeFileLines(*engine_, in, out);
-  EXPECT_TRUE(isTimeText(result)) << result;
-  EXPECT_EQ(cp949ToUtf8(slurp(out)), "나/NP+는/JX\n가/VV+ㄴ다/EF\n");
-
-  result = analyzeFile(*engine_, in, out);
-  EXPECT_TRUE(isTimeText(result)) << result;
-  EXPECT_EQ(cp949ToUtf8(slurp(out)), "나/NP+는/JX\n\n가/VV+ㄴ다/EF\n\n");
-
-  // The read that meets the end is an empty line of its own, which shows when empty
-  // results are written.
-  std::string twoLines = fx_.path("two.txt");
-  std::ofstream(twoLines, std::ios::binary) << utf8ToCp949("나는\n간다\n");
-  config().preserve_newLine = 1;
-  analyzeFile(*engine_, twoLines, out);
-  EXPECT_EQ(cp949ToUtf8(slurp(out)), "나/NP+는/JX\n가/VV+ㄴ다/EF\n\n");
-
-  config().ucs2le = 1;
-  config().preserve_newLine = 0;
-  analyzeFile(*engine_, in, out);
-  std::string bytes = slurp(out);
-  ASSERT_GE(bytes.size(), 2u);
-  EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
-  std::u16string wide(reinterpret_cast<const char16_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
-  EXPECT_EQ(utf16ToUtf8(wide), "나/NP+는/JX\n\n가/VV+ㄴ다/EF\n\n");
-
-  EXPECT_EQ(analyzeFile(*engine_, fx_.path("absent.txt"), out), "no file");
-  EXPECT_FALSE(std::ifstream(out).good());  // deleted before the input was tried
-}
-
-TEST_F(DriverTest, DependencyStyleWritesHeads) {
-  start("FILE_OUT_STYLE 4\n");
-  std::string in = fx_.path("dep.txt");
-  std::string out = fx_.path("dep.txt.tag");
-  std::ofstream(in, std::ios::binary) << utf8ToCp949("나는 간다\n");
-  analyzeFile(*engine_, in, out);
-  EXPECT_EQ(cp949ToUtf8(slurp(out)),
-            "나/NP+는/JX 가/VV+ㄴ다/EF\n 1  2\t나/NP+는/JX\n 2 \t가/VV+ㄴ다/EF\n\n");
-}
-
-TEST_F(DriverTest, FileDriversReadLongLinesInPieces) {
-  start();
-  std::string in = fx_.path("long.txt");
-  std::string out = fx_.path("long.txt.tag");
-  std::ofstream(in, std::ios::binary) << std::string(120000, 'a') << "\n";
-  EXPECT_NE(analyzeFileLines(*engine_, in, out), "no file");
-  // 49,999 + 49,999 + 20,002 bytes: three results, each cut to one 5,000-byte eojeol.
-  std::string text = slurp(out);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
-}
-
-TEST_F(DriverTest, LongLinePiecesEndBetweenCharacters) {
-  start();
-  std::string in = fx_.path("longko.txt");
-  std::string out = fx_.path("longko.txt.tag");
-  // 60,000 bytes of the two-byte syllable 가: a cut after 49,999 bytes would leave a
-  // lone lead byte and pair every later byte with the wrong partner.
-  std::string syllable = utf8ToCp949("가");
-  std::string line;
-  for (int i = 0; i < 30000; ++i) line += syllable;
-  std::ofstream(in, std::ios::binary) << line << "\n";
-  EXPECT_NE(analyzeFileLines(*engine_, in, out), "no file");
-  std::string text = slurp(out);
-  std::size_t second = text.find('\n');
-  ASSERT_NE(second, std::string::npos);
-  ASSERT_GE(text.size(), second + 3);
-  EXPECT_EQ(text.substr(0, 2), syllable);
-  EXPECT_EQ(text.substr(second + 1, 2), syllable);
 }
 
 // The sentence-context sense model after tagging: on by default when its pair is there,
