@@ -26,6 +26,18 @@ bool syllablesOnly(const std::u16string& u) {
   return true;
 }
 
+// Verb or adjective + 아/어/여 + auxiliary, the chain KAIST writes for many verbs.
+bool isChain(const std::vector<CorpusMorpheme>& ms, std::size_t i) {
+  if (i + 2 >= ms.size()) return false;
+  const auto& e = ms[i + 1];
+  return (ms[i].tag == "VV" || ms[i].tag == "VA") && e.tag == "EC" &&
+         (e.lemma == "아" || e.lemma == "어" || e.lemma == "여") && ms[i + 2].tag == "VX" &&
+         syllablesOnly(utf8ToUtf16(ms[i + 2].lemma));
+}
+
+char16_t initialOf(char16_t syllable) { return static_cast<char16_t>((syllable - 0xAC00) / 588); }
+constexpr char16_t kSilentInitial = 11;  // ㅇ: 어, 아, 와, 워 spelled apart from the verb
+
 const std::string& mostFrequent(const std::map<std::string, int64_t>& counts) {
   auto best = counts.begin();
   for (auto it = counts.begin(); it != counts.end(); ++it)
@@ -36,6 +48,13 @@ const std::string& mostFrequent(const std::map<std::string, int64_t>& counts) {
 }  // namespace
 
 void SegmentationEvidence::addSejong(const std::vector<CorpusMorpheme>& ms) {
+  for (std::size_t i = 0; i < ms.size(); ++i) {
+    const auto& m = ms[i];
+    if ((m.tag == "VV" || m.tag == "VA") && syllablesOnly(utf8ToUtf16(m.lemma))) {
+      verbs_[m.lemma][m.tag] += 1;
+      if (isChain(ms, i)) chains_[m.lemma + "+" + ms[i + 2].lemma] += 1;
+    }
+  }
   std::size_t a = 0;
   while (a < ms.size()) {
     if (!isNominal(ms[a].tag) || !syllablesOnly(utf8ToUtf16(ms[a].lemma))) {
@@ -174,9 +193,56 @@ std::vector<CorpusMorpheme> SegmentationEvidence::split(const CorpusMorpheme& no
   return a.empty() ? byCompound(u) : a;
 }
 
-int applySegmentation(std::vector<CorpusMorpheme>& ms, const SegmentationEvidence& ev) {
+std::vector<CorpusMorpheme> SegmentationEvidence::wholeVerb(
+    const std::vector<CorpusMorpheme>& ms, std::size_t i, const std::string& form) const {
+  if (!isChain(ms, i) || form.empty()) return {};
+  const std::u16string stem = utf8ToUtf16(ms[i].lemma), f = utf8ToUtf16(form);
+  if (!syllablesOnly(stem)) return {};
+  const std::string& aux = ms[i + 2].lemma;
+  // The verb and its 아/어 as spelled in the eojeol (이루+어 이루어, 가지+어 가져, 잇+어 이어,
+  // 오르+아 올라): each syllable of the verb keeps its initial consonant, and 아/어 is
+  // merged or one more syllable starting with ㅇ. Only a spelling the sources write
+  // whole with the same auxiliary counts.
+  const std::string* best = nullptr;
+  int64_t bestCount = 0;
+  for (std::size_t s = 0; s < f.size(); ++s) {
+    for (std::size_t len : {stem.size(), stem.size() + 1}) {
+      if (s + len > f.size()) continue;
+      const std::u16string spelled = f.substr(s, len);
+      if (!syllablesOnly(spelled)) continue;
+      bool same = true;
+      for (std::size_t k = 0; k + 1 < stem.size() && same; ++k)
+        same = initialOf(spelled[k]) == initialOf(stem[k]);
+      const std::size_t last = stem.size() - 1;
+      if (!same || initialOf(spelled[last]) != initialOf(stem[last])) continue;
+      if (len > stem.size() && initialOf(spelled[len - 1]) != kSilentInitial) continue;
+      auto it = verbs_.find(utf16ToUtf8(spelled) + aux);
+      if (it == verbs_.end()) continue;
+      int64_t n = 0;
+      for (const auto& [t, c] : it->second) n += c;
+      if (n > bestCount) {
+        bestCount = n;
+        best = &it->first;
+      }
+    }
+  }
+  if (!best) return {};
+  auto apart = chains_.find(ms[i].lemma + "+" + aux);
+  if (apart != chains_.end() && apart->second > bestCount) return {};
+  return {{*best, mostFrequent(verbs_.at(*best))}};
+}
+
+int applySegmentation(std::vector<CorpusMorpheme>& ms, const SegmentationEvidence& ev,
+                      const std::string& form) {
   int cut = 0;
   for (std::size_t i = 0; i < ms.size(); ++i) {
+    if (auto whole = ev.wholeVerb(ms, i, form); !whole.empty()) {
+      ms.erase(ms.begin() + static_cast<std::ptrdiff_t>(i),
+               ms.begin() + static_cast<std::ptrdiff_t>(i + 3));
+      ms.insert(ms.begin() + static_cast<std::ptrdiff_t>(i), whole[0]);
+      ++cut;
+      continue;
+    }
     auto parts = ev.split(ms[i]);
     if (parts.empty()) continue;
     ms.erase(ms.begin() + static_cast<std::ptrdiff_t>(i));

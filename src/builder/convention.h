@@ -27,6 +27,11 @@ class SegmentationEvidence {
   // The split of a KAIST noun (UTF-8, one morpheme) the evidence gives, or empty when
   // it stays whole.
   std::vector<CorpusMorpheme> split(const CorpusMorpheme& noun) const;
+  // The one verb the sources write for the chain verb + 아/어 + auxiliary that starts at
+  // ms[i] (이루/VV+어/EC+지/VX -> 이루어지/VV), or empty when they write it apart at least
+  // as often. `form` is the eojeol the chain is spelled in (이루어졌다, 가져왔다).
+  std::vector<CorpusMorpheme> wholeVerb(const std::vector<CorpusMorpheme>& ms, std::size_t i,
+                                        const std::string& form) const;
 
   bool empty() const { return writes_.empty(); }
 
@@ -45,6 +50,10 @@ class SegmentationEvidence {
   // Nouns the sources write whole, with their most frequent tag.
   std::unordered_map<std::string, std::map<std::string, int64_t>> nouns_;
   std::unordered_set<std::string> lexicalised_;
+  // Verbs and adjectives the sources write whole -> tag -> count; chains they write apart,
+  // keyed "verb+auxiliary" -> count.
+  std::unordered_map<std::string, std::map<std::string, int64_t>> verbs_;
+  std::unordered_map<std::string, int64_t> chains_;
   // Affix -> (uses written apart after/before a noun, whole nouns that end/start with it).
   std::unordered_map<std::string, std::pair<int64_t, int64_t>> suffix_, prefix_;
 };
@@ -54,7 +63,9 @@ class SegmentationEvidence {
 // Loaded once per folder; null when the folder has no GSD train.
 const SegmentationEvidence* evidenceForKaistFile(const std::string& path);
 
-// Rewrites the nouns of one converted KAIST token in place; returns how many were cut.
-int applySegmentation(std::vector<CorpusMorpheme>& ms, const SegmentationEvidence& ev);
+// Rewrites the nouns of one converted KAIST token in place, and with its surface `form`
+// its verb chains; returns how many were rewritten.
+int applySegmentation(std::vector<CorpusMorpheme>& ms, const SegmentationEvidence& ev,
+                      const std::string& form = "");
 
 }  // namespace pramek::builder

@@ -397,7 +397,7 @@ std::vector<CorpusSentence> readConllu(std::istream& in, CorpusFormat format, Re
         b.bad = true;
         continue;
       }
-      if (segmentation) applySegmentation(ms, *segmentation);
+      if (segmentation) applySegmentation(ms, *segmentation, form);
       bool allSymbols = true;
       bool opening = false;
       for (const auto& m : raw) {

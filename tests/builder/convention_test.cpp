@@ -76,6 +76,37 @@ TEST(Segmentation, RewritesATokenInPlace) {
   EXPECT_EQ(joinAnalysis(ms), "전날/NNG+에/JKB");
 }
 
+// Verb chains: the sources write some whole (이루어지, 가져오, 올라가), the productive
+// auxiliaries apart (알리+어+지).
+TEST(Segmentation, VerbChainsAsTheSourcesWriteThem) {
+  SegmentationEvidence ev;
+  for (const char* a : {"이루어지/VV+었/EP+다/EF", "이루어지/VV+ㄴ/ETM", "가져오/VV+았/EP+다/EF",
+                        "올라가/VV+ㄴ/ETM", "알리/VV+어/EC+지/VX+ㄴ/ETM",
+                        "알리/VV+어/EC+지/VX+었/EP+다/EF", "알려지/VV+ㄴ/ETM",
+                        "들어가/VV+아/EC"})
+    ev.addSejong(parsed(a));
+  ev.finish();
+  struct Case {
+    const char* form;
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"이루어졌다", "이루/VV+어/EC+지/VX+었/EP+다/EF", "이루어지/VV+었/EP+다/EF"},
+      {"가져왔다", "가지/VV+어/EC+오/VX+았/EP+다/EF", "가져오/VV+았/EP+다/EF"},    // merged
+      {"올라간", "오르/VV+아/EC+가/VX+ㄴ/ETM", "올라가/VV+ㄴ/ETM"},                 // 르 stem
+      {"알려진", "알리/VV+어/EC+지/VX+ㄴ/ETM", "알리/VV+어/EC+지/VX+ㄴ/ETM"},       // apart more often
+      {"들어가", "들/VV+어/EC+가/VX", "들어가/VV"},
+      {"이루어", "이루/VV+어/EC", "이루/VV+어/EC"},                                 // no auxiliary
+      {"만들어지고", "만들/VV+어/EC+지/VX+고/EC", "만들/VV+어/EC+지/VX+고/EC"},     // unseen whole
+      {"", "이루/VV+어/EC+지/VX", "이루/VV+어/EC+지/VX"},                           // no surface
+  };
+  for (const auto& c : cases) {
+    auto ms = parsed(c.in);
+    applySegmentation(ms, ev, c.form);
+    EXPECT_EQ(joinAnalysis(ms), c.out) << c.form;
+  }
+}
+
 // The KAIST reader finds the evidence in the data folder its file sits in, so that
 // training and the KAIST gold read alike; without GSD train beside it nothing changes.
 TEST(Segmentation, KaistReaderUsesTheDataFolder) {
