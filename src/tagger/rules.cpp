@@ -1,6 +1,6 @@
 // Hand-written corrections of the chosen analyses where the statistics confuse Sejong
 // tags: quotative particles, stray auxiliaries, 와/과/나/이나, 가 before 되다/아니다,
-// connective versus final endings, and the numeral 조.
+// connective versus final endings, the numeral 조 and 故 written 고.
 #include <memory>
 #include <set>
 #include <string>
@@ -34,6 +34,8 @@ constexpr std::string_view kAni = "\xBE\xC6\xB4\xCF/VCN";             // 아니/
 constexpr std::string_view kGwallyeon = "\xB0\xFC\xB7\xC3/NNG";       // 관련/NNG
 constexpr std::string_view kJo05 = "\xC1\xB6__05/NR";                 // 조__05/NR
 constexpr const char* kJo13 = "\xC1\xB6__13/NNB";                     // 조__13/NNB
+constexpr std::string_view kGo = "\xB0\xED";                          // 고
+constexpr const char* kGoDeceased = "\xB0\xED__03/MM";                // 고__03/MM (故)
 
 MorphemeList& morphemes(Candidate& c) {
   if (!c.morphemes) c.morphemes = std::make_unique<MorphemeList>();
@@ -284,6 +286,24 @@ void numeralAfterPrefix(TaggedSentence& s, UncutTails& tails) {
   }
 }
 
+// 9. 고 standing alone before a proper noun (고 김대중 전 대통령) is the determiner 故.
+//    The quotative particle stands alone only after a closing quotation mark ("…" 고).
+void deceasedBeforeName(TaggedSentence& s, UncutTails& tails) {
+  for (std::size_t e = 0; e + 1 < s.size(); ++e) {
+    MorphemeList& list = morphemes(s[e]);
+    if (list.size() != 1 || list.front().tag == "MM") continue;
+    const std::string_view lemma = list.front().lemma;
+    if (lemma != kGo && lemma.rfind(std::string(kGo) + "__", 0) != 0) continue;
+    const Morpheme* next = firstOf(s[e + 1]);
+    if (!next || next->tag != "NNP") continue;
+    const Morpheme* prev = e > 0 ? lastOf(s[e - 1]) : nullptr;
+    if (prev && starts(prev->tag, 'S')) continue;
+    list.front().text = kGoDeceased;
+    parseMorpheme(list.front());
+    tails.rebuild(s[e]);
+  }
+}
+
 }  // namespace
 
 void applyTaggingRules(TaggedSentence& tagged, const DictionarySet* set, bool sentenceFinalEF) {
@@ -301,6 +321,7 @@ void applyTaggingRules(TaggedSentence& tagged, const DictionarySet* set, bool se
   connectiveOrFinal(tagged, tails, sentenceFinalEF);
   beforeGwallyeon(tagged, tails);
   numeralAfterPrefix(tagged, tails);
+  deceasedBeforeName(tagged, tails);
   for (Candidate& c : tagged) releaseMorphemes(c);
 }
 

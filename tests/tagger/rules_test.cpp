@@ -89,6 +89,15 @@ TEST_F(TaggingRules, EachRuleOnItsCases) {
       {"8", {"수/XPN+조__05/NR+조__05/NR"}, {"수/XPN+조__05/NR+조__13/NNB"}},
       {"8", {"조__05/NR"}, {"조__05/NR"}},
       {"8", {"삼/NR+조__05/NR"}, {"삼/NR+조__05/NR"}},
+      // 9. 고 alone before a proper noun is 故, not after a quotation mark or inside a word
+      {"9", {"고/JKQ", "김대중/NNP", "전/NNG"}, {"고__03/MM", "김대중/NNP", "전/NNG"}},
+      {"9", {"그/NP+는/JX", "고/EC", "정주영/NNP+의/JKG"}, {"그/NP+는/JX", "고__03/MM", "정주영/NNP+의/JKG"}},
+      {"9", {"“/SS+가/VV+자/EF+”/SS", "고/JKQ", "김씨/NNP+에게/JKB"},
+       {"“/SS+가/VV+자/EF+”/SS", "고/JKQ", "김씨/NNP+에게/JKB"}},
+      {"9", {"고__01/NNG", "서남규/NNP"}, {"고__03/MM", "서남규/NNP"}},
+      {"9", {"고/JKQ", "말/NNG"}, {"고/JKQ", "말/NNG"}},
+      {"9", {"하/VV+다/EC+고/JKQ", "김대중/NNP"}, {"하/VV+다/EC+고/JKQ", "김대중/NNP"}},
+      {"9", {"김대중/NNP", "고/JKQ"}, {"김대중/NNP", "고/JKQ"}},
       // An analysis that cannot be cut is seen only as far as it can be cut.
       {"-", {"a/N+책/NNG+이라고/JKQ"}, {"a/N+책/NNG+이라고/JKQ"}},
   };
