@@ -7,12 +7,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <thread>
 
+#include "api/engine_impl.h"
 #include "api/options_impl.h"
 #include "batch/document_analysis.h"
 #include "batch/file_analysis.h"
@@ -70,7 +72,7 @@ struct Formatter {
     if (format == "json" || format == "conllu") return structured(engine, raw, lineNumber);
     std::string line = input == TextEncoding::Utf8 ? utf8ToCp949(raw) : raw;
     escapeNulBytes(line);
-    if (fileDriverWritesWide(DriverKind::Full)) {
+    if (fileDriverWritesWide(engine, DriverKind::Full)) {
       // UTF-16LE from the file driver (ucs2le 1).
       std::string wide = native(engine, line);
       if (output == TextEncoding::Utf16le) return wide;
@@ -175,13 +177,14 @@ int fail(const std::string& what) {
 }
 
 // Lines read once by the calling thread, cut into batches and analysed by `jobs`
-// workers, each with an engine of its own (the first is the caller's); a writer thread
+// workers, each with an engine of its own (the first is the caller's, the others share
+// its options and dictionaries); a writer thread
 // writes the results in input order. The batches live in a ring of fixed size, so the
 // reader waits when the writer is that far behind and memory stays bounded. The lock
 // guards only the ring's states; lines are analysed and results written outside it.
 class OrderedPipeline {
  public:
-  OrderedPipeline(Engine& engine, const Formatter& formatter, int jobs, std::FILE* out,
+  OrderedPipeline(api::Engine& engine, const Formatter& formatter, int jobs, std::FILE* out,
                   ProgressBar& progress)
       : formatter_(formatter), out_(out), progress_(progress),
         engine_(engine),
@@ -191,17 +194,17 @@ class OrderedPipeline {
   bool run(std::FILE* in, std::size_t pieceBytes, std::size_t& lines, std::string& error) {
     std::vector<std::thread> threads;
     threads.emplace_back([this] { work(engine_); });
-    // Further workers build their engines over the options and dictionaries of the
-    // caller's in their own threads, while the first one already works.
-    const Config* c = configOrNull();
-    const DictionarySet* set = dictionarySetOrNull();
+    // Further workers build their engines in their own threads, while the first one
+    // already works.
     for (int j = 1; j < jobs_; ++j) {
-      threads.emplace_back([this, c, set] {
-        std::string errors;
-        auto e = c && set ? createEngine(*c, *set, errors) : createEngine(errors);
-        if (!e) return;  // one worker fewer, the same result
-        work(*e);
-        destroyEngine(e);
+      threads.emplace_back([this] {
+        std::optional<api::Engine> own;
+        try {
+          own.emplace(engine_.impl().resources, engine_.options());
+        } catch (const api::Error&) {
+          return;  // one worker fewer, the same result
+        }
+        work(*own);
       });
     }
     std::thread writer([this] { write(); });
@@ -278,7 +281,11 @@ class OrderedPipeline {
     written_.notify_all();
   }
 
-  void work(Engine& engine) {
+  void work(api::Engine& library) {
+    // The stages of this thread read the worker's own options and dictionaries.
+    api::Engine::Impl& im = library.impl();
+    api::StageScope scope(im.config, im.set());
+    Engine& engine = *im.engine;
     for (;;) {
       Batch* b;
       {
@@ -329,7 +336,7 @@ class OrderedPipeline {
   const Formatter& formatter_;
   std::FILE* out_;
   ProgressBar& progress_;
-  Engine& engine_;
+  api::Engine& engine_;
   const int jobs_;
   std::vector<Batch> ring_;
   std::mutex lock_;
@@ -342,9 +349,10 @@ class OrderedPipeline {
 
 // Lines of `in` (line by line with the caller's engine for an interactive stream, else
 // through the ordered pipeline) into `out`.
-bool analyseStream(Engine& engine, std::FILE* in, std::FILE* out, const Formatter& formatter,
+bool analyseStream(api::Engine& library, std::FILE* in, std::FILE* out, const Formatter& formatter,
                    int jobs, bool lineByLine, bool finalEmptyRead, ProgressBar& progress,
                    std::string& error, std::size_t pieceBytes = kCliLineBytes) {
+  Engine& engine = *library.impl().engine;
   std::size_t lineNumber = 0;
   if (lineByLine) {
     std::string line;
@@ -363,7 +371,7 @@ bool analyseStream(Engine& engine, std::FILE* in, std::FILE* out, const Formatte
       return false;
     }
   } else {
-    OrderedPipeline pipeline(engine, formatter, jobs, out, progress);
+    OrderedPipeline pipeline(library, formatter, jobs, out, progress);
     if (!pipeline.run(in, pieceBytes, lineNumber, error)) return false;
   }
   // The file driver also analyses the empty read that meets the end of the input.
@@ -425,7 +433,8 @@ int analyseDocument(Engine& engine, const AnalyzeOptions& opt, const std::string
   return 0;
 }
 
-int analyseOneFile(Engine& engine, const AnalyzeOptions& opt, const std::string& path, int jobs) {
+int analyseOneFile(api::Engine& library, const AnalyzeOptions& opt, const std::string& path, int jobs) {
+  Engine& engine = *library.impl().engine;
   if (isDocumentPath(path) && !isStreamPath(path)) return analyseDocument(engine, opt, path);
   std::string error;
   const bool toStdout = opt.output == "-";
@@ -458,7 +467,7 @@ int analyseOneFile(Engine& engine, const AnalyzeOptions& opt, const std::string&
     // As the library's file analysis writes it: UTF-8 stays UTF-8; CP949 and UTF-16 give
     // CP949, or UTF-16LE with ucs2le 1.
     formatter.output = in.found == TextEncoding::Utf8 ? TextEncoding::Utf8
-                       : fileDriverWritesWide(DriverKind::Full) ? TextEncoding::Utf16le
+                       : fileDriverWritesWide(engine, DriverKind::Full) ? TextEncoding::Utf16le
                                                                 : TextEncoding::Cp949;
   } else if (isUtf16(in.found)) {
     formatter.output = TextEncoding::Utf16le;
@@ -476,7 +485,7 @@ int analyseOneFile(Engine& engine, const AnalyzeOptions& opt, const std::string&
   if (!toStdout && in.byteOrderMark && in.found == TextEncoding::Utf8 && formatter.output == TextEncoding::Utf8)
     writeAll(out, "\xEF\xBB\xBF");
   ProgressBar progress(opt.progress, isUtf16(in.found) ? size / 2 : size, path);
-  bool ok = analyseStream(engine, in.file, out, formatter, jobs, false, true, progress, error,
+  bool ok = analyseStream(library, in.file, out, formatter, jobs, false, true, progress, error,
                           native ? kMaxLineBytes : kCliLineBytes);
   progress.finish();
   if (!ok) return fail((error.rfind("read error", 0) == 0 ? path : outPath.empty() ? "standard output" : outPath) +
@@ -506,8 +515,11 @@ int runAnalyze(const EngineOptions& engineOptions, const AnalyzeOptions& opt) {
 
   EngineOptions eo = engineOptions;
   if (opt.dependency && opt.format == "native") eo.style = 4;
-  auto engine = startFromOptions(eo, "pramek");
-  if (!engine) return 1;
+  auto library = openEngine(eo, "pramek");
+  if (!library) return 1;
+  // This thread's stages read the engine's options and dictionaries.
+  api::StageScope scope(library->impl().config, library->impl().set());
+  Engine* engine = library->impl().engine.get();
   // The command may use every core; the library's evaluation pool keeps its eight.
   const unsigned cores = std::thread::hardware_concurrency();
   const int jobs = opt.jobs > 0 ? opt.jobs : static_cast<int>(cores == 0 ? 1u : cores);
@@ -527,7 +539,7 @@ int runAnalyze(const EngineOptions& engineOptions, const AnalyzeOptions& opt) {
       // Standard input goes line by line, so that a pipeline sees each result at once,
       // unless more than one worker is asked for.
       const bool lineByLine = !(opt.jobsGiven && jobs > 1);
-      if (!analyseStream(*engine, in.file, stdout, formatter, jobs, lineByLine, false, progress, error))
+      if (!analyseStream(*library, in.file, stdout, formatter, jobs, lineByLine, false, progress, error))
         status = fail("standard input: " + error);
     }
     if (status == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout)))
@@ -546,7 +558,7 @@ int runAnalyze(const EngineOptions& engineOptions, const AnalyzeOptions& opt) {
     if (failed != 0) status = 1;
     if (failed == 0 && seen == 0) status = fail(opt.paths[0] + ": no .txt file found in this folder");
   } else if (opt.paths.size() == 1) {
-    status = analyseOneFile(*engine, opt, opt.paths[0], jobs);
+    status = analyseOneFile(*library, opt, opt.paths[0], jobs);
   } else {
     std::string log, errors;
     int failed = analyzeDroppedFiles(*engine, opt.paths, log, errors);
@@ -555,8 +567,6 @@ int runAnalyze(const EngineOptions& engineOptions, const AnalyzeOptions& opt) {
     if (failed != 0) status = 1;
   }
   std::fflush(stdout);
-  destroyEngine(engine);
-  shutdownEngine();
   return status;
 }
 

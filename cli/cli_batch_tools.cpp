@@ -9,13 +9,13 @@
 
 #include <functional>
 
+#include "api/engine_impl.h"
 #include "batch/file_io.h"
 #include "cli_batch.h"
-#include "engine/engine.h"
-#include "text/codepage.h"
+#include "cli_common.h"
 #include "eval/evaluation.h"
+#include "text/codepage.h"
 #include "tools/keywords.h"
-#include "tools/new_words.h"
 
 namespace pramek::cli {
 
@@ -142,7 +142,7 @@ std::string inUserFolder(std::string message, const std::string& file) {
 int runEvaluate(const EngineOptions& engineOptions, const std::string& testFile, int jobs) {
   std::string why;
   if (!checkInput(testFile, why)) return fail(testFile + ": " + why);
-  auto engine = startFromOptions(engineOptions, "pramek");
+  auto engine = openEngine(engineOptions, "pramek");
   if (!engine) return 1;
   std::string error, report;
   // A UTF-8 or UTF-16 test set (and its answers) is scored from CP949 copies.
@@ -152,45 +152,49 @@ int runEvaluate(const EngineOptions& engineOptions, const std::string& testFile,
   std::string readError;
   if (!runOnCp949(testFile, {nameOf(names.answer)}, {nameOf(names.result), nameOf(testFile) + ".tag"},
                   [&](const std::string& path) {
-                    return evaluateChosenFile(path, &error, jobs > 0 ? jobs : defaultJobs(), stderr);
+                    // The workers say when they start, beside the errors.
+                    api::Engine::EvaluationReport r =
+                        api::evaluateWith(*engine, path, jobs > 0 ? jobs : defaultJobs(), stderr);
+                    error = std::move(r.error);
+                    return r.report;
                   },
-                  report, readError)) {
-    destroyEngine(engine);
-    shutdownEngine();
+                  report, readError))
     return fail(testFile + ": " + readError);
-  }
   error = inUserFolder(error, testFile);
   std::cout << withoutCr(report);
   std::cout.flush();
-  destroyEngine(engine);
-  shutdownEngine();
   if (!error.empty()) return fail(error);
   return report.rfind("열기 실패", 0) == 0 ? 1 : 0;
 }
 
 namespace {
 
-// Runs one corpus tool on `file` with a fresh engine; the tool leaves `outputs` beside
-// the input (converted back to UTF-8 when the input was UTF-8).
+// Runs one corpus tool on `file` with an engine of its own; the tool leaves `outputs`
+// beside the input (converted back to UTF-8 when the input was UTF-8).
 int runTool(const EngineOptions& engineOptions, const std::string& file,
             const std::vector<std::string>& outputs,
-            const std::function<std::string(Engine&, const std::string&, std::string*)>& tool,
+            const std::function<std::string(api::Engine&, const std::string&)>& tool,
             const char* doneMessage) {
   std::string why;
   if (!checkInput(file, why)) return fail(file + ": " + why);
-  auto engine = startFromOptions(engineOptions, "pramek");
+  auto engine = openEngine(engineOptions, "pramek");
   if (!engine) return 1;
   std::string error, text;
   if (!runOnCp949(file, {}, outputs,
-                  [&](const std::string& path) { return tool(*engine, path, &error); }, text,
-                  error) &&
+                  [&](const std::string& path) {
+                    try {
+                      return tool(*engine, path);
+                    } catch (const api::Error& e) {
+                      error = e.what();
+                      return std::string();
+                    }
+                  },
+                  text, error) &&
       error.empty())
     error = file + ": cannot be read";
-  destroyEngine(engine);
-  shutdownEngine();
   if (!error.empty()) return fail(inUserFolder(error, file));
   std::cout << doneMessage << "\n";
-  return text == "no file" ? 1 : 0;
+  return 0;
 }
 
 }  // namespace
@@ -198,8 +202,8 @@ int runTool(const EngineOptions& engineOptions, const std::string& file,
 int runNewWords(const EngineOptions& engineOptions, const std::string& file) {
   std::string base = std::filesystem::path(file).filename().string();
   return runTool(engineOptions, file, {base + ".tag", "new_word.txt"},
-                 [](Engine& engine, const std::string& path, std::string* error) {
-                   return extractNewWords(engine, path, error);
+                 [](api::Engine& engine, const std::string& path) {
+                   return engine.extractNewWords(path);
                  },
                  "신조어(미등록 명사) 추출 완료. new_word.txt를 확인하세요.");
 }
@@ -221,11 +225,10 @@ int runKeywords(const EngineOptions& engineOptions, const std::string& file,
   } else if (!stopWords.empty() && !checkInput(stopWords, why)) {
     return fail(stopWords + ": " + why);
   }
-  KeywordCollections keywords;
   return runTool(engineOptions, file,
                  {base + ".tag", "keyword_v.txt", "keyword_n.txt", "keyword2.txt"},
-                 [&](Engine& engine, const std::string& path, std::string* error) {
-                   return extractKeywords(engine, keywords, path, error, stopPath);
+                 [&](api::Engine& engine, const std::string& path) {
+                   return engine.extractKeywords(path, stopPath);
                  },
                  "keyword2.txt를 확인하세요.");
 }

@@ -66,54 +66,6 @@ bool applyOverrides(const EngineOptions& options, Config& c, const char* program
 
 }  // namespace
 
-std::unique_ptr<Engine> startFromOptions(const EngineOptions& options, const char* program) {
-  std::string error;
-  std::string path = findConfig(options.configPath, error);
-  if (path.empty()) {
-    std::cerr << program << ": " << error << "\n";
-    return nullptr;
-  }
-  if (loadConfig(path) != 0) {
-    std::cerr << program << ": failed load Vekcfg.txt (" << path << ")\n";
-    return nullptr;
-  }
-  // The file keeps its reading rules; a value outside its key's range is only reported.
-  for (const std::string& warning : api::rangeWarnings(config()))
-    std::cerr << program << ": " << warning << "\n";
-  if (!applyOverrides(options, config(), program)) return nullptr;
-
-  // Standard output carries the results; loading messages go beside the errors.
-  setDictMessageStream(stderr);
-  std::string errors;
-  int rc = startEngine(nullptr, errors);
-  if (rc == 1) {
-    std::cerr << program << ": " << errors;
-    return nullptr;
-  }
-  // A pair file that cannot be used gets one line saying what the analysis loses; the
-  // command stops unless the settings in force do not use that pair.
-  const std::vector<PairProblem>& problems = dictionarySet().problems;
-  const std::string rest = withoutPairProblemLines(errors, problems);
-  if (!rest.empty()) std::cerr << rest;
-  bool stop = false;
-  for (const PairProblem& p : problems) {
-    std::cerr << program << ": " << describePairProblem(p)
-              << (p.needed ? "" : "; not used with these settings") << "\n";
-    stop = stop || p.needed;
-  }
-  if (stop) return nullptr;
-  std::string engineErrors;
-  auto engine = createEngine(engineErrors);
-  if (!engine) {
-    std::cerr << engineErrors;
-    if (!engineErrors.empty() && engineErrors.back() != '\n') std::cerr << "\n";
-    std::cerr << program << ": the engine could not be created (dictionary directory "
-              << config().VEK_DIR << ")\n";
-    return nullptr;
-  }
-  return engine;
-}
-
 std::unique_ptr<api::Engine> openEngine(const EngineOptions& options, const char* program) {
   std::string error;
   std::string path = findConfig(options.configPath, error);

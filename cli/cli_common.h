@@ -22,12 +22,9 @@ struct EngineOptions {
 // --config, else $PRAMEK_CONFIG, else the default beside the executable or installed.
 std::string findConfig(const std::string& requested, std::string& error);
 
-// Reads the configuration, applies the overrides and starts the engine. Prints the
-// start-up error texts to standard error. Returns null (after printing why) on failure.
-std::unique_ptr<Engine> startFromOptions(const EngineOptions& options, const char* program);
-
-// The same through the library: the configuration, overrides and loading messages as
-// startFromOptions gives them, and an engine of its own over the shared dictionaries.
+// Reads the configuration, applies the overrides and makes an engine of its own over
+// the shared dictionaries. Range warnings and loading messages go to standard error;
+// returns null (after printing why) on failure.
 std::unique_ptr<api::Engine> openEngine(const EngineOptions& options, const char* program);
 
 // The options with the overrides that make the result one plain tagged line: one

@@ -496,7 +496,7 @@ Engine::LinesResult Engine::formatLines(std::string_view utf8Lines, std::string_
     std::fclose(m);
     std::string out(buf, len);
     std::free(buf);
-    if (!fileDriverWritesWide(DriverKind::Full)) return cp949ToUtf8(out);
+    if (!fileDriverWritesWide(*im.engine, DriverKind::Full)) return cp949ToUtf8(out);
     std::u16string units;
     for (std::size_t i = 0; i + 1 < out.size(); i += 2)
       units.push_back(static_cast<char16_t>(static_cast<unsigned char>(out[i]) |

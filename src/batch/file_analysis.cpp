@@ -72,7 +72,9 @@ LineObserverScope::LineObserverScope(LineObserver observer) : previous_(std::mov
 }
 LineObserverScope::~LineObserverScope() { t_lineObserver = std::move(previous_); }
 
-bool fileDriverWritesWide(DriverKind kind) { return kind == DriverKind::Full && config().ucs2le == 1; }
+bool fileDriverWritesWide(const Engine& engine, DriverKind kind) {
+  return kind == DriverKind::Full && engine.context.cfg().ucs2le == 1;
+}
 
 void writeFileDriverLine(Engine& engine, std::FILE* o, std::string line, DriverKind kind) {
   escapeNulBytes(line);
@@ -83,7 +85,7 @@ void writeFileDriverLine(Engine& engine, std::FILE* o, std::string line, DriverK
       std::fwrite(result.data(), 1, result.size(), o);
       std::fputc('\n', o);
     }
-  } else if (fileDriverWritesWide(kind)) {
+  } else if (fileDriverWritesWide(engine, kind)) {
     // The wide layouts write no candidate listing: none is built.
     std::u16string result;
     analyzeToWide(engine, line, nullptr, result);
@@ -112,7 +114,7 @@ DriverOutcome runFileDriver(Engine& engine, const std::string& inPath, const std
   std::string error;
   if (!out.open(outPath, error)) return {elapsedTimeText(start), "cannot create " + outPath + ": " + error};
   std::FILE* o = out.file();
-  if (fileDriverWritesWide(kind)) std::fwrite("\xFF\xFE", 1, 2, o);
+  if (fileDriverWritesWide(engine, kind)) std::fwrite("\xFF\xFE", 1, 2, o);
 
   std::size_t total = 0;
   if (t_lineObserver) {
@@ -172,7 +174,7 @@ DriverOutcome runFileDriverAs(Engine& engine, const std::string& inPath,
   std::string produced;
   if (!readWholeFile(result.path(), produced, error)) return {run.text, error};
   std::string utf8 = bom ? "\xEF\xBB\xBF" : "";
-  if (kind == DriverKind::Full && config().ucs2le == 1) {
+  if (fileDriverWritesWide(engine, kind)) {
     std::u16string units;
     for (std::size_t i = 2; i + 1 < produced.size(); i += 2)
       units.push_back(static_cast<char16_t>(static_cast<unsigned char>(produced[i]) |

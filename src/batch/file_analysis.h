@@ -50,7 +50,7 @@ DriverOutcome runFileDriver(Engine& engine, const std::string& inPath, const std
 void writeFileDriverLine(Engine& engine, std::FILE* out, std::string line, DriverKind kind);
 // True when the driver writes UTF-16LE (the Full driver with ucs2le 1); the result file
 // then begins with FF FE.
-bool fileDriverWritesWide(DriverKind kind);
+bool fileDriverWritesWide(const Engine& engine, DriverKind kind);
 
 // The same for an input in any encoding: a UTF-16 input (either byte order) is copied to
 // a private CP949 file first (the result stays in the engine's encoding, or UTF-16 with
