@@ -45,14 +45,16 @@ int runEval(CommandContext& ctx, const EvalOptions& opt) {
       std::cerr << "pramek eval: " << path << ": skipped " << n << " (" << reason << ")\n";
   }
   if (opt.limit && gold.size() > opt.limit) gold.resize(opt.limit);
-  builder::setConventionMapping(opt.conventions);
   if (gold.empty()) {
     std::cerr << "pramek eval: no gold sentences to score\n";
     return 1;
   }
   auto engine = openEngine(plainTaggedLine(ctx.engine), "pramek eval");
   if (!engine) return 1;
-  builder::EvalReport report = builder::evaluate(gold, api::goldAnalyser(*engine), opt.confusions);
+  builder::EvalOptions scoring;
+  scoring.conventionMapping = opt.conventions;
+  scoring.confusionLimit = opt.confusions;
+  builder::EvalReport report = builder::evaluate(gold, api::goldAnalyser(*engine), scoring);
   std::cout << builder::formatReport(report);
   return report.outOfStep > 0 && report.sentences == 0 ? 1 : 0;
 }

@@ -16,7 +16,7 @@ namespace {
 // Analyses gold sentences with the engine the configuration names and scores them.
 int runEval(const std::string& config, const std::vector<std::string>& goldPaths,
             const std::string& format, int64_t limit, std::size_t confusions,
-            const std::string& errorsPath) {
+            bool conventions, const std::string& errorsPath) {
   std::vector<pramek::builder::GoldSentence> gold;
   pramek::builder::ReadStats stats;
   std::string error;
@@ -42,7 +42,10 @@ int runEval(const std::string& config, const std::vector<std::string>& goldPaths
   request.postProcess = false;
   const auto analyse = pramek::api::goldAnalyser(*engine, request);
   std::vector<std::string> errorLines;
-  auto report = pramek::builder::evaluate(gold, analyse, confusions,
+  pramek::builder::EvalOptions scoring;
+  scoring.conventionMapping = conventions;
+  scoring.confusionLimit = confusions;
+  auto report = pramek::builder::evaluate(gold, analyse, scoring,
                                           errorsPath.empty() ? nullptr : &errorLines);
   if (!errorsPath.empty()) {
     std::string text, why;
@@ -203,8 +206,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (eval->parsed()) {
-    pramek::builder::setConventionMapping(conventions);
-    return runEval(config, goldPaths, format, limit, confusions, errorsPath);
+    return runEval(config, goldPaths, format, limit, confusions, conventions, errorsPath);
   }
 
   if (build->parsed()) {

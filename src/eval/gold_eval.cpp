@@ -1,7 +1,6 @@
 #include "eval/gold_eval.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -125,12 +124,6 @@ bool readGoldTagged(const std::string& textPath, const std::string& taggedPath,
   return true;
 }
 
-namespace {
-std::atomic<bool> mapConventions{false};
-}  // namespace
-
-void setConventionMapping(bool on) { mapConventions = on; }
-
 std::string mapFinalEnding(const std::string& analysis, bool lastInSentence) {
   std::vector<CorpusMorpheme> ms;
   if (!splitAnalysisUtf8(analysis, ms)) return analysis;
@@ -147,14 +140,13 @@ std::string mapFinalEnding(const std::string& analysis, bool lastInSentence) {
   }
   return changed ? joinAnalysis(ms) : analysis;
 }
-bool conventionMapping() { return mapConventions; }
-
-std::string normaliseForScoring(const std::string& surface, const std::string& analysis) {
+std::string normaliseForScoring(const std::string& surface, const std::string& analysis,
+                                bool conventionMapping) {
   std::vector<CorpusMorpheme> ms;
   if (!splitAnalysisUtf8(analysis, ms)) return analysis;
   NormaliseOptions opt;
   opt.addSenses = false;
-  opt.oneConvention = opt.majAsMag = mapConventions;
+  opt.oneConvention = opt.majAsMag = conventionMapping;
   normaliseMorphemes(ms, opt, nullptr);
   // Symbol, number and foreign runs as the analyser writes them from the surface.
   std::string cpSurface;
@@ -227,11 +219,11 @@ double EvalCounts::f1() const {
 }
 
 EvalCounts scoreEojeol(const std::string& surface, const std::string& gold,
-                       const std::string& system) {
+                       const std::string& system, bool conventionMapping) {
   EvalCounts c;
   c.eojeol = 1;
-  std::string g = normaliseForScoring(surface, gold);
-  std::string s = normaliseForScoring(surface, system);
+  std::string g = normaliseForScoring(surface, gold, conventionMapping);
+  std::string s = normaliseForScoring(surface, system, conventionMapping);
   c.exact = g == s;
   c.exactForgiving = c.exact || forgive(g) == forgive(s);
   auto gm = morphemeTexts(g), sm = morphemeTexts(s);
@@ -246,7 +238,9 @@ EvalCounts scoreEojeol(const std::string& surface, const std::string& gold,
 }
 
 EvalReport evaluate(const std::vector<GoldSentence>& gold, const AnalyseSentence& analyse,
-                    std::size_t confusionLimit, std::vector<std::string>* errorLines) {
+                    const EvalOptions& options, std::vector<std::string>* errorLines) {
+  const bool mapConventions = options.conventionMapping;
+  const std::size_t confusionLimit = options.confusionLimit;
   static const char* labels[] = {"noHan", "FWD", "Guess", "uk"};
   EvalReport r;
   std::map<std::string, int64_t> confusions;
@@ -272,14 +266,14 @@ EvalReport evaluate(const std::vector<GoldSentence>& gold, const AnalyseSentence
         goldAnalysis = mapFinalEnding(goldAnalysis, last);
         systemAnalysis = mapFinalEnding(systemAnalysis, last);
       }
-      EvalCounts c = scoreEojeol(g.eojeol[i].surface, goldAnalysis, systemAnalysis);
+      EvalCounts c = scoreEojeol(g.eojeol[i].surface, goldAnalysis, systemAnalysis, mapConventions);
       r.all.add(c);
       int32_t st = sys[i].status;
       r.byStatus[st >= 0 && st <= 3 ? labels[st] : "other"].add(c);
       (sys[i].hasSymbol ? r.withSymbol : r.withoutSymbol).add(c);
       if (!c.exact) {
-        std::string ng = normaliseForScoring(g.eojeol[i].surface, goldAnalysis);
-        std::string ns = normaliseForScoring(g.eojeol[i].surface, systemAnalysis);
+        std::string ng = normaliseForScoring(g.eojeol[i].surface, goldAnalysis, mapConventions);
+        std::string ns = normaliseForScoring(g.eojeol[i].surface, systemAnalysis, mapConventions);
         confusions[ng + " => " + ns]++;
         if (errorLines) {
           errorLines->push_back(g.id + "\t" + g.eojeol[i].surface + "\t" +

@@ -74,14 +74,18 @@ struct EvalReport {
   std::vector<std::string> outOfStepNotes;
 };
 
+// How a scoring run compares.
+struct EvalOptions {
+  // Off by default. On, scoring also applies the convention mapping (the rules the
+  // builder applies to its training data, and MAJ as MAG) to gold and system alike.
+  bool conventionMapping = false;
+  std::size_t confusionLimit = 30;  // confusions kept in the report
+};
+
 // The normalisation applied to gold and system alike before comparing; the surface
 // decides how symbol, number and foreign-letter runs are written.
-std::string normaliseForScoring(const std::string& surface, const std::string& analysis);
-// Off by default. On, scoring also applies the convention mapping (the rules the builder
-// applies to its training data, and MAJ as MAG) to gold and system alike. Process-wide;
-// set it before scoring starts.
-void setConventionMapping(bool on);
-bool conventionMapping();
+std::string normaliseForScoring(const std::string& surface, const std::string& analysis,
+                                bool conventionMapping = false);
 // Part of that mapping: an EC that closes the sentence (only symbols after it in its
 // last eojeol) or stands before a quotation mark becomes EF.
 std::string mapFinalEnding(const std::string& analysis, bool lastInSentence);
@@ -90,12 +94,12 @@ std::string normalisationDescription();
 
 // Scores one eojeol.
 EvalCounts scoreEojeol(const std::string& surface, const std::string& gold,
-                       const std::string& system);
+                       const std::string& system, bool conventionMapping = false);
 
 // With errorLines, every wrong eojeol is listed as
 // "sentence id TAB surface TAB status TAB gold TAB system" (normalised strings).
 EvalReport evaluate(const std::vector<GoldSentence>& gold, const AnalyseSentence& analyse,
-                    std::size_t confusionLimit = 30,
+                    const EvalOptions& options = {},
                     std::vector<std::string>* errorLines = nullptr);
 std::string formatReport(const EvalReport& report);
 

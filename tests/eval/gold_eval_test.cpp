@@ -104,17 +104,14 @@ TEST(GoldEval, UnreadableGoldEojeolAreAnalysedButNotScored) {
 }
 
 TEST(GoldEval, ConventionMappingIsOptional) {
-  EXPECT_FALSE(conventionMapping());
+  EXPECT_FALSE(EvalOptions{}.conventionMapping);
   EXPECT_EQ(scoreEojeol("다른", "다른/MM", "다르/VA+ㄴ/ETM").exact, 0);
   EXPECT_EQ(scoreEojeol("또", "또/MAG", "또/MAJ").exact, 0);
-  setConventionMapping(true);
-  EXPECT_EQ(scoreEojeol("다른", "다른/MM", "다르/VA+ㄴ/ETM").exact, 1);
-  EXPECT_EQ(scoreEojeol("또", "또/MAG", "또/MAJ").exact, 1);
-  EXPECT_EQ(scoreEojeol("현재", "현재/NNG", "현재/MAG").exact, 1);
-  EXPECT_EQ(scoreEojeol("게", "거/NNB+이/JKS", "것__01/NNB+이/JKS").exact, 1);
-  EXPECT_EQ(scoreEojeol("다른", "다른/MM", "다르/VA+ㅁ/ETN").exact, 0);
-  setConventionMapping(false);
-  EXPECT_EQ(scoreEojeol("다른", "다른/MM", "다르/VA+ㄴ/ETM").exact, 0);
+  EXPECT_EQ(scoreEojeol("다른", "다른/MM", "다르/VA+ㄴ/ETM", true).exact, 1);
+  EXPECT_EQ(scoreEojeol("또", "또/MAG", "또/MAJ", true).exact, 1);
+  EXPECT_EQ(scoreEojeol("현재", "현재/NNG", "현재/MAG", true).exact, 1);
+  EXPECT_EQ(scoreEojeol("게", "거/NNB+이/JKS", "것__01/NNB+이/JKS", true).exact, 1);
+  EXPECT_EQ(scoreEojeol("다른", "다른/MM", "다르/VA+ㅁ/ETN", true).exact, 0);
   EXPECT_NE(normalisationDescription().find("--conventions"), std::string::npos);
 }
 
@@ -139,9 +136,9 @@ TEST(GoldEval, MappedSentenceFinalEndings) {
     return std::vector<SystemEojeol>{{"좋/VA+고/EF", 1, false}, {"좋/VA+다/EF", 1, false}};
   };
   EXPECT_EQ(evaluate(gold, analyse).all.exact, 0);
-  setConventionMapping(true);
-  EXPECT_EQ(evaluate(gold, analyse).all.exact, 1);
-  setConventionMapping(false);
+  EvalOptions mapped;
+  mapped.conventionMapping = true;
+  EXPECT_EQ(evaluate(gold, analyse, mapped).all.exact, 1);
 }
 
 TEST(GoldEval, TaggedLinesAndConllu) {
