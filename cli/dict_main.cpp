@@ -102,6 +102,8 @@ int main(int argc, char** argv) {
                     "weight of a mecab-ko-dic inflected form (0: leave out)");
   build->add_option("--hada-tail-weight", opt.hadaTailWeight,
                     "weight per occurrence of an ending chain re-spelled after 하 (0: none)");
+  build->add_option("--seed-proper-noun-weight", opt.seedProperNounWeight,
+                    "weight of a seed-lexicon proper noun no other source spells (0: leave out)");
   bool noNameModel = false;
   build->add_flag("--no-name-model", noNameModel,
                   "leave out the name model (surname and given-name syllable statistics)");

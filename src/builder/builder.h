@@ -49,6 +49,9 @@ struct BuildOptions {
   int64_t komoranIrregularScale = 1;
   int64_t preanalysedWeight = 10;
   int64_t inflectionWeight = 1;
+  // Weight of a proper noun of the seed lexicon's place, group and other proper-noun
+  // files that no other source spells (0: leave them out).
+  int64_t seedProperNounWeight = 1;
   // Weight per corpus occurrence of an ending chain re-spelled after 하 (0: none), so
   // that an unseen noun + 하다 + seen endings still has an ending key.
   int64_t hadaTailWeight = 1;

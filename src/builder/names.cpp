@@ -2,6 +2,8 @@
 
 #include <array>
 #include <fstream>
+#include <set>
+#include <string_view>
 #include <unordered_set>
 
 #include "builder/corpus.h"
@@ -55,6 +57,37 @@ std::unordered_set<std::string> otherProperNouns(const std::string& seedDir) {
 std::string countsValue(int64_t s, int64_t f, int64_t l, int64_t b) {
   return "4 S " + std::to_string(s) + " F " + std::to_string(f) + " L " + std::to_string(l) +
          " B " + std::to_string(b);
+}
+
+// True when a CP949 spelling is a known noun of ckma: an analysis of one morpheme whose
+// tag starts with NN, as a word or a piece.
+bool knownNoun(const KeyCounts& ckma, std::string_view key) {
+  const auto it = ckma.map.find(std::string(key));
+  if (it == ckma.map.end()) return false;
+  for (const auto& [analysis, n] : it->second) {
+    std::string_view a = analysis;
+    if (!a.empty() && a.back() == '#') a.remove_suffix(1);
+    const std::size_t slash = a.rfind('/');
+    if (a.find('+') == std::string_view::npos && slash != std::string_view::npos &&
+        a.substr(slash + 1, 2) == "NN")
+      return true;
+  }
+  return false;
+}
+
+// True when a CP949 Hangul spelling is a sequence of known nouns of two syllables or
+// more each (경제자유구역, 종교개혁): the compound analysis finds those parts, and the
+// treebanks write such names as their nouns.
+bool knownNounSequence(const KeyCounts& ckma, std::string_view key) {
+  const std::size_t n = key.size();
+  std::vector<bool> reach(n + 1, false);
+  reach[0] = true;
+  for (std::size_t i = 0; i < n; i += 2) {
+    if (!reach[i]) continue;
+    for (std::size_t j = i + 4; j <= n; j += 2)
+      if (!(i == 0 && j == n) && knownNoun(ckma, key.substr(i, j - i))) reach[j] = true;
+  }
+  return reach[n];
 }
 
 }  // namespace
@@ -139,6 +172,43 @@ std::vector<PairRecord> nameModelRecords(const NameCounts& counts) {
     out.push_back({"name:" + key, countsValue(r[0], r[1], r[2], r[3])});
   }
   return out;
+}
+
+int64_t addSeedProperNouns(KeyCounts& ckma, const std::string& seedDir, int64_t w,
+                           std::map<std::string, int64_t>& skipped) {
+  // Judged against the other sources only, then added: the order of the lists does not
+  // matter.
+  std::set<std::string> added;
+  for (const char* file : kSeedProperNounFiles) {
+    std::ifstream in(seedDir + file);
+    const std::string src = std::string("mecab-ko-dic-seed/") + file;
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      const auto cols = splitOn(line, ',');
+      if (cols.size() < 5 || cols[0].empty()) {
+        skipped[src + ": wrong column count"]++;
+        continue;
+      }
+      if (cols[4] != "NNP") continue;
+      // One syllable (강, 섬) is far more often something else than a proper noun.
+      if (hangulSyllables(cols[0]).size() < 2) {
+        skipped[src + ": not two or more Hangul syllables"]++;
+        continue;
+      }
+      std::string key;
+      if (!toCp949(cols[0], key)) continue;
+      // A spelling the corpora or KOMORAN already analyse keeps their evidence alone.
+      if (ckma.map.count(key)) continue;
+      if (knownNounSequence(ckma, key)) {
+        skipped["seed proper nouns: a sequence of known nouns"]++;
+        continue;
+      }
+      added.insert(key);
+    }
+  }
+  for (const std::string& key : added) ckma.add(key, key + "/NNP", w);
+  return static_cast<int64_t>(added.size());
 }
 
 }  // namespace pramek::builder

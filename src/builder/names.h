@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "builder/counting.h"
 #include "lexicon/pair_writer.h"
 
 namespace pramek::builder {
@@ -36,5 +37,17 @@ NameCounts countNames(const std::string& komoranWordPath, const std::string& see
 // `4 S n F n L n B n` (as a surname, as the first and last given-name syllable, in the
 // background), "name:" alone the totals. Empty when no person was counted.
 std::vector<PairRecord> nameModelRecords(const NameCounts& counts);
+
+// The seed lexicon's proper-noun files taught to the lexicon: places, stations,
+// addresses, groups and other proper nouns. Its encyclopedia titles are left out: many
+// are common-noun concepts (잉여가치, 종교개혁) that the treebanks write as NNG.
+inline constexpr const char* kSeedProperNounFiles[] = {
+    "Place.csv", "Place-station.csv", "Place-address.csv", "Group.csv", "NNP.csv"};
+
+// Adds the NNP entries of those files under seedDir as noun pieces of weight w, for
+// spellings of two or more Hangul syllables that ckma has no analysis of yet. Returns
+// how many were added; missing files add nothing.
+int64_t addSeedProperNouns(KeyCounts& ckma, const std::string& seedDir, int64_t w,
+                           std::map<std::string, int64_t>& skipped);
 
 }  // namespace pramek::builder

@@ -240,6 +240,10 @@ void readLexicons(Collector& c, const BuildOptions& opt, BuildSummary& summary) 
     readPreanalysed(c, lex + "khaiii/preanal.auto", opt.preanalysedWeight, summary);
   if (opt.inflectionWeight > 0)
     readInflections(c, lex + "mecab-ko-dic-seed/Inflect.csv", opt.inflectionWeight, summary);
+  // After the other sources, so that only spellings none of them knows are added.
+  if (opt.seedProperNounWeight > 0)
+    summary.lexiconEntries["mecab-ko-dic-seed proper nouns"] += addSeedProperNouns(
+        c.ckma, lex + "mecab-ko-dic-seed/", opt.seedProperNounWeight, c.skipped);
   if (opt.nameModel)
     c.nameModel = nameModelRecords(
         countNames(lex + "komoran/dic.word", lex + "mecab-ko-dic-seed/", c.skipped));
@@ -287,6 +291,8 @@ std::vector<MissingSource> missingSources(const BuildOptions& opt) {
   if (opt.useLexicons) {
     if (opt.komoranWordScale > 0) need(data + "lexicons/komoran/dic.word", "KOMORAN morphemes for the lexicon");
     if (opt.nameModel) need(data + "lexicons/komoran/dic.word", "KOMORAN's people for the name model");
+    if (opt.seedProperNounWeight > 0)
+      need(data + "lexicons/mecab-ko-dic-seed/Place.csv", "the seed lexicon's proper nouns");
     if (opt.komoranIrregularScale > 0)
       need(data + "lexicons/komoran/dic.irregular", "KOMORAN irregular forms for the lexicon");
     if (opt.preanalysedWeight > 0) need(data + "lexicons/khaiii/preanal.auto", "pre-analysed eojeol for the lexicon");
