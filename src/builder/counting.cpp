@@ -23,10 +23,10 @@ bool rootMorphemes(const MorphemeList& ms, const HadaMap& hada, MorphemeList& ou
         const std::string* best = nullptr;
         int64_t bestCount = -1;
         for (const auto& [root, n] : it->second)
-          if (n > bestCount) best = &root, bestCount = n;
+          if (n > bestCount && root != utf8) best = &root, bestCount = n;
         std::vector<CorpusMorpheme> parts;
         std::string cpRoot;
-        if (splitAnalysisUtf8(*best, parts) && parts.size() == 2) {
+        if (best && splitAnalysisUtf8(*best, parts) && parts.size() == 2) {
           for (const auto& p : parts) {
             Morpheme pm;
             if (!toCp949(p.lemma + "/" + p.tag, pm.text) || !parseMorpheme(pm)) return false;

@@ -321,6 +321,13 @@ bool normaliseMorphemes(std::vector<CorpusMorpheme>& ms, const NormaliseOptions&
     }
   // One stem for 하다-predicates.
   if (opt.mergeHada) {
+    // A stem the source writes whole (위하/VV) counts under itself, so that the root form
+    // is given back only where the sources split it more often than not.
+    if (hada)
+      for (const auto& m : ms)
+        if ((m.tag == "VV" || m.tag == "VA") && m.lemma.size() >= 6 &&
+            m.lemma.compare(m.lemma.size() - 3, 3, "하") == 0 && allHangulSyllables(m.lemma))
+          (*hada)[m.lemma + "/" + m.tag][m.lemma + "/" + m.tag] += 1;
     for (std::size_t i = 1; i < ms.size(); ++i) {
       if (ms[i].lemma != "하" || (ms[i].tag != "XSV" && ms[i].tag != "XSA")) continue;
       const auto& n = ms[i - 1];

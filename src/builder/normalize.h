@@ -25,7 +25,8 @@ namespace pramek::builder {
 
 class SenseInventory;
 
-// Stem-form text ("공부하/VV") -> root-form analysis ("공부/NNG+하/XSV"), with counts.
+// Stem-form text ("공부하/VV") -> root-form analysis ("공부/NNG+하/XSV"), with counts;
+// the stem written whole as one morpheme counts under the stem itself ("위하/VV").
 using HadaMap = std::map<std::string, std::map<std::string, int64_t>>;
 
 struct NormaliseOptions {

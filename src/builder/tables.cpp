@@ -296,9 +296,15 @@ Tables makeTables(const Collector& c, const BuildOptions& opt, const std::string
     auto& r = tables["hadaVerb"];
     for (const auto& [stem, roots] : c.hada) {
       const std::string* best = nullptr;
-      int64_t bestCount = -1;
-      for (const auto& [root, n] : roots)
-        if (n > bestCount) best = &root, bestCount = n;
+      int64_t bestCount = -1, whole = 0;
+      for (const auto& [root, n] : roots) {
+        if (root == stem)
+          whole = n;
+        else if (n > bestCount)
+          best = &root, bestCount = n;
+      }
+      // A stem the sources write whole at least as often (위하다, 대하다) stays whole.
+      if (!best || whole >= bestCount) continue;
       std::string k, v;
       if (toCp949(stem, k) && toCp949(*best, v)) r.push_back({k, v});
     }

@@ -12,6 +12,7 @@
 #include "builder/builder.h"
 #include "core/config.h"
 #include "builder/keys.h"
+#include "builder/tables.h"
 #include "text/codepage.h"
 
 namespace pramek::builder {
@@ -238,6 +239,23 @@ TEST_F(BuilderTest, ModelPairs) {
   EXPECT_EQ(cp949ToUtf8(readFile(out / "hadaNNG2.txt")), "공부/NNG 공부하/VV\n");
   // Pairs seen once are too thin for the pairwise tables (kept from two on).
   EXPECT_TRUE(readBody(out / "biAF.dic").empty());
+}
+
+// The hadaVerb pair gives a stem its root form only where the sources split it more
+// often than they write it whole.
+TEST(HadaVerbTable, StemsWrittenWholeStayWhole) {
+  Collector c;
+  c.hada["공부하/VV"] = {{"공부/NNG+하/XSV", 3}, {"공부하/VV", 1}};
+  c.hada["위하/VV"] = {{"위/NNG+하/XSV", 9}, {"위하/VV", 255}};
+  c.hada["대하/VV"] = {{"대/NNG+하/XSV", 2}, {"대하/VV", 2}};
+  c.hada["말하/VV"] = {{"말하/VV", 4}};
+  c.hada["깨끗하/VA"] = {{"깨끗/XR+하/XSA", 1}};
+  std::map<std::string, std::string> got;
+  Tables tables = makeTables(c, BuildOptions{}, "test");
+  for (const auto& r : tables["hadaVerb"])
+    got[cp949ToUtf8(r.key)] = cp949ToUtf8(r.value);
+  EXPECT_EQ(got, (std::map<std::string, std::string>{{"공부하/VV", "공부/NNG+하/XSV"},
+                                                      {"깨끗하/VA", "깨끗/XR+하/XSA"}}));
 }
 
 TEST_F(BuilderTest, ContextTablesLeaveOutThinKeys) {

@@ -190,6 +190,16 @@ TEST(Normalise, RecordsTheRootOfMergedStems) {
   EXPECT_EQ(hada["깨끗하/VA"]["깨끗/XR+하/XSA"], 1);
 }
 
+// A 하 stem written whole counts under itself; a one-syllable 하 and other stems do not.
+TEST(Normalise, RecordsStemsWrittenWhole) {
+  HadaMap hada;
+  normalised("위하/VV+어/EC", &hada);
+  normalised("위/NNG+하/XSV+ㄴ/ETM", &hada);
+  normalised("하/VV+다/EF", &hada);
+  normalised("먹/VV+다/EF", &hada);
+  EXPECT_EQ(hada, (HadaMap{{"위하/VV", {{"위하/VV", 1}, {"위/NNG+하/XSV", 1}}}}));
+}
+
 TEST(Normalise, AnalysisStringsWithSymbolLemmas) {
   std::vector<CorpusMorpheme> ms;
   ASSERT_TRUE(splitAnalysisUtf8("1/SN++/SW+2/SN", ms));
