@@ -15,6 +15,7 @@
 #include "core/records.h"
 #include "lexicon/dict_slot.h"
 #include "lexicon/lookup_cache.h"
+#include "morph/eojeol_cache.h"
 
 namespace pramek {
 
@@ -105,16 +106,15 @@ class MorphAnalyser {
   double conN_N = 0, conN_J = 0, conV_E = 0, conJ_J = 0, conE_E = 0, conEC_VX = 0,
          conN_XSN = 0, conXPN_N = 0;
 
-  // Caches, public for the analysis functions below; each keeps its insertion order
-  // and drops the oldest entry when full (hits do not refresh an entry).
-  struct RunEntry {
-    CandidateList list;
-    int32_t status = NoHangul;
-  };
-  std::unordered_map<std::string, RunEntry, StringHash, std::equal_to<>> analysisCache;
-  // Views of analysisCache's own keys (a node keeps its address through rehashing),
-  // so each run is stored once.
-  std::deque<std::string_view> analysisOrder;
+  // Caches, public for the analysis functions below. The similarity and compound
+  // caches keep their insertion order and drop the oldest entry when full (hits do not
+  // refresh an entry). The analysis cache holds whole eojeol, `cache` entries at most
+  // (see analyseEojeol): an eojeol's runs are not kept apart, since most of what an
+  // eojeol costs lies around its runs' segmentation and the short frequent runs a run
+  // cache serves cost little to segment.
+  EojeolCache eojeolCache;
+  // The options an eojeol's analysis reads, as they were when eojeolCache was filled.
+  std::vector<int> eojeolCacheOptions;
   std::unordered_map<std::string, double, StringHash, std::equal_to<>> similarityCache;
   std::deque<std::string> similarityOrder;
   std::unordered_map<std::string, MorphemeList, StringHash, std::equal_to<>> compoundCache;
@@ -143,9 +143,7 @@ void weightByRightContext(MorphAnalyser& a, CandidateList& list, std::string_vie
 // Every score becomes 100 / best x score (nothing when the best is not positive).
 void normaliseTo100(CandidateList& list);
 
-// Segmentation of one Hangul run, through the run cache when `cache` is non-zero.
-EojeolStatus analyseHangulRun(MorphAnalyser& a, const std::string& run, CandidateList& out,
-                              bool afterNumber);
+// Segmentation of one Hangul run.
 EojeolStatus segmentRun(MorphAnalyser& a, std::string_view run, CandidateList& out,
                         bool afterNumber, bool nested);
 

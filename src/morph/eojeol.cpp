@@ -58,9 +58,9 @@ void addSpacingCandidates(MorphAnalyser& a, const std::string& run, CandidateLis
   for (std::size_t cut = 4; cut + 4 <= n; cut += 2) {
     left.clear();
     right.clear();
-    if (analyseHangulRun(a, run.substr(0, cut), left, false) != Found) continue;
+    if (segmentRun(a, run.substr(0, cut), left, false, false) != Found) continue;
     if (!closesWord(left)) continue;
-    if (analyseHangulRun(a, run.substr(cut), right, false) != Found) continue;
+    if (segmentRun(a, run.substr(cut), right, false, false) != Found) continue;
     const double value = bestScore(left) * bestScore(right);
     if (value > bestValue) {
       bestValue = value;
@@ -130,6 +130,20 @@ void combine(CandidateList& eojeol, CandidateList& run) {
   eojeol = std::move(result);
 }
 
+// The options an eojeol's analysis depends on, with the analyser's own modes.
+std::vector<int> analysisOptions(const MorphAnalyser& a, const Config& cfg) {
+  return {cfg.light,          cfg.recursive,      cfg.hanja_to_hangul, cfg.Noun_Attribute,
+          cfg.analyzeMore,    cfg.analyzeMoreNNG, cfg.analyzeMoreMiniFreq, a.tagSetMode};
+}
+
+bool sameOptions(const std::vector<int>& kept, const MorphAnalyser& a, const Config& cfg) {
+  const int now[] = {cfg.light,          cfg.recursive,      cfg.hanja_to_hangul, cfg.Noun_Attribute,
+                     cfg.analyzeMore,    cfg.analyzeMoreNNG, cfg.analyzeMoreMiniFreq, a.tagSetMode};
+  return kept.size() == std::size(now) && std::equal(kept.begin(), kept.end(), now);
+}
+
+void analyseEojeolFresh(MorphAnalyser& a, const std::string& eojeol, EojeolRecord& out);
+
 }  // namespace
 
 void normaliseTo100(CandidateList& list) {
@@ -192,6 +206,27 @@ void weightByRightContext(MorphAnalyser& a, CandidateList& list, std::string_vie
 
 void analyseEojeol(MorphAnalyser& a, const std::string& eojeol, EojeolRecord& out) {
   const Config& cfg = a.context.cfg();
+  // New-word extraction collects its guesses while analysing, so it sees every eojeol.
+  if (cfg.cache <= 0 || a.newWordMode != 0) {
+    analyseEojeolFresh(a, eojeol, out);
+    return;
+  }
+  EojeolCache& cache = a.eojeolCache;
+  cache.setCapacity(static_cast<std::size_t>(cfg.cache));
+  if (!sameOptions(a.eojeolCacheOptions, a, cfg)) {
+    cache.clear();
+    a.eojeolCacheOptions = analysisOptions(a, cfg);
+  }
+  const uint64_t h = EojeolCache::hash(eojeol);
+  if (cache.find(eojeol, h, out)) return;
+  analyseEojeolFresh(a, eojeol, out);
+  cache.insert(eojeol, h, out);
+}
+
+namespace {
+
+void analyseEojeolFresh(MorphAnalyser& a, const std::string& eojeol, EojeolRecord& out) {
+  const Config& cfg = a.context.cfg();
   int firstHangul = -1;
   std::vector<Run> runs;
   cutRuns(eojeol, cfg.hanja_to_hangul != 0, runs, &firstHangul);
@@ -246,9 +281,9 @@ void analyseEojeol(MorphAnalyser& a, const std::string& eojeol, EojeolRecord& ou
           }
         }
         if (!contextHit && startsWith(token, "1") && cfg.light == 0)
-          status = analyseHangulRun(a, run.text, t, true);
+          status = segmentRun(a, run.text, t, true, false);
       }
-      if (t.empty()) status = analyseHangulRun(a, run.text, t, false);
+      if (t.empty()) status = segmentRun(a, run.text, t, false, false);
       if (status == Guessed && !contextHit) addSpacingCandidates(a, run.text, t);
       out.status = std::max(out.status, status);
 
@@ -285,5 +320,7 @@ void analyseEojeol(MorphAnalyser& a, const std::string& eojeol, EojeolRecord& ou
     }
   }
 }
+
+}  // namespace
 
 }  // namespace pramek

@@ -233,13 +233,12 @@ void MorphAnalyser::clearCaches() {
   const Config* cfg = &context.cfg();
   if (cfg && cfg->debug_msg)
     std::printf("TagWord %d %d\n", static_cast<int>(similarityCache.size()),
-                static_cast<int>(analysisCache.size()));
+                static_cast<int>(eojeolCache.size()));
   similarityCache.clear();
   similarityOrder.clear();
   compoundCache.clear();
   compoundOrder.clear();
-  analysisCache.clear();
-  analysisOrder.clear();
+  eojeolCache.clear();
 }
 
 void MorphAnalyser::reloadConnectionParameters(const std::string& directory) {
@@ -268,6 +267,8 @@ void MorphAnalyser::reloadConnectionParameters(const std::string& directory) {
   conN_XSN = number("conN_XSN");
   conXPN_N = number("conXPN_N");
   loadUserDictionary(directory);
+  // Kept analyses were scored with the old parameters and user dictionary.
+  eojeolCache.clear();
 }
 
 }  // namespace pramek

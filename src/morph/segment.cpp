@@ -128,34 +128,6 @@ double guessFactor(std::size_t length) {
 
 }  // namespace
 
-EojeolStatus analyseHangulRun(MorphAnalyser& a, const std::string& run, CandidateList& out,
-                              bool afterNumber) {
-  const int cacheSize = a.context.cfg().cache;
-  // The cache is keyed by the run alone, so a run after a number (analysed differently)
-  // bypasses it; otherwise a result would depend on what was analysed before.
-  if (cacheSize == 0 || afterNumber) return segmentRun(a, run, out, afterNumber, false);
-  auto it = a.analysisCache.find(run);
-  if (it != a.analysisCache.end()) {
-    out.insert(out.end(), it->second.list.begin(), it->second.list.end());
-    return static_cast<EojeolStatus>(it->second.status);
-  }
-  CandidateList result;
-  EojeolStatus status = segmentRun(a, run, result, afterNumber, false);
-  while (!a.analysisOrder.empty() &&
-         static_cast<long long>(a.analysisCache.size()) >= static_cast<long long>(cacheSize)) {
-    // Erased through an iterator: the view is the key of the node being removed.
-    const auto oldest = a.analysisCache.find(a.analysisOrder.front());
-    if (oldest != a.analysisCache.end()) a.analysisCache.erase(oldest);
-    a.analysisOrder.pop_front();
-  }
-  out.insert(out.end(), result.begin(), result.end());
-  const auto added =
-      a.analysisCache.emplace(run, MorphAnalyser::RunEntry{std::move(result), status});
-  // A run already present keeps its place: a second view would dangle once it is evicted.
-  if (added.second) a.analysisOrder.push_back(added.first->first);
-  return status;
-}
-
 EojeolStatus segmentRun(MorphAnalyser& a, std::string_view w, CandidateList& out,
                         bool afterNumber, bool nested) {
   const Config& cfg = a.context.cfg();

@@ -84,6 +84,8 @@ bool addUserEntry(MorphAnalyser& a, std::string_view word, std::string_view anal
   Candidate cand(std::string(analysis), 0.0);
   if (!parseMorphemes(cand) || !cand.morphemes || cand.morphemes->empty()) return false;
   const MorphemeList& ms = *cand.morphemes;
+  // Kept eojeol analyses may be ones this entry changes.
+  a.eojeolCache.clear();
   a.userDictionary.add(word, std::string(analysis) + "#");
 
   std::vector<int32_t> align;

@@ -149,6 +149,147 @@ TEST_F(EojeolTest, CombinationKeepsTheSevenBest) {
   EXPECT_DOUBLE_EQ(out.candidates.back().score, 7.0 * 0.1 * 0.1);
 }
 
+// The analysis cache: whatever its size, every eojeol it serves is the analysis the
+// eojeol gets without it, and it never holds more than `cache` entries.
+struct CacheCase {
+  const char* name;
+  int size;
+};
+
+class EojeolCacheTest : public MorphTest, public ::testing::WithParamInterface<CacheCase> {};
+
+void expectSameRecord(const EojeolRecord& got, const EojeolRecord& want, std::size_t call) {
+  EXPECT_EQ(got.surface, want.surface) << "call " << call;
+  EXPECT_EQ(got.status, want.status) << "call " << call;
+  EXPECT_EQ(got.hasSymbol, want.hasSymbol) << "call " << call;
+  ASSERT_EQ(got.candidates.size(), want.candidates.size()) << "call " << call;
+  for (std::size_t i = 0; i < want.candidates.size(); ++i) {
+    EXPECT_EQ(got.candidates[i].analysis, want.candidates[i].analysis) << "call " << call;
+    EXPECT_EQ(got.candidates[i].score, want.candidates[i].score) << "call " << call;
+    EXPECT_EQ(got.candidates[i].userEntry, want.candidates[i].userEntry) << "call " << call;
+  }
+}
+
+const char* const kCacheWords[] = {
+    "사과",   "책을",   "가을",   "갑니다", "3개",      "(사랑)", "사과ㅋㅋ", "café",
+    "沙果",   "나를가을", "김영철을", "쿄쿄",   "1,000원", "사과를", "...",     "(사랑)(사랑)(사랑)"};
+constexpr std::size_t kWordCount = std::size(kCacheWords);
+
+TEST_P(EojeolCacheTest, ServesTheUncachedAnalysisWithinItsSize) {
+  writeCustomDic(K("사과를\n사과/NNG+를/JKO\n"));
+  build();  // cache 0: the reference analyses
+  std::vector<EojeolRecord> fresh(kWordCount);
+  bool anyUserEntry = false;
+  for (std::size_t w = 0; w < kWordCount; ++w) {
+    analyseEojeol(*analyser, K(kCacheWords[w]), fresh[w]);
+    for (const Candidate& c : fresh[w].candidates) anyUserEntry = anyUserEntry || c.userEntry;
+  }
+  ASSERT_TRUE(anyUserEntry);  // the user flag goes through the cache too
+  EXPECT_EQ(analyser->eojeolCache.size(), 0u);
+
+  const std::size_t size = static_cast<std::size_t>(GetParam().size);
+  cfg.cache = GetParam().size;
+  reconfigure();
+  for (std::size_t i = 0; i < 700; ++i) {
+    const std::size_t w = (i * i * 7 + i / 3) % kWordCount;
+    EojeolRecord out;
+    out.candidates.emplace_back("stale", 1.0);
+    analyseEojeol(*analyser, K(kCacheWords[w]), out);
+    expectSameRecord(out, fresh[w], i);
+    ASSERT_LE(analyser->eojeolCache.size(), size) << "call " << i;
+  }
+  // Room for every word in one generation: each is analysed once, then always served.
+  if (size >= 2 * kWordCount) {
+    EXPECT_EQ(analyser->eojeolCache.misses(), kWordCount);
+    EXPECT_EQ(analyser->eojeolCache.hits(), 700 - kWordCount);
+  }
+  analyser->clearCaches();
+  EXPECT_EQ(analyser->eojeolCache.size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EojeolCacheTest,
+                         ::testing::Values(CacheCase{"one", 1}, CacheCase{"two", 2},
+                                           CacheCase{"seven", 7}, CacheCase{"allWords", 40}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A frequent eojeol stays among a stream of eojeol seen once, where a cache that drops
+// its oldest entry would lose it every few words.
+TEST_F(EojeolTest, CacheKeepsAFrequentEojeolAmongOnceSeenOnes) {
+  cfg.cache = 4;
+  build();
+  const char* syllables[] = {"가", "을", "책", "사", "과", "먹"};
+  std::vector<std::string> once;
+  for (const char* x : syllables)
+    for (const char* y : syllables)
+      for (const char* z : syllables) once.push_back(K(x) + K(y) + K(z));
+  EojeolRecord first;
+  analyseEojeol(*analyser, K("갑니다"), first);
+  for (std::size_t i = 0; i < once.size(); ++i) {
+    EojeolRecord out;
+    analyseEojeol(*analyser, once[i], out);
+    analyseEojeol(*analyser, K("갑니다"), out);
+    expectSameRecord(out, first, i);
+  }
+  EXPECT_EQ(analyser->eojeolCache.hits(), once.size());
+  EXPECT_LE(analyser->eojeolCache.size(), 4u);
+}
+
+// Kept analyses are not served once the options they were made under or the user
+// dictionary change, nor while new-word extraction collects guesses (it has to see every
+// eojeol).
+TEST_F(EojeolTest, CacheFollowsOptionsAndStepsAsideForNewWords) {
+  cfg.cache = 100;
+  build();
+  EojeolRecord out;
+  analyseEojeol(*analyser, K("갑니다"), out);
+  cfg.light = 2;
+  installConfig(cfg);
+  analyseEojeol(*analyser, K("갑니다"), out);
+  expectList(out.candidates, {{"가/VV+ㅂ니다/EF", 30}, {"가/JKS+이/VCP+ㅂ니다/EF", 100}});
+
+  // A user entry added at run time reaches an eojeol analysed before it.
+  const auto userEntries = [&] {
+    return std::count_if(out.candidates.begin(), out.candidates.end(),
+                         [](const Candidate& c) { return c.userEntry; });
+  };
+  analyseEojeol(*analyser, K("사과"), out);
+  EXPECT_EQ(userEntries(), 0);
+  ASSERT_TRUE(addUserEntry(*analyser, K("사과"), K("사/NNG+과/JKB")));
+  analyseEojeol(*analyser, K("사과"), out);
+  EXPECT_EQ(userEntries(), 1) << describe(out.candidates);
+
+  analyser->newWordMode = 1;
+  const uint64_t hits = analyser->eojeolCache.hits();
+  for (int i = 0; i < 2; ++i) analyseEojeol(*analyser, K("쿄쿄"), out);
+  EXPECT_EQ(analyser->eojeolCache.hits(), hits);
+  EXPECT_EQ(analyser->newWords.count(K("쿄쿄")), 1u);
+  analyser->newWordMode = 0;
+}
+
+TEST(EojeolCacheUnitTest, RecordsTooLargeOrNoRoomAreNotKept) {
+  EojeolCache cache;
+  EojeolRecord big;
+  big.candidates.emplace_back(std::string(70000, 'x'), 1.0);
+  EojeolRecord small;
+  small.status = Guessed;
+  small.candidates.emplace_back("a/NNG", 2.5);
+  cache.insert("big", EojeolCache::hash("big"), big);  // no capacity yet
+  EojeolRecord out;
+  EXPECT_FALSE(cache.find("big", EojeolCache::hash("big"), out));
+  cache.setCapacity(8);
+  cache.insert("big", EojeolCache::hash("big"), big);
+  cache.insert("small", EojeolCache::hash("small"), small);
+  EXPECT_FALSE(cache.find("big", EojeolCache::hash("big"), out));
+  ASSERT_TRUE(cache.find("small", EojeolCache::hash("small"), out));
+  EXPECT_EQ(out.surface, "small");
+  EXPECT_EQ(out.status, Guessed);
+  ASSERT_EQ(out.candidates.size(), 1u);
+  EXPECT_EQ(out.candidates[0].score, 2.5);
+  // Two keys under one hash are told apart by their bytes.
+  EXPECT_FALSE(cache.find("smalm", EojeolCache::hash("small"), out));
+  EXPECT_EQ(cache.size(), 1u);
+}
+
 TEST(NormaliseTest, BestBecomesHundred) {
   CandidateList list{{"a", 4.0}, {"b", 1.0}};
   normaliseTo100(list);

@@ -1,7 +1,5 @@
 // Segmentation of Hangul runs; expected scores are worked out from the fixture values.
 #include <cmath>
-#include <deque>
-#include <set>
 
 #include "morph_fixture.h"
 
@@ -79,80 +77,6 @@ TEST_F(SegmentTest, AfterNumberKeepsSplittingAWholeWord) {
   // JKS JKO = 1 times the Particle -> Particle factor.
   expectList(after, {{"가을/NNG", 600000}, {"가/JKS+을/JKO", 100 * kFactorJJ * 250 / 5}});
 }
-
-TEST_F(SegmentTest, RunCacheLeavesRunsAfterNumbersOutAndDropsOldest) {
-  cfg.cache = 2;
-  build();
-  CandidateList first, second, again, third;
-  // After a number the pieces stay beside the whole word; that result is not cached, so
-  // the same run elsewhere is not served it (nor the other way round).
-  EXPECT_EQ(analyseHangulRun(*analyser, K("가을"), first, true), Found);
-  EXPECT_EQ(first.size(), 2u);
-  EXPECT_FALSE(analyser->analysisCache.count(K("가을")));
-  EXPECT_EQ(analyseHangulRun(*analyser, K("가을"), second, false), Found);
-  EXPECT_EQ(second.size(), 1u);
-  EXPECT_TRUE(analyser->analysisCache.count(K("가을")));
-  EXPECT_EQ(analyseHangulRun(*analyser, K("가을"), again, true), Found);
-  EXPECT_EQ(describe(again), describe(first));
-
-  CandidateList scratch;
-  analyseHangulRun(*analyser, K("책을"), scratch, false);
-  analyseHangulRun(*analyser, K("사과"), scratch, false);  // evicts 가을
-  EXPECT_EQ(analyser->analysisCache.size(), 2u);
-  EXPECT_FALSE(analyser->analysisCache.count(K("가을")));
-  EXPECT_EQ(analyseHangulRun(*analyser, K("가을"), third, false), Found);
-  EXPECT_EQ(third.size(), 1u);
-}
-
-struct RunCacheCase {
-  const char* name;
-  int size;
-};
-
-class RunCacheTest : public MorphTest, public ::testing::WithParamInterface<RunCacheCase> {};
-
-// Against a model of the cache (insertion order, oldest dropped, hits not refreshed):
-// the kept runs, their count and every served result match, through many rehashes.
-TEST_P(RunCacheTest, KeepsTheNewestRunsAndServesFreshResults) {
-  cfg.cache = GetParam().size;
-  build();
-  const char* syllables[] = {"가", "을", "책", "사", "과", "먹"};
-  std::vector<std::string> runs;
-  for (const char* x : syllables)
-    for (const char* y : syllables)
-      for (const char* z : syllables) runs.push_back(K(x) + K(y) + K(z));
-  std::deque<std::string> order;
-  std::set<std::string> kept;
-  for (std::size_t i = 0; i < 900; ++i) {
-    const std::string& run = runs[(i * i * 7 + i / 3) % runs.size()];
-    CandidateList served, fresh;
-    const EojeolStatus status = analyseHangulRun(*analyser, run, served, false);
-    EXPECT_EQ(segmentRun(*analyser, run, fresh, false, false), status) << "call " << i;
-    ASSERT_EQ(describe(served), describe(fresh)) << "call " << i;
-    if (kept.insert(run).second) {
-      order.push_back(run);
-      while (static_cast<int>(kept.size()) > GetParam().size) {
-        kept.erase(order.front());
-        order.pop_front();
-      }
-    }
-    ASSERT_EQ(analyser->analysisCache.size(), kept.size()) << "call " << i;
-    ASSERT_EQ(analyser->analysisOrder.size(), kept.size()) << "call " << i;
-    for (std::size_t j = 0; j < order.size(); ++j) {
-      ASSERT_EQ(analyser->analysisOrder[j], order[j]) << "call " << i << " place " << j;
-      ASSERT_TRUE(analyser->analysisCache.count(order[j])) << "call " << i << " place " << j;
-    }
-  }
-  analyser->clearCaches();
-  EXPECT_TRUE(analyser->analysisCache.empty());
-  EXPECT_TRUE(analyser->analysisOrder.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, RunCacheTest,
-                         ::testing::Values(RunCacheCase{"one", 1}, RunCacheCase{"two", 2},
-                                           RunCacheCase{"seven", 7}, RunCacheCase{"fifty", 50},
-                                           RunCacheCase{"allRuns", 300}),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SegmentTest, RecursiveSplitJoinsKnownPiecesTheJoinsRejected) {
   cfg.recursive = 1;
