@@ -1,5 +1,6 @@
 #include "builder/convention.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -193,6 +194,42 @@ std::vector<CorpusMorpheme> SegmentationEvidence::split(const CorpusMorpheme& no
   return a.empty() ? byCompound(u) : a;
 }
 
+std::pair<std::size_t, CorpusMorpheme> SegmentationEvidence::joined(
+    const std::vector<CorpusMorpheme>& ms, std::size_t i) const {
+  auto piece = [&](std::size_t k) {
+    const auto& t = ms[k].tag;
+    return (t == "NNG" || (t == "XSN" && k > i) || t == "XPN") &&
+           syllablesOnly(utf8ToUtf16(ms[k].lemma));
+  };
+  for (std::size_t n = std::min<std::size_t>(4, ms.size() - i); n >= 2; --n) {
+    bool ok = true;
+    std::string key;
+    for (std::size_t k = i; k < i + n && ok; ++k) {
+      ok = piece(k);
+      key += ms[k].lemma;
+    }
+    if (!ok || ms[i + n - 1].tag == "XPN") continue;
+    auto it = writes_.find(key);
+    if (it == writes_.end()) continue;
+    // Whole when the sources write it whole at least as often as any split of it.
+    int64_t whole = 0, split = 0;
+    const std::string* wholeAnalysis = nullptr;
+    for (const auto& [analysis, count] : it->second) {
+      if (analysis.find('+') != std::string::npos) {
+        split = std::max(split, count);
+      } else if (count > whole) {
+        whole = count;
+        wholeAnalysis = &analysis;
+      }
+    }
+    if (!wholeAnalysis || whole < split) continue;
+    const std::string tag = wholeAnalysis->substr(wholeAnalysis->rfind('/') + 1);
+    if (!isNoun(tag)) continue;
+    return {n, {key, tag}};
+  }
+  return {0, {}};
+}
+
 std::vector<CorpusMorpheme> SegmentationEvidence::wholeVerb(
     const std::vector<CorpusMorpheme>& ms, std::size_t i, const std::string& form) const {
   if (!isChain(ms, i) || form.empty()) return {};
@@ -236,6 +273,13 @@ int applySegmentation(std::vector<CorpusMorpheme>& ms, const SegmentationEvidenc
                       const std::string& form) {
   int cut = 0;
   for (std::size_t i = 0; i < ms.size(); ++i) {
+    if (auto [n, noun] = ev.joined(ms, i); n > 0) {
+      ms.erase(ms.begin() + static_cast<std::ptrdiff_t>(i),
+               ms.begin() + static_cast<std::ptrdiff_t>(i + n));
+      ms.insert(ms.begin() + static_cast<std::ptrdiff_t>(i), noun);
+      ++cut;
+      continue;
+    }
     if (auto whole = ev.wholeVerb(ms, i, form); !whole.empty()) {
       ms.erase(ms.begin() + static_cast<std::ptrdiff_t>(i),
                ms.begin() + static_cast<std::ptrdiff_t>(i + 3));

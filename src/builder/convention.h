@@ -27,6 +27,10 @@ class SegmentationEvidence {
   // The split of a KAIST noun (UTF-8, one morpheme) the evidence gives, or empty when
   // it stays whole.
   std::vector<CorpusMorpheme> split(const CorpusMorpheme& noun) const;
+  // The one noun the sources write for the common nouns and affixes ms[i..i+n) of a
+  // KAIST token (노동/NNG+조합/NNG -> 노동조합/NNG), as {n, noun}; {0, {}} when none.
+  std::pair<std::size_t, CorpusMorpheme> joined(const std::vector<CorpusMorpheme>& ms,
+                                                std::size_t i) const;
   // The one verb the sources write for the chain verb + 아/어 + auxiliary that starts at
   // ms[i] (이루/VV+어/EC+지/VX -> 이루어지/VV), or empty when they write it apart at least
   // as often. `form` is the eojeol the chain is spelled in (이루어졌다, 가져왔다).

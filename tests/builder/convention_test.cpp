@@ -76,6 +76,27 @@ TEST(Segmentation, RewritesATokenInPlace) {
   EXPECT_EQ(joinAnalysis(ms), "전날/NNG+에/JKB");
 }
 
+// KAIST's pieces of a noun the sources write whole at least as often as apart are
+// joined.
+TEST(Segmentation, PiecesJoinedAsTheSourcesWriteThem) {
+  const auto ev = fixture();
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"전/NNG+날/NNG+에/JKB", "전날/NNG+에/JKB"},          // whole 2, apart 1
+      {"생산/NNG+수단/NNG+을/JKO", "생산/NNG+수단/NNG+을/JKO"},  // written apart
+      {"책임/NNG+감/XSN", "책임감/NNG"},                      // a tie is whole, as for the cut
+      {"만족/NNG+감/XSN+을/JKO", "만족감/NNG+을/JKO"},        // an affix too
+      {"서울/NNP+자본/NNG", "서울/NNP+자본/NNG"},             // unseen together
+  };
+  for (const auto& c : cases) {
+    auto ms = parsed(c.in);
+    applySegmentation(ms, ev);
+    EXPECT_EQ(joinAnalysis(ms), c.out) << c.in;
+  }
+}
+
 // Verb chains: the sources write some whole (이루어지, 가져오, 올라가), the productive
 // auxiliaries apart (알리+어+지).
 TEST(Segmentation, VerbChainsAsTheSourcesWriteThem) {
