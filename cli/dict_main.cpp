@@ -197,10 +197,10 @@ int main(int argc, char** argv) {
 
   CLI11_PARSE(app, argc, argv);
   if (evalSenses->parsed()) {
-    pramek::builder::setSenseTuning(senseTune);
     pramek::builder::SenseEvalReport report;
     std::string error;
-    if (!pramek::builder::evaluateSensesWithEngine(senseConfig, senseData, senseThreads, report, &error)) {
+    if (!pramek::builder::evaluateSensesWithEngine(senseConfig, senseData, senseThreads, report, &error,
+                                                   senseTune)) {
       std::cerr << "pramek-dict: " << error << "\n";
       return 1;
     }
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
   }
 
   if (build->parsed()) {
-    pramek::builder::setSenseTuning(buildTune);
+    opt.senseTuning = buildTune;
     opt.useLexicons = !noLexicons;
     opt.nameModel = !noNameModel;
     opt.sensePhrases = !noSensePhrases;

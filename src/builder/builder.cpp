@@ -66,7 +66,7 @@ bool addSenseTraining(Collector& c, const BuildOptions& opt, BuildSummary& summa
       return out;
     };
     EnrichCounts counts;
-    SenseEvidence ev = collectSenseEvidence(*c.senses, analyse, counts, opt.sensePhrases);
+    SenseEvidence ev = collectSenseEvidence(*c.senses, analyse, counts, opt.sensePhrases, opt.senseTuning);
     if (engineOk && opt.senseContext) {
       std::vector<DefinitionText> defs = definitionTexts(*c.senses);
       std::vector<std::string> defTexts;
@@ -168,7 +168,7 @@ bool buildDictionary(const BuildOptions& opt, BuildSummary& summary, std::string
       // from the training examples.
       for (const auto& [k, v] : counts.byReason)
         if (k.rfind("nikl: ", 0) == 0 && k != "nikl: lines read") c.skipped[k] += v;
-      if (c.senses) countTrainingExamples(senses);
+      if (c.senses) countTrainingExamples(senses, opt.senseTuning);
     }
   }
   // Corpus first, so that the 하다 roots it teaches are known to the lexicon readers.

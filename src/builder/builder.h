@@ -72,6 +72,9 @@ struct BuildOptions {
   // The entries' example phrases (배를 타다) count as training examples too, with
   // their own weights.
   bool sensePhrases = true;
+  // A second tenth of the homograph examples is kept out of training as well, for
+  // choosing weights without looking at the held-out tenth.
+  bool senseTuning = false;
   int64_t sensePhraseModelWeight = 3;
   int64_t sensePhraseLexiconWeight = 1;
   // Sibling candidates of every ambiguous homograph: score scale against the analysis

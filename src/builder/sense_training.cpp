@@ -94,35 +94,30 @@ bool isHeldOutExample(const std::string& lemma, const std::string& tag, const st
   return exampleHash(lemma, tag, text) % 10 == 0;
 }
 
-namespace {
-std::atomic<bool> tuning{false};
-}
-
-void setSenseTuning(bool on) { tuning = on; }
-
 bool isTuningExample(const std::string& lemma, const std::string& tag, const std::string& text) {
   return exampleHash(lemma, tag, text) % 10 == 1;
 }
 
-bool isTrainingExample(const std::string& lemma, const std::string& tag, const std::string& text) {
+bool isTrainingExample(const std::string& lemma, const std::string& tag, const std::string& text,
+                       bool tuning) {
   const uint64_t bucket = exampleHash(lemma, tag, text) % 10;
   return bucket != 0 && !(tuning && bucket == 1);
 }
 
-void countTrainingExamples(SenseInventory& inventory) {
+void countTrainingExamples(SenseInventory& inventory, bool tuning) {
   for (auto& [key, list] : inventory.mutableEntries()) {
     const bool ambiguous = ambiguousForTagger(key.second, list);
     for (auto& h : list) {
       h.trainingExamples = 0;
       if (!ambiguous) continue;
       for (const auto& t : h.examples)
-        if (isTrainingExample(key.first, key.second, t)) h.trainingExamples++;
+        if (isTrainingExample(key.first, key.second, t, tuning)) h.trainingExamples++;
     }
   }
 }
 
 std::vector<SenseExample> senseExamples(const SenseInventory& inventory, bool heldOut,
-                                        bool phrases) {
+                                        bool phrases, bool tuning) {
   std::vector<SenseExample> out;
   for (const auto& [key, list] : inventory.entries()) {
     if (!ambiguousForTagger(key.second, list)) continue;
@@ -130,11 +125,11 @@ std::vector<SenseExample> senseExamples(const SenseInventory& inventory, bool he
       for (const auto& t : h.examples)
         if (heldOut ? (tuning ? isTuningExample(key.first, key.second, t)
                               : isHeldOutExample(key.first, key.second, t))
-                    : isTrainingExample(key.first, key.second, t))
+                    : isTrainingExample(key.first, key.second, t, tuning))
           out.push_back({key.first, key.second, h.number, t});
       if (heldOut || !phrases) continue;
       for (const auto& t : h.phrases)
-        if (isTrainingExample(key.first, key.second, t))
+        if (isTrainingExample(key.first, key.second, t, tuning))
           out.push_back({key.first, key.second, h.number, t, true});
     }
   }
@@ -269,9 +264,9 @@ bool markHeadword(AnalysedText& text, int index, const std::string& lemmaCp949,
 }
 
 SenseEvidence collectSenseEvidence(const SenseInventory& inventory, const BatchAnalyser& analyse,
-                                   EnrichCounts& counts, bool phrases) {
+                                   EnrichCounts& counts, bool phrases, bool tuning) {
   SenseEvidence ev;
-  std::vector<SenseExample> examples = senseExamples(inventory, /*heldOut=*/false, phrases);
+  std::vector<SenseExample> examples = senseExamples(inventory, /*heldOut=*/false, phrases, tuning);
   std::vector<std::string> texts, lemmas;
   std::vector<const SenseExample*> used;
   for (const auto& e : examples) {
@@ -624,9 +619,10 @@ std::vector<PairRecord> senseContextRecords(const SenseInventory& inventory, con
   return out;
 }
 
-SenseEvalReport evaluateSenses(const SenseInventory& inventory, const BatchAnalyser& analyse) {
+SenseEvalReport evaluateSenses(const SenseInventory& inventory, const BatchAnalyser& analyse,
+                               bool tuning) {
   SenseEvalReport r;
-  std::vector<SenseExample> examples = senseExamples(inventory, /*heldOut=*/true);
+  std::vector<SenseExample> examples = senseExamples(inventory, /*heldOut=*/true, false, tuning);
   r.examples = static_cast<int64_t>(examples.size());
   std::vector<std::string> texts, lemmas;
   std::vector<const SenseExample*> used;
@@ -737,18 +733,19 @@ std::string formatSenseReport(const SenseEvalReport& r, int worst) {
 }
 
 bool evaluateSensesWithEngine(const std::string& configPath, const std::string& dataDir,
-                              int threads, SenseEvalReport& report, std::string* error) {
+                              int threads, SenseEvalReport& report, std::string* error,
+                              bool tuning) {
   SenseInventory inventory;
   EnrichCounts counts;
   if (!inventory.readFile(dataDir + "/dictionary/nikl-entries.jsonl", counts, error)) return false;
-  countTrainingExamples(inventory);
+  countTrainingExamples(inventory, tuning);
   std::string engineError;
   bool ok = true;
   report = evaluateSenses(inventory, [&](const std::vector<std::string>& texts) {
     std::vector<AnalysedText> out;
     if (!analyseWithEngine(configPath, texts, threads, out, &engineError)) ok = false;
     return out;
-  });
+  }, tuning);
   if (!ok && error) *error = engineError;
   return ok;
 }

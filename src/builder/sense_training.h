@@ -31,17 +31,17 @@ bool ambiguousForTagger(const std::string& tag, const std::vector<Homograph>& ho
 // any state and the split does not move when entries are added elsewhere.
 uint64_t exampleHash(const std::string& lemma, const std::string& tag, const std::string& text);
 bool isHeldOutExample(const std::string& lemma, const std::string& tag, const std::string& text);
-// For choosing weights without looking at the held-out tenth: with tuning on
-// (process-wide, off by default), a second tenth is also kept out of training and is
-// the one the evaluation scores.
-void setSenseTuning(bool on);
+// For choosing weights without looking at the held-out tenth: with `tuning` (off by
+// default), a second tenth is also kept out of training and is the one the evaluation
+// scores. The build and the evaluation of its dictionary must agree on it.
 bool isTuningExample(const std::string& lemma, const std::string& tag, const std::string& text);
-// Outside both the held-out tenth and (with tuning on) the tuning tenth.
-bool isTrainingExample(const std::string& lemma, const std::string& tag, const std::string& text);
+// Outside both the held-out tenth and (with tuning) the tuning tenth.
+bool isTrainingExample(const std::string& lemma, const std::string& tag, const std::string& text,
+                       bool tuning = false);
 
-// Sets Homograph::trainingExamples of every ambiguous (lemma, tag) from its examples
-// outside the held-out tenth (0 elsewhere).
-void countTrainingExamples(SenseInventory& inventory);
+// Sets Homograph::trainingExamples of every ambiguous (lemma, tag) from its training
+// examples (0 elsewhere).
+void countTrainingExamples(SenseInventory& inventory, bool tuning = false);
 
 struct SenseExample {
   std::string lemma;  // lexicon lemma without sense (UTF-8)
@@ -55,7 +55,7 @@ struct SenseExample {
 // With phrases, the training side also takes the entries' example phrases (배를 타다)
 // outside the held-out tenth; the scored side is sentences only.
 std::vector<SenseExample> senseExamples(const SenseInventory& inventory, bool heldOut,
-                                        bool phrases = false);
+                                        bool phrases = false, bool tuning = false);
 
 struct AnalysedEojeol {
   std::string surface;   // CP949
@@ -111,7 +111,8 @@ struct SenseEvidence {
 // Analyses the training examples (never the held-out ones) and marks their headwords.
 // Counts examples used, skipped (characters CP949 lacks) and not found in *counts.
 SenseEvidence collectSenseEvidence(const SenseInventory& inventory, const BatchAnalyser& analyse,
-                                   EnrichCounts& counts, bool phrases = false);
+                                   EnrichCounts& counts, bool phrases = false,
+                                   bool tuning = false);
 
 // Analyses texts with the engine the configuration file describes: `threads` engines
 // over chunks of texts, each chunk started with empty caches, so that the result does
@@ -197,12 +198,14 @@ struct SenseEvalReport {
   SenseEvalCounts contested;
 };
 // `inventory` must have its training counts set (countTrainingExamples).
-SenseEvalReport evaluateSenses(const SenseInventory& inventory, const BatchAnalyser& analyse);
+SenseEvalReport evaluateSenses(const SenseInventory& inventory, const BatchAnalyser& analyse,
+                               bool tuning = false);
 // `worst`: how many lemmas the confusion list shows.
 std::string formatSenseReport(const SenseEvalReport& report, int worst = 20);
 // Reads DATA/dictionary/nikl-entries.jsonl and scores the engine that configPath
 // describes on the held-out examples.
 bool evaluateSensesWithEngine(const std::string& configPath, const std::string& dataDir,
-                              int threads, SenseEvalReport& report, std::string* error);
+                              int threads, SenseEvalReport& report, std::string* error,
+                              bool tuning = false);
 
 }  // namespace pramek::builder

@@ -204,6 +204,26 @@ TEST(SenseTraining, TrainingNeverSeesTheHeldOutTenthAndMarksTheHeadword) {
   EXPECT_EQ(total, int(train.size()));
 }
 
+// With tuning a second tenth leaves training too and is the one scored; the held-out
+// tenth stays out of both.
+TEST(SenseTraining, TuningKeepsASecondTenthOut) {
+  SenseInventory inv = inventory(40);
+  std::set<std::string> heldOut, tuning;
+  for (const auto& e : senseExamples(inv, true)) heldOut.insert(e.text);
+  for (const auto& e : senseExamples(inv, true, false, true)) tuning.insert(e.text);
+  ASSERT_FALSE(tuning.empty());
+  for (const auto& t : tuning) EXPECT_FALSE(heldOut.count(t)) << t;
+  FakeEngine fake;
+  EnrichCounts counts;
+  collectSenseEvidence(inv, std::ref(fake), counts, false, true);
+  for (const auto& t : fake.seen) EXPECT_FALSE(heldOut.count(t) || tuning.count(t)) << t;
+  EXPECT_EQ(fake.seen.size() + heldOut.size() + tuning.size(), 120u);
+  countTrainingExamples(inv, true);
+  int total = 0;
+  for (const auto& h : *inv.find("배", "NNG")) total += h.trainingExamples;
+  EXPECT_EQ(total, int(fake.seen.size()));
+}
+
 TEST(SenseTraining, EvaluationCountsRightWrongAndNotFound) {
   SenseInventory inv = inventory(40);
   const auto held = senseExamples(inv, true);
