@@ -161,28 +161,62 @@ uint64_t senseFeatureHash(std::string_view text) {
   return h;
 }
 
-const SenseModel::Entry* SenseModel::find(uint64_t hash) const {
-  if (slots.empty()) return nullptr;
-  const std::size_t mask = slots.size() - 1;
-  for (std::size_t at = (hash ^ (hash >> 29)) & mask;; at = (at + 1) & mask) {
-    const uint32_t i = slots[at];
-    if (i == 0) return nullptr;
-    if (entries[i - 1].hash == hash) return &entries[i - 1];
+namespace {
+// Slot of a hash in a table of `size` slots: the hash mixed (the low bits of the text
+// hash are weak) and its top half scaled to the size, so that a table need not be a
+// power of two.
+std::size_t homeSlot(uint64_t hash, std::size_t size) {
+  const uint64_t mixed = (hash ^ (hash >> 32)) * 0x9e3779b97f4a7c15ull;
+  return static_cast<std::size_t>(((mixed >> 32) * size) >> 32);
+}
+}  // namespace
+
+std::string_view SenseModel::nextCount(std::string_view text, std::size_t& at) {
+  // As forEachToken reads the line: a lead byte takes the next byte with it unless the
+  // line ends there.
+  const std::size_t n = text.size();
+  auto blank = [&](std::size_t i) { return text[i] != '\n' && isBlankByte(static_cast<unsigned char>(text[i])); };
+  while (at < n && blank(at)) ++at;
+  const std::size_t start = at;
+  while (at < n && !isBlankByte(static_cast<unsigned char>(text[at])))
+    at += static_cast<unsigned char>(text[at]) >= 0x80 && at + 1 < n && text[at + 1] != '\n' ? 2 : 1;
+  return text.substr(start, at - start);
+}
+
+bool SenseModel::readCount(std::string_view t, int& index, double& count) {
+  const std::size_t colon = t.find(':');
+  return colon != std::string_view::npos && readIndex(t.substr(0, colon), index) &&
+         readNumber(t.substr(colon + 1), count);
+}
+
+bool SenseModel::findCounts(uint64_t hash, std::size_t& at) const {
+  if (hash == 0) {
+    at = zeroHashAt_ - std::size_t{1};
+    return zeroHashAt_ != 0;
+  }
+  const std::size_t size = hashes_.size();
+  if (size == 0) return false;
+  for (std::size_t i = homeSlot(hash, size);; i = i + 1 == size ? 0 : i + 1) {
+    if (hashes_[i] == hash) {
+      at = countsAt_[i];
+      return true;
+    }
+    if (hashes_[i] == 0) return false;
   }
 }
 
-void SenseModel::prepareLifts(double alpha) {
-  if (liftAlpha == alpha) return;
-  lifts.resize(counts.size());
-  const double logAlpha = std::log(alpha);
-  for (std::size_t i = 0; i < counts.size(); ++i) lifts[i] = std::log(counts[i].second + alpha) - logAlpha;
-  liftAlpha = alpha;
+std::vector<uint64_t> SenseModel::featureHashes() const {
+  std::vector<uint64_t> out;
+  if (zeroHashAt_ != 0) out.push_back(0);
+  for (uint64_t h : hashes_)
+    if (h != 0) out.push_back(h);
+  return out;
 }
 
 std::vector<std::pair<int, double>> SenseModel::countsOf(std::string_view feature) const {
-  const Entry* e = find(senseFeatureHash(feature));
-  if (!e) return {};
-  return {counts.begin() + e->begin, counts.begin() + e->end};
+  std::vector<std::pair<int, double>> out;
+  forEachCount(senseFeatureHash(feature), [&](int h, double c) { out.emplace_back(h, c); });
+  return out;
 }
 
 void readSenseWeights(std::string_view text, SenseWeights& w) {
@@ -302,8 +336,10 @@ std::vector<std::vector<uint64_t>> senseWords(const std::vector<MorphemeList>& s
   return out;
 }
 
-bool parseSenseModel(std::string_view value, SenseModel& out) {
+bool parseSenseModel(std::string_view value, SenseModel& out, bool inPlace) {
   out = SenseModel();
+  // Line offsets are kept in 32 bits.
+  if (value.size() >= 0xffffffffu) return false;
   std::size_t eol = value.find('\n');
   std::string_view head = value.substr(0, eol);
   int k = -1, field = 0;
@@ -322,44 +358,47 @@ bool parseSenseModel(std::string_view value, SenseModel& out) {
     return true;
   });
   if (!ok || k < 1 || field != 3 * k) return false;
+  // About two slots in three filled at most: probes stay short and the table small.
   const std::size_t lines = static_cast<std::size_t>(std::count(value.begin(), value.end(), '\n'));
-  out.entries.reserve(lines);
-  out.counts.reserve(lines * 2);
+  const std::size_t size = lines + lines / 2 + 1;
+  out.hashes_.assign(size, 0);
+  out.countsAt_.assign(size, 0);
+  // Every line is checked here, so that reading a feature's counts later cannot fail.
   while (eol != std::string_view::npos) {
     const std::size_t start = eol + 1;
     eol = value.find('\n', start);
     std::string_view line = value.substr(start, eol == std::string_view::npos ? std::string_view::npos : eol - start);
-    const auto begin = static_cast<uint32_t>(out.counts.size());
     uint64_t hash = 0;
+    std::size_t countsAt = 0;
     bool first = true;
     forEachToken(line, [&](std::string_view t) {
       if (first) {
         hash = senseFeatureHash(t);
+        countsAt = start + static_cast<std::size_t>(t.data() + t.size() - line.data());
         first = false;
         return true;
       }
-      const std::size_t colon = t.find(':');
       int index = 0;
       double c = 0;
-      if (colon == std::string_view::npos || !readIndex(t.substr(0, colon), index) || index < 0 ||
-          index >= k || !readNumber(t.substr(colon + 1), c) || c < 0)
-        return ok = false;
-      out.counts.emplace_back(index, c);
+      if (!SenseModel::readCount(t, index, c) || index < 0 || index >= k || c < 0) return ok = false;
       return true;
     });
     if (!ok) return false;
-    if (!first) out.entries.push_back({hash, begin, static_cast<uint32_t>(out.counts.size())});
+    if (first) continue;
+    ++out.features_;
+    // A feature written twice (or two sharing a hash) is found by its first line.
+    if (hash == 0) {
+      if (out.zeroHashAt_ == 0) out.zeroHashAt_ = static_cast<uint32_t>(countsAt + 1);
+      continue;
+    }
+    std::size_t at = homeSlot(hash, size);
+    while (out.hashes_[at] != 0 && out.hashes_[at] != hash) at = at + 1 == size ? 0 : at + 1;
+    if (out.hashes_[at] != 0) continue;
+    out.hashes_[at] = hash;
+    out.countsAt_[at] = static_cast<uint32_t>(countsAt);
   }
-  std::size_t size = 4;
-  while (size < 2 * out.entries.size()) size *= 2;
-  out.slots.assign(size, 0);
-  // A feature written twice (or two sharing a hash) is found by its first line.
-  for (std::size_t i = 0; i < out.entries.size(); ++i) {
-    std::size_t at = (out.entries[i].hash ^ (out.entries[i].hash >> 29)) & (size - 1);
-    while (out.slots[at] != 0 && out.entries[out.slots[at] - 1].hash != out.entries[i].hash)
-      at = (at + 1) & (size - 1);
-    if (out.slots[at] == 0) out.slots[at] = static_cast<uint32_t>(i + 1);
-  }
+  if (inPlace) out.inPlace_ = value;
+  else out.owned_.assign(value);
   return true;
 }
 
@@ -377,13 +416,10 @@ std::vector<std::pair<int, double>> senseScores(const SenseModel& model,
   std::vector<double> score(k, 0.0);
   double known = 0;  // summed weight of the known features
   for (const auto& f : features) {
-    const SenseModel::Entry* e = model.find(f.hash ? f.hash : senseFeatureHash(f.text));
-    if (!e) continue;
-    known += f.weight;
-    for (uint32_t i = e->begin; i < e->end; ++i) {
-      const auto& [h, c] = model.counts[i];
+    const bool hit = model.forEachCount(f.hash ? f.hash : senseFeatureHash(f.text), [&](int h, double c) {
       score[static_cast<std::size_t>(h)] += f.weight * (std::log(c + w.alpha) - logAlpha);
-    }
+    });
+    if (hit) known += f.weight;
   }
   for (std::size_t h = 0; h < k; ++h) {
     score[h] += known * (logAlpha - std::log(model.mass[h] + w.alpha * vocabulary));
@@ -421,17 +457,30 @@ int chooseSenseOf(const SenseModel& model, const std::vector<F>& features, int t
     std::fill(small, small + k, 0.0);
   }
   const double logAlpha = std::log(w.alpha);
-  const bool lifted = model.liftAlpha == w.alpha && model.lifts.size() == model.counts.size();
   double known = 0;
-  for (const auto& f : features) {
-    const SenseModel::Entry* e = model.find(featureHash(f));
-    if (!e) continue;
+  // All the features are looked up first and their lines fetched, then read in order:
+  // the lookups do not wait on one another's cache misses.
+  constexpr std::size_t kHits = 256;
+  std::pair<uint32_t, std::size_t> hitsHere[kHits];  // (feature, where its counts are)
+  std::vector<std::pair<uint32_t, std::size_t>> hitsElsewhere;
+  auto* hits = hitsHere;
+  if (features.size() > kHits) {
+    hitsElsewhere.resize(features.size());
+    hits = hitsElsewhere.data();
+  }
+  std::size_t nHits = 0;
+  for (std::size_t i = 0; i < features.size(); ++i) {
+    std::size_t at = 0;
+    if (!model.findCounts(featureHash(features[i]), at)) continue;
+    model.prefetchCounts(at);
+    hits[nHits++] = {static_cast<uint32_t>(i), at};
+  }
+  for (std::size_t n = 0; n < nHits; ++n) {
+    const auto& f = features[hits[n].first];
     known += f.weight;
-    for (uint32_t i = e->begin; i < e->end; ++i) {
-      const auto& [h, c] = model.counts[i];
-      score[static_cast<std::size_t>(h)] +=
-          f.weight * (lifted ? model.lifts[i] : std::log(c + w.alpha) - logAlpha);
-    }
+    model.forEachCountAt(hits[n].second, [&](int h, double c) {
+      score[static_cast<std::size_t>(h)] += f.weight * (std::log(c + w.alpha) - logAlpha);
+    });
   }
   if (fired) *fired = known > 0;
   if (known <= 0 || own == k) return taggerNumber;
@@ -486,8 +535,8 @@ const SenseModel* SenseContext::model(std::string_view key) {
   std::string_view v;
   if (lookupView(slot_, idx_.get(), dic_.get(), key, v, scratch_)) {
     m = std::make_unique<SenseModel>();
-    if (!parseSenseModel(v, *m)) m.reset();
-    else m->prepareLifts(weights_.alpha);
+    // A record of a pair in memory is viewed where it lies; one read from disk is copied.
+    if (!parseSenseModel(v, *m, slot_.bodyData != nullptr && v.data() != scratch_.data())) m.reset();
   }
   const SenseModel* result = m.get();
   cache_.insert(h, std::move(m));
@@ -604,6 +653,15 @@ struct Prepared {
   std::vector<std::vector<uint64_t>> words;
   std::vector<std::vector<const std::vector<SenseFeature>*>> categories;
   std::vector<Feat> features;  // of the headword being scored
+  // applySenseContext's own, kept for their storage.
+  std::vector<std::string_view> analyses;
+  std::vector<MView> own;
+  struct Change {
+    std::size_t eojeol;
+    std::string_view piece;
+    std::string text;
+  };
+  std::vector<Change> changes;
 };
 
 template <class F>
@@ -687,20 +745,16 @@ int applySenseContext(SenseContext& context, const Sentence& sentence, TaggedSen
       break;
     }
   if (!numbered) return 0;
-  std::vector<std::string_view> analyses;
-  analyses.reserve(tagged.size());
-  for (const Candidate& c : tagged) analyses.push_back(c.analysis);
   if (!context.prepared_) context.prepared_ = std::make_unique<Prepared>();
   Prepared& s = *context.prepared_;
+  std::vector<std::string_view>& analyses = s.analyses;
+  analyses.clear();
+  for (const Candidate& c : tagged) analyses.push_back(c.analysis);
   bool prepared = false;
   std::vector<Feat>& features = s.features;
-  struct Change {
-    std::size_t eojeol;
-    std::string_view piece;
-    std::string text;
-  };
-  std::vector<Change> changes;
-  std::vector<MView> own;
+  std::vector<Prepared::Change>& changes = s.changes;
+  changes.clear();
+  std::vector<MView>& own = s.own;
   for (std::size_t i = 0; i < analyses.size(); ++i) {
     if (analyses[i].find("__") == std::string_view::npos) continue;
     own.clear();

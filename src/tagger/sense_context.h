@@ -85,32 +85,64 @@ void senseFeatures(const std::vector<MorphemeList>& sentence, const std::vector<
                    int e, int m, const SenseWeights& w, std::vector<SenseFeature>& out,
                    const SenseCategories& categories = nullptr, const SenseWords* words = nullptr);
 
-// A parsed record. Features are kept by hash, sorted, their counts side by side: a
-// record is parsed once per engine and then only searched.
+// A parsed record. The record's text is kept (viewed in place when it lives in mapped
+// memory, copied otherwise) with a table of its features by hash: a feature's counts
+// are read off its line when it is met, so a record costs about 18 bytes per feature
+// beside its text instead of a parsed copy of every count.
 struct SenseModel {
   std::vector<int> numbers;
   std::vector<double> examples, mass;
-  struct Entry {
-    uint64_t hash;
-    uint32_t begin, end;  // into counts
-  };
-  std::vector<Entry> entries;
-  std::vector<std::pair<int, double>> counts;  // (homograph index, count)
-  // Open addressing over entries (index + 1, 0 empty), twice as many slots as entries.
-  std::vector<uint32_t> slots;
-  // log(count + alpha) - log(alpha) of every count, for the alpha it was worked out for
-  // (0: none yet), so that scoring needs no logarithm per feature.
-  std::vector<double> lifts;
-  double liftAlpha = 0;
-  void prepareLifts(double alpha);
 
-  const Entry* find(uint64_t hash) const;
+  // Calls f(homograph index, count) for each count of the feature, in the record's order;
+  // false when the record does not know it.
+  template <class F>
+  bool forEachCount(uint64_t hash, F&& f) const {
+    std::size_t at = 0;
+    if (!findCounts(hash, at)) return false;
+    forEachCountAt(at, f);
+    return true;
+  }
+  // The same in two steps, so that a caller can look up many features before reading
+  // their counts: where the feature's counts begin (false when it is unknown), and the
+  // counts from there.
+  bool findCounts(uint64_t hash, std::size_t& at) const;
+  void prefetchCounts(std::size_t at) const { __builtin_prefetch(text().data() + at); }
+  template <class F>
+  void forEachCountAt(std::size_t at, F&& f) const {
+    const std::string_view all = text();
+    int index = 0;
+    double count = 0;
+    for (std::string_view t = nextCount(all, at); !t.empty(); t = nextCount(all, at))
+      if (readCount(t, index, count)) f(index, count);
+  }
   // The counts of a feature, empty when the record does not know it.
   std::vector<std::pair<int, double>> countsOf(std::string_view feature) const;
-  std::size_t featureCount() const { return entries.size(); }
+  // Feature lines, a feature written twice counted twice.
+  std::size_t featureCount() const { return features_; }
+  // The hash of every distinct feature.
+  std::vector<uint64_t> featureHashes() const;
+
+ private:
+  friend bool parseSenseModel(std::string_view value, SenseModel& out, bool inPlace);
+  std::string_view text() const { return inPlace_.data() ? inPlace_ : std::string_view(owned_); }
+  // The next count token of the line `at` is in (empty at the line's end), `at` moved
+  // past it; a line's tokens as the record's parse read them.
+  static std::string_view nextCount(std::string_view text, std::size_t& at);
+  // "index:count", checked when the record was parsed.
+  static bool readCount(std::string_view token, int& index, double& count);
+  std::string owned_;
+  std::string_view inPlace_;
+  // Open addressing on the features' hashes (0: empty slot), and where each one's counts
+  // begin; a feature whose hash is 0 is kept apart.
+  std::vector<uint64_t> hashes_;
+  std::vector<uint32_t> countsAt_;
+  uint32_t zeroHashAt_ = 0;  // + 1, 0: none
+  std::size_t features_ = 0;
 };
-// False (and `out` unusable) when the value is damaged.
-bool parseSenseModel(std::string_view value, SenseModel& out);
+// False (and `out` unusable) when the value is damaged. With `inPlace` the model views
+// `value`, which must outlive it (a record in mapped memory); otherwise it keeps a copy.
+bool parseSenseModel(std::string_view value, SenseModel& out, bool inPlace = false);
+
 
 // The homograph number the model prefers for these features, given the tagger's
 // number; the tagger's number when no feature is known to the model or the tagger's

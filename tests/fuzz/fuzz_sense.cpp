@@ -20,13 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (model.numbers.size() != model.examples.size() || model.numbers.size() != model.mass.size())
     __builtin_trap();
   std::vector<pramek::SenseFeature> features;
-  for (const auto& e : model.entries) {
-    if (e.begin > e.end || e.end > model.counts.size()) __builtin_trap();
-    for (uint32_t i = e.begin; i < e.end; ++i) {
-      const auto& [h, c] = model.counts[i];
+  for (uint64_t hash : model.featureHashes()) {
+    const bool known = model.forEachCount(hash, [&](int h, double c) {
       if (h < 0 || static_cast<std::size_t>(h) >= model.numbers.size() || c < 0) __builtin_trap();
-    }
-    features.push_back({"", 1.0, e.hash});
+    });
+    if (!known) __builtin_trap();
+    features.push_back({"", 1.0, hash});
   }
   features.push_back({value.substr(0, 8), 0.5});
   pramek::SenseWeights defaults;
