@@ -104,6 +104,9 @@ int main(int argc, char** argv) {
                     "weight per occurrence of an ending chain re-spelled after 하 (0: none)");
   build->add_option("--seed-proper-noun-weight", opt.seedProperNounWeight,
                     "weight of a seed-lexicon proper noun no other source spells (0: leave out)");
+  bool noProperNounCues = false;
+  build->add_flag("--no-proper-noun-cues", noProperNounCues,
+                  "leave out the nouns that follow proper nouns (the tagger's context rule)");
   bool noNameModel = false;
   build->add_flag("--no-name-model", noNameModel,
                   "leave out the name model (surname and given-name syllable statistics)");
@@ -215,6 +218,7 @@ int main(int argc, char** argv) {
     opt.senseTuning = buildTune;
     opt.useLexicons = !noLexicons;
     opt.nameModel = !noNameModel;
+    opt.properNounCues = !noProperNounCues;
     opt.sensePhrases = !noSensePhrases;
     opt.senseContext = !noSenseContext;
     opt.senseContextHanja = !noSenseContextHanja;

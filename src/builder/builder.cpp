@@ -10,6 +10,7 @@
 #include "builder/attachment_training.h"
 #include "builder/counting.h"
 #include "builder/enrich_pairs.h"
+#include "builder/names.h"
 #include "builder/sense_training.h"
 #include "builder/sources.h"
 #include "builder/tables.h"
@@ -184,6 +185,7 @@ bool buildDictionary(const BuildOptions& opt, BuildSummary& summary, std::string
     }
     addSentenceToModel(c, es);
   }
+  if (opt.properNounCues) c.properNounCues = properNounCueRecords(countProperNounCues(corpus));
   if (opt.useLexicons) {
     progress(log, "reading lexicons");
     readLexicons(c, opt, summary);

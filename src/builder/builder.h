@@ -58,6 +58,9 @@ struct BuildOptions {
   // Surname and given-name syllable statistics from the lexicons' people, written into
   // ckma for the analyser's name candidates (off: the analyser guesses as without them).
   bool nameModel = true;
+  // The nouns that follow proper nouns in training (대통령, 감독, 씨), written into firstA
+  // for the tagger's proper_noun_context rule (off: no cue records).
+  bool properNounCues = true;
   // A frequent noun never seen before a derivational suffix (친구 + 하/XSV) gets an
   // explicit connection record at this fraction of one occurrence, so that the tag-level
   // fallback does not treat it like an average noun. Applies where the expected count

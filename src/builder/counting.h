@@ -46,6 +46,7 @@ struct Collector {
   const SenseInventory* senses = nullptr;  // homograph numbers for every known lemma
   std::vector<PairRecord> senseContext;    // written only when the examples made any
   std::vector<PairRecord> nameModel;       // ckma records of the name model, or none
+  std::vector<PairRecord> properNounCues;  // firstA records of the nouns after names
 };
 
 // A connection between two morphemes (and their tags), counted with weight w.

@@ -8,6 +8,7 @@
 
 #include "builder/corpus.h"
 #include "builder/keys.h"
+#include "tagger/name_context.h"
 
 namespace pramek::builder {
 
@@ -171,6 +172,53 @@ std::vector<PairRecord> nameModelRecords(const NameCounts& counts) {
     if (!toCp949(k, key)) continue;
     out.push_back({"name:" + key, countsValue(r[0], r[1], r[2], r[3])});
   }
+  return out;
+}
+
+std::map<std::string, CueCounts> countProperNounCues(const std::vector<CorpusSentence>& corpus) {
+  std::map<std::string, CueCounts> out;
+  for (const auto& s : corpus) {
+    for (std::size_t e = 0; e + 1 < s.eojeol.size(); ++e) {
+      const auto& ms = s.eojeol[e].morphemes;
+      if (ms.size() != 1 || (ms[0].tag != "NNP" && ms[0].tag != "NNG")) continue;
+      const auto syllables = hangulSyllables(s.eojeol[e].surface);
+      if (syllables.empty() || ms[0].lemma != s.eojeol[e].surface) continue;
+      const auto& next = s.eojeol[e + 1].morphemes;
+      if (next.empty() || (next[0].tag != "NNG" && next[0].tag != "NNB" && next[0].tag != "XSN"))
+        continue;
+      std::string lemma = next[0].lemma;
+      if (const auto sense = lemma.find("__"); sense != std::string::npos && sense > 0)
+        lemma.resize(sense);
+      CueCounts& c = out[lemma];
+      if (ms[0].tag != "NNP") {
+        c.common++;
+        continue;
+      }
+      c.proper++;
+      if ((syllables.size() == 1 || syllables.size() == 3) && isSurname(syllables[0])) c.people++;
+    }
+  }
+  return out;
+}
+
+std::vector<PairRecord> properNounCueRecords(const std::map<std::string, CueCounts>& counts) {
+  std::vector<PairRecord> out;
+  CueCounts total;
+  for (const auto& [lemma, c] : counts) {
+    total.proper += c.proper;
+    total.people += c.people;
+    total.common += c.common;
+    if (c.people < kLeastCue || 2 * c.people < c.proper || c.proper < c.common) continue;
+    std::string key;
+    if (!toCp949(lemma, key)) continue;
+    out.push_back({std::string(kProperNounCuePrefix) + key,
+                   "P " + std::to_string(c.proper) + " N " + std::to_string(c.people) + " G " +
+                       std::to_string(c.common)});
+  }
+  if (out.empty()) return out;
+  out.push_back({std::string(kProperNounCuePrefix),
+                 "P " + std::to_string(total.proper) + " N " + std::to_string(total.people) +
+                     " G " + std::to_string(total.common)});
   return out;
 }
 

@@ -38,6 +38,22 @@ NameCounts countNames(const std::string& komoranWordPath, const std::string& see
 // background), "name:" alone the totals. Empty when no person was counted.
 std::vector<PairRecord> nameModelRecords(const NameCounts& counts);
 
+// What an eojeol that is one noun alone was in training, counted by the noun the next
+// eojeol starts with (UTF-8 lemma without its homograph number): a proper noun (shaped
+// like a person: a surname alone or a surname + two syllables) or a common noun.
+struct CueCounts {
+  int64_t proper = 0, people = 0, common = 0;
+};
+std::map<std::string, CueCounts> countProperNounCues(const std::vector<CorpusSentence>& corpus);
+
+// The firstA records of the cues (see tagger/name_context.h): the nouns after which a
+// noun alone was a proper noun at least as often as a common noun, and a person at least
+// kLeastCue times and in at least half of the proper nouns (대통령, 감독, not 전투 or
+// 스타디움, after which GSD writes most unknown names as common nouns); the bare prefix
+// holds the totals over all nouns. Empty when no noun qualifies.
+inline constexpr int64_t kLeastCue = 3;
+std::vector<PairRecord> properNounCueRecords(const std::map<std::string, CueCounts>& counts);
+
 // The seed lexicon's proper-noun files taught to the lexicon: places, stations,
 // addresses, groups and other proper nouns. Its encyclopedia titles are left out: many
 // are common-noun concepts (잉여가치, 종교개혁) that the treebanks write as NNG.

@@ -255,6 +255,7 @@ Tables makeTables(const Collector& c, const BuildOptions& opt, const std::string
     r.push_back({std::string(morph::kVersionKey), "1 " + std::string(morph::kVersionLemma) + version + "/NNG# 1"});
   }
   tables["firstA"] = firstWordRecords(c, opt);
+  tables["firstA"].insert(tables["firstA"].end(), c.properNounCues.begin(), c.properNounCues.end());
   if (!c.senseContext.empty()) tables["sense_context"] = c.senseContext;
   tables["biAD"] = contextRecords(c, opt);
   tables["biLD"] = morphemeContextRecords(c, opt);

@@ -59,6 +59,7 @@ const KeyRule kKeys[] = {
     {"sense_context", Kind::Integer, &Config::sense_context},
     {"parser_model", Kind::Integer, &Config::parser_model},
     {"sentence_final_EF", Kind::Integer, &Config::sentence_final_EF},
+    {"proper_noun_context", Kind::Integer, &Config::proper_noun_context},
     {"hanja_UCS2", Kind::Integer, &Config::hanja_UCS2},
     {"ucs2le", Kind::Integer, &Config::ucs2le},
     {"preserve_spliter", Kind::Integer, &Config::preserve_spliter},
@@ -267,6 +268,7 @@ bool writeConfigFile(const Config& c, const std::string& path) {
   std::fprintf(o, "sense_context %d\n", c.sense_context);
   std::fprintf(o, "parser_model %d\n", c.parser_model);
   std::fprintf(o, "sentence_final_EF %d\n", c.sentence_final_EF);
+  std::fprintf(o, "proper_noun_context %d\n", c.proper_noun_context);
   for (const auto& [key, value] : c.otherKeys) {
     std::fwrite(key.data(), 1, key.size(), o);
     std::fputc(' ', o);

@@ -53,6 +53,7 @@ struct Config {
   // 1: a connective ending that closes a sentence with no full stop after it is tagged
   // final (EF, as the Sejong corpora write it); 0: left as tagged (GSD writes EC there).
   int sentence_final_EF = 0;
+  int proper_noun_context = 0;
 
   std::map<std::string, std::string> otherKeys;
   std::string path;

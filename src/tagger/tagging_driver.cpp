@@ -3,6 +3,7 @@
 #include "core/config.h"
 #include "tagger/lattice.h"
 #include "tagger/model.h"
+#include "tagger/name_context.h"
 #include "tagger/pairwise.h"
 
 namespace pramek {
@@ -26,6 +27,7 @@ void tagSentence(TaggingModel& model, const Sentence& sentence, TaggedSentence& 
 
   if (cfg.taggingRule == 1 && cfg.TAG_STYLE == 0)
     applyTaggingRules(tagged, model.context.dictionariesOrNull(), cfg.sentence_final_EF == 1);
+  if (cfg.proper_noun_context == 1 && cfg.TAG_STYLE == 0) properNounsByContext(model, sentence, tagged);
 }
 
 }  // namespace pramek

@@ -237,4 +237,14 @@ bool vowelAbsorbs(std::string_view s) {
   return (a & 0x3FF) == (b & 0x3FF);
 }
 
+bool isCommonSurname(std::string_view syllable) {
+  static const std::string all = utf8ToCp949(
+      "김이박최정강조윤장임한오서신권황안송류전홍고문양손배백허유남심노하곽성차주우구민진"
+      "나지엄채원천방공현함변염여추도소석선설마길연위표명기반왕금옥육인맹제모탁국");
+  if (syllable.size() != 2 || static_cast<unsigned char>(syllable[0]) < 0xB0) return false;
+  for (std::size_t i = 0; i + 1 < all.size(); i += 2)
+    if (all.compare(i, 2, syllable) == 0) return true;
+  return false;
+}
+
 }  // namespace pramek

@@ -26,4 +26,8 @@ std::string dropFinalConsonant(std::string_view syllable);
 // vowel and final (none) as the first, so it merges into it (가아, 서어; not 해어, 간아).
 bool vowelAbsorbs(std::string_view s);
 
+// One CP949 syllable that is one of the 78 most frequent Korean surnames (김, 이, 박 …),
+// which between them cover well over nine in ten people.
+bool isCommonSurname(std::string_view syllable);
+
 }  // namespace pramek

@@ -139,5 +139,50 @@ TEST_F(NameCountsTest, SeedProperNounsFillOnlyUnknownSpellings) {
   EXPECT_EQ(addSeedProperNouns(ckma, dir + "missing/", 2, skipped), 0);
 }
 
+// A noun after which a noun alone was mostly a person becomes a cue; one after places
+// (스타디움), one after common nouns, or one seen with fewer than three people does not.
+TEST(ProperNounCuesTest, NounsAfterPeople) {
+  auto eojeol = [](const char* surface, std::vector<CorpusMorpheme> ms) {
+    return CorpusEojeol{surface, std::move(ms), -1};
+  };
+  std::vector<CorpusSentence> corpus;
+  auto pair = [&](const char* name, const char* tag, const char* next, const char* nextTag) {
+    CorpusSentence s;
+    s.eojeol.push_back(eojeol(name, {{name, tag}}));
+    s.eojeol.push_back(eojeol(next, {{next, nextTag}}));
+    corpus.push_back(std::move(s));
+  };
+  for (const char* name : {"김영철", "박수진", "이민호", "신"}) pair(name, "NNP", "대통령", "NNG");
+  pair("미국", "NNG", "대통령", "NNG");
+  for (const char* name : {"웸블리", "에미레이츠", "올림픽"}) pair(name, "NNP", "스타디움", "NNG");
+  for (const char* name : {"김영철", "박수진", "이민호"}) pair(name, "NNP", "사진", "NNG");
+  for (const char* noun : {"가족", "학교", "여행", "바다"}) pair(noun, "NNG", "사진", "NNG");
+  for (const char* name : {"김영철", "박수진"}) pair(name, "NNP", "교수", "NNG");
+  // A name with a particle, or a particle starting the next eojeol, is not counted.
+  CorpusSentence s;
+  s.eojeol.push_back(eojeol("김영철이", {{"김영철", "NNP"}, {"이", "JKS"}}));
+  s.eojeol.push_back(eojeol("교수", {{"교수", "NNG"}}));
+  corpus.push_back(s);
+  s.eojeol[0] = eojeol("이민호", {{"이민호", "NNP"}});
+  s.eojeol[1] = eojeol("는", {{"는", "JX"}});
+  corpus.push_back(s);
+
+  const auto counts = countProperNounCues(corpus);
+  ASSERT_EQ(counts.count("대통령"), 1u);
+  EXPECT_EQ(counts.at("대통령").proper, 4);
+  EXPECT_EQ(counts.at("대통령").people, 4);
+  EXPECT_EQ(counts.at("대통령").common, 1);
+  EXPECT_EQ(counts.at("스타디움").people, 0);
+  EXPECT_EQ(counts.at("교수").proper, 2);
+  EXPECT_EQ(counts.count("는"), 0u);
+
+  std::map<std::string, std::string> records;
+  for (const auto& r : properNounCueRecords(counts)) records[cp949ToUtf8(r.key)] = r.value;
+  EXPECT_EQ(records["nnp:대통령"], "P 4 N 4 G 1");
+  EXPECT_EQ(records["nnp:"], "P 12 N 9 G 5");
+  EXPECT_EQ(records.size(), 2u);  // not 스타디움, 사진 or 교수
+  EXPECT_TRUE(properNounCueRecords(countProperNounCues({})).empty());
+}
+
 }  // namespace
 }  // namespace pramek::builder

@@ -233,7 +233,7 @@ TEST_F(ConfigFileTest, WriteBackLayout) {
       "analyzeMore 3\nanalyzeMoreNNG 0\ntagging 0\nuseAD 1\nuseLD 0\nuseEF 1\nuseAF 1\nuseFF 1\n"
       "bisDepen 0\nrecursive 0\nfile_out_origin 0\nseparate_compound 0\nprobability_equation 0\n"
       "analyzeMoreMiniFreq 0\nlight 0\ntaggingRule 2\ndebug_msg 0\naccept_damaged_dict 0\n"
-      "sense_context 1\nparser_model 1\nsentence_final_EF 0\n \n; x y\nalpha a b \nzeta z\n";
+      "sense_context 1\nparser_model 1\nsentence_final_EF 0\nproper_noun_context 0\n \n; x y\nalpha a b \nzeta z\n";
   EXPECT_EQ(slurp(out), expected);
 
   // What was written reads back to the same record.
