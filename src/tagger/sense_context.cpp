@@ -56,6 +56,34 @@ bool readIndex(std::string_view t, int& v) {
   return ec == std::errc() && p == t.data() + t.size();
 }
 
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The count token at `at` when it has the form the builder writes, "index:count" with
+// up to three index digits and a count of up to nine whole and nine fraction digits,
+// ending at a blank or the text's end: `at` moved past it, the count the value
+// readNumber gives. Anything else is left to the general readers (false, `at` kept).
+bool plainCount(std::string_view s, std::size_t& at, int& index, double& count) {
+  const char* const begin = s.data() + at;
+  const char* const end = s.data() + s.size();
+  const char* q = begin;
+  int i = 0;
+  while (q < end && q - begin < 3 && isDigit(*q)) i = i * 10 + (*q++ - '0');
+  if (q == begin || q == end || *q != ':') return false;
+  const char* const wholeAt = ++q;
+  uint64_t whole = 0, fraction = 0, scale = 1;
+  while (q < end && q - wholeAt < 9 && isDigit(*q)) whole = whole * 10 + uint64_t(*q++ - '0');
+  if (q == wholeAt) return false;
+  if (q < end && *q == '.') {
+    const char* const fractionAt = ++q;
+    while (q < end && q - fractionAt < 9 && isDigit(*q)) fraction = fraction * 10 + uint64_t(*q++ - '0'), scale *= 10;
+  }
+  if (q < end && !isBlankByte(static_cast<unsigned char>(*q))) return false;
+  index = i;
+  count = double(whole) + double(fraction) / double(scale);
+  at = static_cast<std::size_t>(q - s.data());
+  return true;
+}
+
 // What an eojeol offers as a predicate: its first verb or adjective, else its first
 // auxiliary, else the word before a predicate-forming suffix or the copula. Over
 // morphemes when training and over the engine's views of them when choosing.
@@ -369,22 +397,28 @@ bool parseSenseModel(std::string_view value, SenseModel& out, bool inPlace) {
     eol = value.find('\n', start);
     std::string_view line = value.substr(start, eol == std::string_view::npos ? std::string_view::npos : eol - start);
     uint64_t hash = 0;
-    std::size_t countsAt = 0;
-    bool first = true;
+    std::size_t featureEnd = std::string_view::npos;
     forEachToken(line, [&](std::string_view t) {
-      if (first) {
-        hash = senseFeatureHash(t);
-        countsAt = start + static_cast<std::size_t>(t.data() + t.size() - line.data());
-        first = false;
-        return true;
-      }
+      hash = senseFeatureHash(t);
+      featureEnd = static_cast<std::size_t>(t.data() + t.size() - line.data());
+      return false;
+    });
+    if (featureEnd == std::string_view::npos) continue;  // a blank line
+    const std::size_t countsAt = start + featureEnd;
+    // The counts, cut as forEachToken cuts a line.
+    for (std::size_t at = featureEnd;;) {
+      while (at < line.size() && isBlankByte(static_cast<unsigned char>(line[at]))) ++at;
+      if (at >= line.size()) break;
       int index = 0;
       double c = 0;
-      if (!SenseModel::readCount(t, index, c) || index < 0 || index >= k || c < 0) return ok = false;
-      return true;
-    });
-    if (!ok) return false;
-    if (first) continue;
+      if (!plainCount(line, at, index, c)) {
+        const std::size_t from = at;
+        while (at < line.size() && !isBlankByte(static_cast<unsigned char>(line[at])))
+          at += static_cast<unsigned char>(line[at]) >= 0x80 && at + 1 < line.size() ? 2 : 1;
+        if (!SenseModel::readCount(line.substr(from, at - from), index, c)) return false;
+      }
+      if (index < 0 || index >= k || c < 0) return false;
+    }
     ++out.features_;
     // A feature written twice (or two sharing a hash) is found by its first line.
     if (hash == 0) {
@@ -437,9 +471,42 @@ uint64_t featureHash(const SenseFeature& f) { return f.hash ? f.hash : senseFeat
 // A Feat has no text: a hash of 0 is that of the empty text, as for a SenseFeature.
 uint64_t featureHash(const sense_detail::Feat& f) { return f.hash ? f.hash : senseFeatureHash({}); }
 
+// log(c + alpha) - log(alpha) of the counts c = n / 2 below kLiftCounts / 2, for one
+// alpha: the builder's counts are whole and half numbers, nearly all small.
+constexpr std::size_t kLiftCounts = 128;
+struct Lifts {
+  double alpha = 0;  // 0: not worked out
+  double values[kLiftCounts];
+  void prepare(double a) {
+    if (alpha == a) return;
+    const double logAlpha = std::log(a);
+    for (std::size_t n = 0; n < kLiftCounts; ++n) values[n] = std::log(double(n) / 2.0 + a) - logAlpha;
+    alpha = a;
+  }
+};
+
+// Calls f(homograph index, count) for each count of the line from `at`, as
+// SenseModel::forEachCountAt does, reading the usual plain tokens directly.
+template <class F>
+void forEachCountFast(std::string_view text, std::size_t at, F&& f) {
+  int index = 0;
+  double count = 0;
+  for (;;) {
+    while (at < text.size() && text[at] != '\n' && isBlankByte(static_cast<unsigned char>(text[at]))) ++at;
+    if (at >= text.size() || text[at] == '\n') return;
+    if (plainCount(text, at, index, count)) {
+      f(index, count);
+      continue;
+    }
+    const std::string_view t = SenseModel::nextCount(text, at);
+    if (t.empty()) return;
+    if (SenseModel::readCount(t, index, count)) f(index, count);
+  }
+}
+
 template <class F>
 int chooseSenseOf(const SenseModel& model, const std::vector<F>& features, int taggerNumber,
-                  const SenseWeights& w, bool* fired) {
+                  const SenseWeights& w, bool* fired, const Lifts* lifts = nullptr) {
   // One pass over the features: the scores as senseScores gives them, on the stack for
   // the usual few homographs.
   const std::size_t k = model.numbers.size();
@@ -475,11 +542,18 @@ int chooseSenseOf(const SenseModel& model, const std::vector<F>& features, int t
     model.prefetchCounts(at);
     hits[nHits++] = {static_cast<uint32_t>(i), at};
   }
+  const bool tabled = lifts != nullptr && lifts->alpha == w.alpha;
+  const std::string_view text = model.text();
   for (std::size_t n = 0; n < nHits; ++n) {
     const auto& f = features[hits[n].first];
     known += f.weight;
-    model.forEachCountAt(hits[n].second, [&](int h, double c) {
-      score[static_cast<std::size_t>(h)] += f.weight * (std::log(c + w.alpha) - logAlpha);
+    forEachCountFast(text, hits[n].second, [&](int h, double c) {
+      const double twice = c * 2;
+      const auto at = static_cast<std::size_t>(twice);
+      const double lift = tabled && twice < double(kLiftCounts) && double(at) == twice
+                              ? lifts->values[at]
+                              : std::log(c + w.alpha) - logAlpha;
+      score[static_cast<std::size_t>(h)] += f.weight * lift;
     });
   }
   if (fired) *fired = known > 0;
@@ -653,6 +727,7 @@ struct Prepared {
   std::vector<std::vector<uint64_t>> words;
   std::vector<std::vector<const std::vector<SenseFeature>*>> categories;
   std::vector<Feat> features;  // of the headword being scored
+  Lifts lifts;
   // applySenseContext's own, kept for their storage.
   std::vector<std::string_view> analyses;
   std::vector<MView> own;
@@ -772,7 +847,8 @@ int applySenseContext(SenseContext& context, const Sentence& sentence, TaggedSen
         prepared = true;
       }
       fastFeatures(s, static_cast<int>(i), static_cast<int>(j), context.weights(), features);
-      const int chosen = chooseSenseOf(*model, features, m.sense, context.weights(), nullptr);
+      s.lifts.prepare(context.weights().alpha);
+      const int chosen = chooseSenseOf(*model, features, m.sense, context.weights(), nullptr, &s.lifts);
       if (chosen == m.sense) continue;
       char suffix[16];
       std::snprintf(suffix, sizeof suffix, chosen > 99 ? "__%03d" : "__%02d", chosen);

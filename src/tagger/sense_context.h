@@ -122,14 +122,16 @@ struct SenseModel {
   // The hash of every distinct feature.
   std::vector<uint64_t> featureHashes() const;
 
- private:
-  friend bool parseSenseModel(std::string_view value, SenseModel& out, bool inPlace);
+  // The record's text, which findCounts' offsets point into.
   std::string_view text() const { return inPlace_.data() ? inPlace_ : std::string_view(owned_); }
   // The next count token of the line `at` is in (empty at the line's end), `at` moved
   // past it; a line's tokens as the record's parse read them.
   static std::string_view nextCount(std::string_view text, std::size_t& at);
   // "index:count", checked when the record was parsed.
   static bool readCount(std::string_view token, int& index, double& count);
+
+ private:
+  friend bool parseSenseModel(std::string_view value, SenseModel& out, bool inPlace);
   std::string owned_;
   std::string_view inPlace_;
   // Open addressing on the features' hashes (0: empty slot), and where each one's counts

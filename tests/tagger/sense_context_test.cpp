@@ -137,6 +137,45 @@ TEST(SenseContextModel, ChoosesByContextAndKeepsTheTaggerWithoutEvidence) {
   EXPECT_EQ(scores.front().first, 2);
 }
 
+// Counts are read directly in the form the builder writes and by the general readers
+// otherwise; every spelling must give its value on both the scoring and the listing
+// path. Each feature sets homograph 0's count just above homograph 1's, so a count
+// read short (cut digits, a dropped exponent) turns the choice.
+TEST(SenseContextModel, CountsReadTheSameInEverySpelling) {
+  struct Case {
+    const char* token;  // homograph 0's count
+    double value;
+    const char* below;  // homograph 1's, just under it
+  };
+  const std::vector<Case> cases = {
+      {"25", 25, "24"},
+      {"2.5e1", 25, "24"},
+      {"007", 7, "6"},
+      {"1.25", 1.25, "1.2"},
+      {"3.", 3, "2.9"},
+      {"1234567890", 1234567890, "1234567889"},
+      {"3.1234567891", 3.1234567891, "3.12345678905"},
+      {"0.5", 0.5, "0.4"},
+  };
+  for (const Case& c : cases) {
+    for (const char* gap : {" ", "\t", " \r "}) {
+      // Equal priors and masses: the counts alone decide.
+      const std::string record = std::string("2 1 5 100 2 5 100\nf") + gap + "00:" + c.token + gap + "1:" +
+                                 c.below + "\ng 1:1";
+      SenseModel m;
+      ASSERT_TRUE(parseSenseModel(record, m)) << record;
+      const auto counts = m.countsOf("f");
+      ASSERT_EQ(counts.size(), 2u) << record;
+      EXPECT_EQ(counts[0].first, 0);
+      EXPECT_DOUBLE_EQ(counts[0].second, c.value) << record;
+      SenseWeights w;
+      w.tagger = 0;
+      EXPECT_EQ(chooseSense(m, {{"f", 1.0}}, 2, w), 1) << record;
+      EXPECT_EQ(senseScores(m, {{"f", 1.0}}, 2, w).front().first, 1) << record;
+    }
+  }
+}
+
 TEST(SenseContextModel, DamagedRecordsDoNotParse) {
   const std::string good = boatPearRecord();
   const std::vector<std::string> bad = {
