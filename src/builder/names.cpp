@@ -9,6 +9,7 @@
 #include "builder/corpus.h"
 #include "builder/keys.h"
 #include "tagger/name_context.h"
+#include "text/hangul.h"
 
 namespace pramek::builder {
 
@@ -30,10 +31,10 @@ std::vector<std::string> hangulSyllables(const std::string& utf8) {
   return out;
 }
 
+// A UTF-8 syllable that is one of the common surnames.
 bool isSurname(const std::string& syllable) {
-  static const std::unordered_set<std::string> set(nameModelSurnames().begin(),
-                                                   nameModelSurnames().end());
-  return set.count(syllable) != 0;
+  std::string cp949;
+  return toCp949(syllable, cp949) && isCommonSurname(cp949);
 }
 
 // Surfaces of the seed lexicon's proper nouns that are not people (places, stations,
@@ -92,19 +93,6 @@ bool knownNounSequence(const KeyCounts& ckma, std::string_view key) {
 }
 
 }  // namespace
-
-const std::vector<std::string>& nameModelSurnames() {
-  // The most frequent Korean surnames, which between them cover well over nine in ten
-  // people.
-  static const std::vector<std::string> list = [] {
-    const std::string all =
-        "김이박최정강조윤장임한오서신권황안송류전홍고문양손배백허유남심노하곽성차주우구민진"
-        "나지엄채원천방공현함변염여추도소석선설마길연위표명기반왕금옥육인맹제모탁국";
-    std::vector<std::string> out = hangulSyllables(all);
-    return out;
-  }();
-  return list;
-}
 
 bool addPersonEntry(NameCounts& counts, const std::string& utf8) {
   const auto s = hangulSyllables(utf8);

@@ -12,9 +12,6 @@
 
 namespace pramek::builder {
 
-// The surnames the model knows (UTF-8), most frequent first.
-const std::vector<std::string>& nameModelSurnames();
-
 // Counts gathered from the lexicons (UTF-8 syllables).
 struct NameCounts {
   std::map<std::string, int64_t> surname, first, last, background;

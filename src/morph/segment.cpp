@@ -77,22 +77,12 @@ bool tagIn(std::string_view tag, std::initializer_list<std::string_view> set) {
   return false;
 }
 
-// The most frequent Korean surnames, which between them cover well over nine in ten
-// people. An unknown three-syllable noun that starts with one is most often a name.
+// An unknown three-syllable noun that starts with a common surname is most often a name.
 bool looksLikePersonName(MorphAnalyser& a, std::string_view noun) {
-  static const std::vector<std::string> surnames = [] {
-    std::vector<std::string> list;
-    const std::string all = utf8ToCp949(
-        "김이박최정강조윤장임한오서신권황안송류전홍고문양손배백허유남심노하곽성차주우구민진"
-        "나지엄채원천방공현함변염여추도소석선설마길연위표명기반왕금옥육인맹제모탁국");
-    for (std::size_t i = 0; i + 1 < all.size(); i += 2) list.push_back(all.substr(i, 2));
-    return list;
-  }();
   if (noun.size() != 6) return false;
   for (std::size_t i = 0; i < noun.size(); i += 2)
     if (static_cast<unsigned char>(noun[i]) < 0xB0) return false;  // syllables only
-  const std::string_view first = noun.substr(0, 2);
-  if (std::find(surnames.begin(), surnames.end(), first) == surnames.end()) return false;
+  if (!isCommonSurname(noun.substr(0, 2))) return false;
   // 인쇄본, 배추밭: a known word and one more syllable is a compound, not a name.
   CandidateList whole, pieces;
   a.lookupLexicon(noun.substr(0, 4), whole, &pieces);
