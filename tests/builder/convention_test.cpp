@@ -163,5 +163,42 @@ TEST(Segmentation, KaistReaderUsesTheDataFolder) {
   fs::remove_all(root);
 }
 
+// Damaged evidence files cost only the damaged lines: a truncated GSD train, a
+// pre-analysed list and a noun list with malformed lines around good ones.
+TEST(Segmentation, DamagedEvidenceFilesAreSurvived) {
+  namespace fs = std::filesystem;
+  const fs::path root =
+      fs::temp_directory_path() / ("pramek-seg-damaged-" + std::to_string(::getpid()));
+  fs::create_directories(root / "corpora" / "gsd");
+  fs::create_directories(root / "corpora" / "kaist");
+  fs::create_directories(root / "lexicons" / "khaiii");
+  fs::create_directories(root / "lexicons" / "komoran");
+  std::ofstream(root / "corpora" / "gsd" / "ko-gsd-ud-train.conllu")
+      << "# sent_id = t1\n# text = 생산 수단을\n"
+         "1\t생산\t생산\tNOUN\tNNG\t_\t2\tcompound\t_\t_\n"
+         "2\t수단을\t수단+을\tNOUN\tNNG+JKO\t_\t0\troot\t_\t_\n\n"
+         "# sent_id = t2\n1\t대규모의\t대+규";  // cut inside a row
+  std::ofstream(root / "lexicons" / "khaiii" / "preanal.auto")
+      << "\t\n이루어지며\t/\n이루어지며\t이루어지/\n\xff\xfe\t\xff/VV\n"
+         "이루어지며\t이루어지/VV + 며/EC\n이루어지며*\t이루/VV\n이루어";
+  std::ofstream(root / "lexicons" / "komoran" / "dic.word")
+      << "생산\n\tNNG:3\n생산\tNNG\n\xff\tNNG:1\n수단\tNNG:";
+  std::ofstream(root / "corpora" / "kaist" / "D.conllu")
+      << "# 생산수단을 이루어지며 .\n"
+         "1\t생산수단을\t생산수단+을\tNOUN\t_\t2\tobj\t_\t_\t생산수단/ncn+을/jco\n"
+         "2\t이루어지며\t이루+어+지+며\tVERB\t_\t0\troot\t_\t_\t"
+         "이루/pvg+어/ecx+지/px+며/ecc\n"
+         "3\t.\t.\tPUNCT\t_\t2\tpunct\t_\t_\t./sf\n\n";
+  std::vector<CorpusSentence> out;
+  ReadStats stats;
+  ASSERT_TRUE(readConlluFile((root / "corpora" / "kaist" / "D.conllu").string(),
+                             CorpusFormat::Kaist, out, stats, nullptr));
+  ASSERT_EQ(out.size(), 1u);
+  ASSERT_EQ(out[0].eojeol.size(), 2u);
+  EXPECT_EQ(joinAnalysis(out[0].eojeol[0].morphemes), "생산/NNG+수단/NNG+을/JKO");
+  EXPECT_EQ(joinAnalysis(out[0].eojeol[1].morphemes), "이루어지/VV+며/EC+./SF");
+  fs::remove_all(root);
+}
+
 }  // namespace
 }  // namespace pramek::builder
