@@ -8,6 +8,7 @@
 #include "morph/eojeol_cut.h"
 #include "morph/internal.h"
 #include "text/charclass.h"
+#include "text/codepage.h"
 
 namespace pramek {
 
@@ -78,6 +79,109 @@ void addSpacingCandidates(MorphAnalyser& a, const std::string& run, CandidateLis
       if (std::any_of(t.begin(), t.end(), [&](const Candidate& c) { return c.analysis == analysis; }))
         continue;
       t.emplace_back(analysis, (l.score / l0) * (r.score / r0));
+    }
+}
+
+// A predicate and the connective ending that links it to an auxiliary verb (달아 놓다,
+// 사다 주다, 먹고 싶다, 하게 되다, 가지 않다).
+bool linksToAuxiliary(std::string_view analysis) {
+  static const std::vector<std::string> endings = [] {
+    std::vector<std::string> out;
+    for (const char* u : {"아", "어", "여", "아다", "어다", "다", "고", "게", "지"})
+      out.push_back(utf8ToCp949(u) + "/EC");
+    return out;
+  }();
+  const std::string_view last = lastMorpheme(analysis);
+  if (last.size() == analysis.size()) return false;
+  if (std::find(endings.begin(), endings.end(), last) == endings.end()) return false;
+  const std::string_view stem = tagOf(lastMorpheme(analysis.substr(0, analysis.size() - last.size() - 1)));
+  return stem == "VV" || stem == "VA" || stem == "VX" || stem == "XSV" || stem == "XSA";
+}
+
+// An auxiliary verb with its endings and at most particles after them (버리/VX+니까/EC,
+// 보/VX+고/EC+는/JX), not another word run on (나/VX+아서/EC+처음/NNG).
+bool isAuxiliaryForm(std::string_view analysis) {
+  bool first = true, particles = false;
+  bool ok = true;
+  forEachAnalysisPiece(analysis, [&](std::string_view m) {
+    const std::string_view t = tagOf(m);
+    if (first) {
+      ok = t == "VX";
+    } else if (startsWith(t, "J")) {
+      particles = true;
+    } else {
+      ok = startsWith(t, "E") && !particles;
+    }
+    first = false;
+    return ok;
+  });
+  return ok && !first;
+}
+
+// Whether the lexicon has an auxiliary verb beginning the text: one to three syllables
+// as a piece (두, 버리) or as a word beginning sharing its last syllable (놨 of 놨다).
+// Cheap lookups that spare the full analysis of most texts.
+bool mayStartWithAuxiliary(MorphAnalyser& a, std::string_view text) {
+  CandidateList found;
+  std::string key;
+  for (std::size_t len = 2; len <= 6 && len <= text.size(); len += 2) {
+    found.clear();
+    a.lookupLexicon(text.substr(0, len), found, nullptr);
+    sharedBeginningKey(key, text.substr(0, len));
+    a.lookupLexicon(key, found, nullptr);
+    for (const auto& c : found)
+      if (tagOf(firstMorpheme(c.analysis)) == "VX") return true;
+  }
+  return false;
+}
+
+// Verb chains the lexicon lacks as a whole (달아놓으니까, 먹어버리니까): a run the
+// analyser could only guess that cuts into a predicate with a linking ending and an
+// auxiliary verb form gets the joined analyses, the two best of each side that have
+// that shape, scored by their shares of their side's best. Either side may be one
+// syllable (써버리니까, 달아줘): the shapes asked for are narrow.
+void addVerbChainCandidates(MorphAnalyser& a, const std::string& run, CandidateList& t) {
+  const std::size_t n = run.size();
+  if (n < 6 || n > 24 || bestScore(t) >= 1) return;
+  double bestValue = 0;
+  CandidateList bestLeft, bestRight;
+  CandidateList left, right, keptLeft, keptRight, pieces;
+  for (std::size_t cut = 2; cut + 2 <= n; cut += 2) {
+    left.clear();
+    keptLeft.clear();
+    // The left side is a whole word of the lexicon: one that is itself a guess is mostly
+    // words run together (한국으로돌아|와).
+    pieces.clear();
+    a.lookupLexicon(std::string_view(run).substr(0, cut), left, &pieces);
+    for (const auto& c : left)
+      if (linksToAuxiliary(c.analysis)) keptLeft.push_back(c);
+    if (keptLeft.empty() || !mayStartWithAuxiliary(a, std::string_view(run).substr(cut))) continue;
+    right.clear();
+    keptRight.clear();
+    segmentRun(a, run.substr(cut), right, false, false);
+    for (const auto& c : right)
+      if (isAuxiliaryForm(c.analysis)) keptRight.push_back(c);
+    if (keptRight.empty()) continue;
+    const double l0 = bestScore(left), r0 = bestScore(right);
+    if (l0 <= 0 || r0 <= 0) continue;
+    for (auto& c : keptLeft) c.score /= l0;
+    for (auto& c : keptRight) c.score /= r0;
+    const double value = bestScore(keptLeft) * bestScore(keptRight);
+    if (value > bestValue) {
+      bestValue = value;
+      bestLeft = keptLeft;
+      bestRight = keptRight;
+    }
+  }
+  if (bestValue <= 0) return;
+  pruneCandidates(bestLeft, 2);
+  pruneCandidates(bestRight, 2);
+  for (const auto& l : bestLeft)
+    for (const auto& r : bestRight) {
+      const std::string analysis = l.analysis + "+" + r.analysis;
+      if (std::any_of(t.begin(), t.end(), [&](const Candidate& c) { return c.analysis == analysis; }))
+        continue;
+      t.emplace_back(analysis, l.score * r.score);
     }
 }
 
@@ -284,7 +388,12 @@ void analyseEojeolFresh(MorphAnalyser& a, const std::string& eojeol, EojeolRecor
           status = segmentRun(a, run.text, t, true, false);
       }
       if (t.empty()) status = segmentRun(a, run.text, t, false, false);
-      if (status == Guessed && !contextHit) addSpacingCandidates(a, run.text, t);
+      if (status == Guessed && !contextHit && bestScore(t) < 1) {
+        const std::size_t before = t.size();
+        addSpacingCandidates(a, run.text, t);
+        // Two words run together are not also read as one verb chain.
+        if (t.size() == before) addVerbChainCandidates(a, run.text, t);
+      }
       out.status = std::max(out.status, status);
 
       if (!contextHit) {

@@ -63,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A guessed run that cuts into two whole words gets their joined analysis too, but only
 // when the left word ends as a word before a space does (a particle here, not the
-// connective ending of 가아).
+// connective ending of 가아). A predicate with a linking ending before an auxiliary verb
+// form is one verb chain instead (가아버리다), not after a noun (책버리다).
 TEST_F(EojeolTest, MissingSpaceBetweenTwoWords) {
   build();
   struct C {
@@ -73,6 +74,8 @@ TEST_F(EojeolTest, MissingSpaceBetweenTwoWords) {
   } cases[] = {
       {"나를가을", "나/NP+를/JKO+가을/NNG", true},
       {"가아가을", "가/VV+아/EC+가을/NNG", false},
+      {"가아버리다", "가/VV+아/EC+버리/VX+다/EF", true},
+      {"책버리다", "책/NNG+버리/VX+다/EF", false},
   };
   for (const C& c : cases) {
     EojeolRecord out;
