@@ -61,15 +61,15 @@ struct Fixture {
         zipf.push_back(records[(rank * 7919) % records.size()].key);
       }
     }
-    pramek::setDictSharing(false);
+    const pramek::DictLoading privately{.shared = false};
     uint32_t used = 0;
-    pramek::loadIndex(memory, base + ".idx", UINT32_MAX, used, error);
-    pramek::loadDic(memory, base + ".dic", UINT32_MAX, used, error);
-    pramek::loadIndex(unfiltered, base + ".idx", UINT32_MAX, used, error);
-    pramek::loadDic(unfiltered, base + ".dic", UINT32_MAX, used, error);
+    pramek::loadIndex(memory, base + ".idx", UINT32_MAX, used, error, privately);
+    pramek::loadDic(memory, base + ".dic", UINT32_MAX, used, error, privately);
+    pramek::loadIndex(unfiltered, base + ".idx", UINT32_MAX, used, error, privately);
+    pramek::loadDic(unfiltered, base + ".dic", UINT32_MAX, used, error, privately);
     unfiltered.lookupsBeforeFilter.store(INT32_MAX);
-    pramek::loadIndex(disk, base + ".idx", 0, used, error);
-    pramek::loadDic(disk, base + ".dic", 0, used, error);
+    pramek::loadIndex(disk, base + ".idx", 0, used, error, privately);
+    pramek::loadDic(disk, base + ".dic", 0, used, error, privately);
     index.open(base + ".idx");
     body.open(base + ".dic");
   }

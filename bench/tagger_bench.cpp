@@ -86,7 +86,7 @@ struct Fixture {
     for (const auto& v : verbs)
       biFF[nouns[rng() % 50].substr(0, 4) + " " + v.substr(0, 2)] = "1 " + nouns[0] + " 2 " + v + " 3";
 
-    pramek::setDictSharing(false);
+    const pramek::DictLoading privately{.shared = false};
     auto set = std::make_unique<pramek::DictionarySet>();
     const std::pair<const char*, std::map<std::string, std::string>*> pairs[] = {
         {"firstA", &firstA}, {"biAD", &biAD}, {"biLD", &biLD}, {"biAF", &biAF}, {"biEF", &biEF}, {"biFF", &biFF}};
@@ -98,8 +98,8 @@ struct Fixture {
       for (const auto& [k, v] : *pairs[p].second) records.push_back({k, v});
       if (!pramek::writePair(dir + pairs[p].first, records, pramek::chooseModuli(records.size()), &errors))
         std::abort();
-      pramek::loadIndex(*slots[p], dir + pairs[p].first + ".idx", UINT32_MAX, used, errors);
-      pramek::loadDic(*slots[p], dir + pairs[p].first + ".dic", UINT32_MAX, used, errors);
+      pramek::loadIndex(*slots[p], dir + pairs[p].first + ".idx", UINT32_MAX, used, errors, privately);
+      pramek::loadDic(*slots[p], dir + pairs[p].first + ".dic", UINT32_MAX, used, errors, privately);
     }
     pramek::installDictionarySet(std::move(set));
   }

@@ -68,6 +68,11 @@ class Options {
   std::string get(std::string_view key) const;
   // An "int" key's value; throws Error for a key that is not a number.
   long getInt(std::string_view key) const;
+  // Dictionaries in shared memory, mapped once for every process that loads the same
+  // files (the default), or private to this process (for tests and tools that must
+  // leave no regions behind). Not a key of the configuration file.
+  void setSharedDictionaries(bool on);
+  bool sharedDictionaries() const;
 
   // Writes the whole configuration in the fixed layout, keys outside the table kept,
   // through a temporary file renamed over `vekcfgPath`. Throws Error naming the file.

@@ -41,7 +41,7 @@ std::string loadSignature(const Config& c) {
   std::string s = c.VEK_DIR;
   for (int v : {static_cast<int>(c.MEMORY), c.Noun_Attribute, c.CATE == 2 ? 1 : 0, c.tagging,
                 c.useAD, c.useLD, c.useEF, c.useAF, c.useFF, c.sense_context, c.parser_model,
-                c.accept_damaged_dict})
+                c.accept_damaged_dict, c.sharedDictionaries ? 1 : 0})
     s += "|" + std::to_string(v);
   return s;
 }
@@ -201,7 +201,6 @@ std::shared_ptr<const Resources> Resources::load(const Options& options) {
 
   auto impl = std::make_unique<Impl>();
   impl->config = requested;
-  setDictVerbose(requested.debug_msg != 0);
   std::string errors;
   impl->set = loadDictionarySet(impl->config, errors);
   // A pair file the settings need but that is missing or damaged stops the load.

@@ -314,6 +314,9 @@ void Options::setExtra(std::string_view key, std::string_view value) {
   impl().config.setKey(std::string(key), std::string(value));
 }
 
+void Options::setSharedDictionaries(bool on) { impl().config.sharedDictionaries = on; }
+bool Options::sharedDictionaries() const { return impl_->config.sharedDictionaries; }
+
 std::string Options::get(std::string_view key) const {
   if (const Entry* e = findEntry(key)) return valueOf(impl_->config, *e);
   return impl_->config.lookupOther(std::string(key));

@@ -55,6 +55,10 @@ struct Config {
   int sentence_final_EF = 0;
   int proper_noun_context = 0;
 
+  // Not a key of the file: dictionaries in shared memory (the default) or private to
+  // the process, for tests and tools that must leave no regions behind.
+  bool sharedDictionaries = true;
+
   std::map<std::string, std::string> otherKeys;
   std::string path;
   // VEK_DIR as written in the file and the path it was resolved to when read.

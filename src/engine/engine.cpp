@@ -34,7 +34,11 @@ uint32_t budgetBytes(uint32_t megabytes) {
 class SetLoader {
  public:
   SetLoader(DictionarySet& set, const Config& c, std::string& errors)
-      : set_(set), c_(c), dir_(c.VEK_DIR), budget_(budgetBytes(c.MEMORY)), errors_(errors) {}
+      : set_(set), c_(c), dir_(c.VEK_DIR), budget_(budgetBytes(c.MEMORY)), errors_(errors) {
+    how_.shared = c.sharedDictionaries;
+    how_.acceptDamaged = c.accept_damaged_dict != 0;
+    how_.verbose = c.debug_msg != 0;
+  }
 
   void run() {
     index(set_.ckma, "ckma");
@@ -104,7 +108,7 @@ class SetLoader {
   void index(DictSlot& slot, const char* name) { index(slot, name, remaining()); }
   void index(DictSlot& slot, const char* name, uint32_t budget, std::string* errors = nullptr) {
     const std::string path = dir_ + name + ".idx";
-    if (loadIndex(slot, path, budget, used_, errors ? *errors : errors_) && !errors)
+    if (loadIndex(slot, path, budget, used_, errors ? *errors : errors_, how_) && !errors)
       note(slot, name, path);
   }
   void body(DictSlot& slot, const char* name) { body(slot, name, remaining()); }
@@ -112,7 +116,7 @@ class SetLoader {
     const std::string path = dir_ + name + ".dic";
     // A pair refused with its index was noted there.
     const bool refusedBefore = !slot.damage.empty();
-    if (loadDic(slot, path, budget, used_, errors ? *errors : errors_) && !errors && !refusedBefore)
+    if (loadDic(slot, path, budget, used_, errors ? *errors : errors_, how_) && !errors && !refusedBefore)
       note(slot, name, path);
   }
 
@@ -147,6 +151,7 @@ class SetLoader {
   const Config& c_;
   const std::string dir_;
   const uint32_t budget_;
+  DictLoading how_;
   uint32_t used_ = 0;
   std::string& errors_;
 };
@@ -185,8 +190,6 @@ int startEngine(const std::string* configPath, std::string& errors) {
     return 1;
   }
   const Config& c = config();
-  setDictVerbose(c.debug_msg != 0);
-
   installDictionarySet(nullptr);
   installDictionarySet(loadDictionarySet(c, errors));
   return errors.empty() ? 0 : 4;
@@ -195,7 +198,6 @@ int startEngine(const std::string* configPath, std::string& errors) {
 std::unique_ptr<DictionarySet> loadDictionarySet(const Config& c, std::string& errors) {
   auto set = std::make_unique<DictionarySet>();
   fillCoarseTagMap(set->coarseTagMap);
-  setDictAcceptDamaged(c.accept_damaged_dict != 0);
   SetLoader(*set, c, errors).run();
   readWagwaWords(c.VEK_DIR + kWagwaFile, set->wagwaWords, errors);
   return set;

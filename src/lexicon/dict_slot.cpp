@@ -16,7 +16,7 @@
 //   size only when every byte is in place, and then unlocks. An opener accepts a region
 //   only when it belongs to its own user, is not writable by group or others, and, under
 //   a shared flock(), has exactly the file's size. While the creator holds its lock the
-//   opener waits (bounded, see setDictShareWait). The creator checks the file against
+//   opener waits (bounded, see DictLoading::shareWaitMs). The creator checks the file against
 //   its integrity record while copying and writes the last piece only when the checksum
 //   matches, so a region of full size has always been verified.
 // * Stale regions. A region of the opener's own user that nobody holds a lock on and
@@ -48,12 +48,8 @@
 namespace pramek {
 namespace {
 
-std::atomic<bool> g_verbose{false};
-std::atomic<bool> g_sharing{true};
-std::atomic<int> g_shareWaitMs{10000};
 std::atomic<std::FILE*> g_messages{nullptr};  // null: standard output
 std::atomic<uint64_t> g_generations{0};
-std::atomic<bool> g_acceptDamaged{false};
 std::atomic<bool> g_foreignReported{false};
 std::atomic<bool> g_plainReported{false};
 
@@ -233,7 +229,8 @@ void removeStale(const std::string& name, int fd) {
 // Maps an existing region read-only once it is ready. Stale when it is of the right
 // owner, unlocked and of the wrong size (it has then been removed); Unusable, with the
 // message printed, otherwise.
-Attach openExisting(SharedRegion& region, const std::string& name, int fd, std::size_t size) {
+Attach openExisting(SharedRegion& region, const std::string& name, int fd, std::size_t size,
+                    int waitMs) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     systemMessage("Could not map view of file (%d).\n", errno);
@@ -252,7 +249,7 @@ Attach openExisting(SharedRegion& region, const std::string& name, int fd, std::
   }
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
-  const auto lockedLimit = std::chrono::milliseconds(g_shareWaitMs.load());
+  const auto lockedLimit = std::chrono::milliseconds(waitMs < 0 ? 0 : waitMs);
   // A region that is short and unlocked is either in the instant between its creation
   // and its creator's lock, or abandoned; give it only a moment.
   const auto unlockedLimit = std::min(lockedLimit, std::chrono::milliseconds(200));
@@ -360,12 +357,13 @@ Attach createAndFill(SharedRegion& region, const std::string& name, int fd, int 
 // "use private memory" (Damaged: the file failed its checksum); the reason has been
 // printed.
 Attach attachShared(SharedRegion& region, const std::string& path, int fileFd,
-                    const struct stat& fileStat, std::size_t size, Verifier& verifier) {
+                    const struct stat& fileStat, std::size_t size, Verifier& verifier,
+                    int waitMs) {
   const std::string name = regionName(path, fileStat);
   for (int attempt = 0; attempt < 4; ++attempt) {
     int fd = ::shm_open(name.c_str(), O_RDONLY, 0);
     if (fd >= 0) {
-      const Attach a = openExisting(region, name, fd, size);
+      const Attach a = openExisting(region, name, fd, size, waitMs);
       if (a == Attach::Stale) continue;
       return a;
     }
@@ -397,17 +395,17 @@ void freeBlock(std::vector<uint8_t>& block) { std::vector<uint8_t>().swap(block)
 const uint8_t* loadFile(const std::string& path, std::FILE* file, const struct stat& st,
                         uint64_t size, bool representable, uint32_t budget, uint32_t& used,
                         SharedRegion& region, std::vector<uint8_t>& block, const Verifier& verifier,
-                        bool& mismatch) {
+                        const DictLoading& how, bool& mismatch) {
   mismatch = false;
   if (!representable || static_cast<uint64_t>(budget) < size) return nullptr;
   if (size == 0) {
     mismatch = !verifier.matches();
-    return mismatch && !g_acceptDamaged.load() ? nullptr : kEmptyData;
+    return mismatch && !how.acceptDamaged ? nullptr : kEmptyData;
   }
   const int fd = ::fileno(file);
-  if (g_sharing.load()) {
+  if (how.shared) {
     Verifier v = verifier;
-    const Attach a = attachShared(region, path, fd, st, size, v);
+    const Attach a = attachShared(region, path, fd, st, size, v, how.shareWaitMs);
     if (a == Attach::Mapped) {
       used += static_cast<uint32_t>(size);
       return static_cast<const uint8_t*>(region.address);
@@ -415,14 +413,14 @@ const uint8_t* loadFile(const std::string& path, std::FILE* file, const struct s
     // A damaged file never goes into shared memory, where others would trust it.
     if (a == Attach::Damaged) {
       mismatch = true;
-      if (!g_acceptDamaged.load()) return nullptr;
+      if (!how.acceptDamaged) return nullptr;
     }
   }
   try {
     block.resize(size);
   } catch (const std::bad_alloc&) {
     freeBlock(block);
-    if (dictVerbose()) {
+    if (how.verbose) {
       std::fprintf(messages(), "일반 메모리 사용 실패 normal memory fail\n");
       std::fflush(messages());
     }
@@ -437,13 +435,13 @@ const uint8_t* loadFile(const std::string& path, std::FILE* file, const struct s
     Verifier v = verifier;
     v.add(block.data(), size);
     mismatch = !v.matches();
-    if (mismatch && !g_acceptDamaged.load()) {
+    if (mismatch && !how.acceptDamaged) {
       freeBlock(block);
       return nullptr;
     }
   }
   used += static_cast<uint32_t>(size);
-  if (dictVerbose()) {
+  if (how.verbose) {
     std::fprintf(messages(), "일반 메모리 사용 normal memory use\n");
     std::fflush(messages());
   }
@@ -543,18 +541,11 @@ std::string readHeader(DictSlot& slot, std::FILE* file, uint64_t at) {
 
 }  // namespace
 
-void setDictVerbose(bool on) { g_verbose.store(on); }
 void setDictMessageStream(std::FILE* stream) { g_messages.store(stream); }
-bool dictVerbose() { return g_verbose.load(); }
-void setDictSharing(bool on) { g_sharing.store(on); }
-bool dictSharing() { return g_sharing.load(); }
-void setDictShareWait(int milliseconds) { g_shareWaitMs.store(milliseconds < 0 ? 0 : milliseconds); }
 void resetDictNotices() {
   g_foreignReported.store(false);
   g_plainReported.store(false);
 }
-void setDictAcceptDamaged(bool on) { g_acceptDamaged.store(on); }
-bool dictAcceptDamaged() { return g_acceptDamaged.load(); }
 
 std::string sharedRegionName(const std::string& path) {
   struct stat st {};
@@ -593,8 +584,8 @@ void SharedRegion::release() {
 DictSlot::~DictSlot() { releaseSlot(*this); }
 
 bool loadIndex(DictSlot& slot, const std::string& path, uint32_t budget, uint32_t& used,
-               std::string& errors) {
-  if (dictVerbose()) message("loadIndex( %s %u )\n", path, budget, false);
+               std::string& errors, const DictLoading& how) {
+  if (how.verbose) message("loadIndex( %s %u )\n", path, budget, false);
   freeBlock(slot.privateIndex);
   slot.indexMapping.release();
   slot.indexData = nullptr;
@@ -609,7 +600,7 @@ bool loadIndex(DictSlot& slot, const std::string& path, uint32_t budget, uint32_
   newGeneration(slot);
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    if (dictVerbose()) message("loadIndex( %s %d ) failed! (file open failed)\n", path, budget, true);
+    if (how.verbose) message("loadIndex( %s %d ) failed! (file open failed)\n", path, budget, true);
     errors += "loadIndex " + path + " fail\r\n";
     return true;
   }
@@ -633,7 +624,7 @@ bool loadIndex(DictSlot& slot, const std::string& path, uint32_t budget, uint32_
     }
   }
   bool damaged = state == RecordState::Damaged;
-  if (damaged && !g_acceptDamaged.load()) {
+  if (damaged && !how.acceptDamaged) {
     refuse(slot, path, why, errors, used);
     std::fclose(file);
     return true;
@@ -643,7 +634,7 @@ bool loadIndex(DictSlot& slot, const std::string& path, uint32_t budget, uint32_
   slot.indexSize = static_cast<uint32_t>(std::min<uint64_t>(size, UINT32_MAX));
   bool mismatch = false;
   slot.indexData = loadFile(path, file, st, size, representable, budget, used, slot.indexMapping,
-                            slot.privateIndex, verifier, mismatch);
+                            slot.privateIndex, verifier, how, mismatch);
   if (slot.indexMapping.address != nullptr && !slot.indexMapping.created) {
     // A region another process filled and verified: its record is the one that holds
     // (it has the file's size, which is part of its name).
@@ -656,7 +647,7 @@ bool loadIndex(DictSlot& slot, const std::string& path, uint32_t budget, uint32_
     damaged = true;
     why = "its checksum does not match its integrity record";
   }
-  if (mismatch && !g_acceptDamaged.load()) {
+  if (mismatch && !how.acceptDamaged) {
     refuse(slot, path, why, errors, used);
     std::fclose(file);
     return true;
@@ -667,7 +658,7 @@ bool loadIndex(DictSlot& slot, const std::string& path, uint32_t budget, uint32_
   if (!unfit.empty() && state == RecordState::Plain && !damaged) {
     damaged = true;
     why = "not a dictionary index (" + unfit + ")";
-    if (!g_acceptDamaged.load()) {
+    if (!how.acceptDamaged) {
       refuse(slot, path, why, errors, used);
       std::fclose(file);
       return true;
@@ -690,8 +681,8 @@ bool loadIndex(DictSlot& slot, const std::string& path, uint32_t budget, uint32_
 }
 
 bool loadDic(DictSlot& slot, const std::string& path, uint32_t budget, uint32_t& used,
-             std::string& errors) {
-  if (dictVerbose()) message("loadDic( %s, %u )\n", path, budget, false);
+             std::string& errors, const DictLoading& how) {
+  if (how.verbose) message("loadDic( %s, %u )\n", path, budget, false);
   freeBlock(slot.privateBody);
   slot.bodyMapping.release();
   slot.bodyData = nullptr;
@@ -701,7 +692,7 @@ bool loadDic(DictSlot& slot, const std::string& path, uint32_t budget, uint32_t&
   newGeneration(slot);
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    if (dictVerbose()) {
+    if (how.verbose) {
       std::fprintf(messages(), "failed!!!!!! loadDic( %s )\n", path.c_str());
       std::fflush(messages());
     }
@@ -730,7 +721,7 @@ bool loadDic(DictSlot& slot, const std::string& path, uint32_t budget, uint32_t&
       verifier = Verifier(false, record.bodyChecksum);
     }
   }
-  if (damaged && !g_acceptDamaged.load()) {
+  if (damaged && !how.acceptDamaged) {
     refuse(slot, path, why, errors, used);
     std::fclose(file);
     return true;
@@ -740,12 +731,12 @@ bool loadDic(DictSlot& slot, const std::string& path, uint32_t budget, uint32_t&
   slot.bodySize = static_cast<int32_t>(std::min<uint64_t>(size, INT32_MAX));
   bool mismatch = false;
   slot.bodyData = loadFile(path, file, st, size, representable, budget, used, slot.bodyMapping,
-                           slot.privateBody, verifier, mismatch);
+                           slot.privateBody, verifier, how, mismatch);
   if (mismatch && !damaged) {
     damaged = true;
     why = "its checksum does not match the integrity record in its index";
   }
-  if (mismatch && !g_acceptDamaged.load()) {
+  if (mismatch && !how.acceptDamaged) {
     refuse(slot, path, why, errors, used);
     std::fclose(file);
     return true;

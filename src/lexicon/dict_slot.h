@@ -75,12 +75,25 @@ struct DictSlot {
   ~DictSlot();
 };
 
-// Process-wide verbose flag for the loading messages (set from debug_msg).
-void setDictVerbose(bool on);
+// How a file is loaded, chosen by whoever loads it (an engine's dictionary set from its
+// options, a tool or a test for itself).
+struct DictLoading {
+  // Shared memory (on by default): a file that fits the budget is held in a region that
+  // other processes map too. Off, it goes to private memory; tests and tools that must
+  // not leave regions turn it off.
+  bool shared = true;
+  // How long an opener waits for the creator of a region to finish filling it before it
+  // gives up and loads the file privately.
+  int shareWaitMs = 10000;
+  // Loads a damaged file anyway (with a warning) instead of refusing it.
+  bool acceptDamaged = false;
+  // The loading messages (debug_msg).
+  bool verbose = false;
+};
+
 // Where the loading and shared-memory messages go; standard output unless a front end
 // whose standard output carries results sends them elsewhere (null: standard output).
 void setDictMessageStream(std::FILE* stream);
-bool dictVerbose();
 
 // Both return true when the file cannot be opened or is refused as damaged (the error
 // text is appended, and for damage slot.damage says why). A checked index is verified
@@ -88,26 +101,16 @@ bool dictVerbose();
 // this process reads it (private memory, disk mode, or creating a shared region; an
 // existing region was verified by the process that filled it). The body is checked
 // against the index's record: its size always, its checksum when it is put in memory.
-// A damaged file is refused unless setDictAcceptDamaged is on; then it is loaded as it
-// is and a warning goes to the message stream.
+// A damaged file is refused unless `how` accepts damage; then it is loaded as it is and
+// a warning goes to the message stream.
 bool loadIndex(DictSlot& slot, const std::string& path, uint32_t budget, uint32_t& used,
-               std::string& errors);
+               std::string& errors, const DictLoading& how = {});
 bool loadDic(DictSlot& slot, const std::string& path, uint32_t budget, uint32_t& used,
-             std::string& errors);
+             std::string& errors, const DictLoading& how = {});
 void releaseSlot(DictSlot& slot);
 // releaseSlot and frees the slot's remaining storage.
 void destroySlot(DictSlot& slot);
 
-// Process-wide switch for shared memory (on by default). Off, a file that fits the
-// budget goes to private memory; tests and tools that must not leave regions use it.
-void setDictSharing(bool on);
-bool dictSharing();
-// How long an opener waits for the creator of a region to finish filling it before
-// it gives up and loads the file privately (default 10 s).
-void setDictShareWait(int milliseconds);
-// Loads damaged pairs anyway (with a warning) instead of refusing them.
-void setDictAcceptDamaged(bool on);
-bool dictAcceptDamaged();
 // The lines about another user's regions and about an index of the format without an
 // integrity record are printed once per process; tests start over.
 void resetDictNotices();

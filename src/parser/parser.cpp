@@ -158,16 +158,20 @@ bool DependencyParser::loadAttachmentModel(const std::string& directory) {
   DictSlot own;
   const bool loaded = set && !set->attachment_model.moduli.empty();
   const DictSlot& slot = loaded ? set->attachment_model : own;
+  const Config& cfg = context.cfg();
   if (!loaded && dic && idx) {
     std::string ignored;
     uint32_t used = 0;
-    loadIndex(own, base + ".idx", 0, used, ignored);
-    loadDic(own, base + ".dic", 0, used, ignored);
+    DictLoading how;
+    how.acceptDamaged = cfg.accept_damaged_dict != 0;
+    how.verbose = cfg.debug_msg != 0;
+    loadIndex(own, base + ".idx", 0, used, ignored, how);
+    loadDic(own, base + ".dic", 0, used, ignored, how);
   }
   if (!(slot.indexData && slot.bodyData) && (!dic || !idx)) {
     // A dictionary without the pair (built before it existed, or on purpose) is not an
     // error: it is mentioned with the other loading messages only.
-    if (dictVerbose()) warnAttachmentModel("the dependency model " + base + " is missing");
+    if (cfg.debug_msg != 0) warnAttachmentModel("the dependency model " + base + " is missing");
     return false;
   }
   std::string header, weights, codes;

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <thread>
 
+#include "api/engine_impl.h"
 #include "api/options_impl.h"
 #include "engine/driver.h"
 #include "text/codepage.h"
@@ -493,4 +494,26 @@ TEST_F(ApiEngine, DifferentLoadsAreDifferentResources) {
   Options same = options;
   same.set("TAG_STYLE", "1");  // read by the stages only
   EXPECT_EQ(Resources::load(same).get(), base.get());
+}
+
+// Private dictionaries are a load of their own, held in this process's memory, and the
+// choice is no key of the configuration file.
+TEST_F(ApiEngine, PrivateDictionariesAreTheirOwnLoad) {
+  ASSERT_TRUE(options.sharedDictionaries());
+  auto shared = Resources::load(options);
+  Options own = options;
+  own.setSharedDictionaries(false);
+  auto privately = Resources::load(own);
+  ASSERT_NE(privately.get(), shared.get());
+  const pramek::DictSlot& ckma = privately->impl().set->ckma;
+  ASSERT_NE(ckma.indexData, nullptr);
+  EXPECT_EQ(ckma.indexMapping.address, nullptr);
+  EXPECT_FALSE(ckma.privateIndex.empty());
+  EXPECT_NE(shared->impl().set->ckma.indexMapping.address, nullptr);
+  EXPECT_EQ(Engine(privately, own).analyzeText("아버지가").text, Engine(shared, options).analyzeText("아버지가").text);
+
+  TempDir dir;
+  const std::string path = (dir.path / "vekcfg.txt").string();
+  own.save(path);
+  EXPECT_TRUE(Options::fromFile(path).sharedDictionaries());
 }

@@ -401,12 +401,12 @@ TEST(SenseTraining, TwoPassBuildCountsExamplesSiblingsAndBadEntries) {
 
   // The sentence-context model: one record for 사과/NNG whose features tell the fruit
   // (eaten) from the apology (made).
-  setDictSharing(false);
+  const DictLoading privately{.shared = false};
   DictSlot slot;
   uint32_t used = 0;
   std::string errors;
-  loadIndex(slot, (root / "dict" / "sense_context.idx").string(), 1u << 30, used, errors);
-  loadDic(slot, (root / "dict" / "sense_context.dic").string(), 1u << 30, used, errors);
+  loadIndex(slot, (root / "dict" / "sense_context.idx").string(), 1u << 30, used, errors, privately);
+  loadDic(slot, (root / "dict" / "sense_context.dic").string(), 1u << 30, used, errors, privately);
   ASSERT_TRUE(errors.empty()) << errors;
   std::string value;
   ASSERT_TRUE(lookup(slot, nullptr, nullptr, cp("사과/NNG"), value));

@@ -167,7 +167,6 @@ TEST_F(StartEngineTest, DamagedPairIsRefusedUnlessAccepted) {
   EXPECT_EQ(errors_, "");
   EXPECT_TRUE(dictionarySet().problems.empty());
   EXPECT_FALSE(dictionarySet().ckma.moduli.empty());
-  setDictAcceptDamaged(false);
 }
 
 TEST_F(StartEngineTest, NounAttributeOffNeverOpensItsPair) {

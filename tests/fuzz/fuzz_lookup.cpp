@@ -38,8 +38,12 @@ struct Loaded {
       : index(idx), body(dic) {
     uint32_t used = 0;
     std::string errors;
-    pramek::loadIndex(slot, idx, indexBudget, used, errors);
-    pramek::loadDic(slot, dic, bodyBudget, used, errors);
+    // No regions left behind by a fuzzing run; damage accepted so the walk meets it.
+    pramek::DictLoading how;
+    how.shared = false;
+    how.acceptDamaged = true;
+    pramek::loadIndex(slot, idx, indexBudget, used, errors, how);
+    pramek::loadDic(slot, dic, bodyBudget, used, errors, how);
   }
 };
 
@@ -90,8 +94,6 @@ void removeTemporaries() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  pramek::setDictSharing(false);  // no regions left behind by a fuzzing run
-  pramek::setDictAcceptDamaged(true);
   static std::FILE* quiet = std::fopen("/dev/null", "w");
   if (quiet != nullptr) pramek::setDictMessageStream(quiet);
   indexPath();

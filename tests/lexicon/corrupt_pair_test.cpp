@@ -164,7 +164,8 @@ std::vector<std::string> observe(LoadedPair& pair, const std::vector<std::string
 TEST(CorruptPair, TruncationsAndRandomDamageAgreeBetweenModes) {
   for (const PairFormat format : {PairFormat::Plain, PairFormat::Fingerprinted}) {
   SCOPED_TRACE(static_cast<int>(format));
-  setDictAcceptDamaged(format != PairFormat::Plain);
+  DictLoading how;
+  how.acceptDamaged = format != PairFormat::Plain;
   ::testing::internal::CaptureStdout();  // the warnings of accepted damage
   TempDir dir;
   const std::string clean = dir.file("clean");
@@ -182,8 +183,8 @@ TEST(CorruptPair, TruncationsAndRandomDamageAgreeBetweenModes) {
   auto check = [&](const std::string& i, const std::string& d, const std::string& what) {
     testing::writeBytes(base + ".idx", i);
     testing::writeBytes(base + ".dic", d);
-    LoadedPair memory(base, Mode::Private);
-    LoadedPair disk(base, Mode::Disk);
+    LoadedPair memory(base, Mode::Private, how);
+    LoadedPair disk(base, Mode::Disk, how);
     EXPECT_EQ(observe(memory, keys), observe(disk, keys)) << what;
   };
   for (std::size_t n = 0; n <= idx.size(); ++n) check(idx.substr(0, n), dic, "index cut at " + std::to_string(n));
@@ -198,7 +199,6 @@ TEST(CorruptPair, TruncationsAndRandomDamageAgreeBetweenModes) {
     check(i, d, "round " + std::to_string(round));
   }
   ::testing::internal::GetCapturedStdout();
-  setDictAcceptDamaged(false);
   }
 }
 
@@ -302,11 +302,12 @@ TEST(CheckedPair, AcceptDamagedLoadsThePairWithAWarning) {
   ASSERT_NE(valueAt, std::string::npos);
   dic[valueAt] = 'V';
   testing::writeBytes(base + ".dic", dic);
-  setDictAcceptDamaged(true);
+  DictLoading accepting;
+  accepting.acceptDamaged = true;
   for (Mode mode : {Mode::Shared, Mode::Private}) {
     SCOPED_TRACE(testing::modeName(mode));
     ::testing::internal::CaptureStdout();
-    LoadedPair pair(base, mode);
+    LoadedPair pair(base, mode, accepting);
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(pair.errors, "");
     EXPECT_EQ(out, "damaged dictionary file " + base +
@@ -317,7 +318,6 @@ TEST(CheckedPair, AcceptDamagedLoadsThePairWithAWarning) {
     // Accepted damage is never put where other processes would trust it.
     EXPECT_EQ(pair.slot.bodyMapping.address, nullptr);
   }
-  setDictAcceptDamaged(false);
 }
 
 // The reproducers at every size: every truncation of either file and random

@@ -149,7 +149,8 @@ TEST(KeyFilter, SameAnswersOnDamagedFingerprintedPairs) {
   const std::string base = dir.file("bad");
   testing::writeBytes(base + ".dic", testing::readBytes(clean + ".dic"));
   const auto keys = probes(records);
-  setDictAcceptDamaged(true);
+  DictLoading accepting;
+  accepting.acceptDamaged = true;
   ::testing::internal::CaptureStdout();
   std::mt19937 rng(17);
   for (int round = 0; round < 60; ++round) {
@@ -159,14 +160,13 @@ TEST(KeyFilter, SameAnswersOnDamagedFingerprintedPairs) {
       i[at] = static_cast<char>(rng());
     }
     testing::writeBytes(base + ".idx", i);
-    LoadedPair pair(base, Mode::Private);
+    LoadedPair pair(base, Mode::Private, accepting);
     ASSERT_TRUE(pair.slot.fingerprinted);
     const auto before = answers(pair, keys);
     buildKeyFilter(pair.slot);
     EXPECT_EQ(answers(pair, keys), before) << round;
   }
   ::testing::internal::GetCapturedStdout();
-  setDictAcceptDamaged(false);
 }
 
 TEST(KeyFilter, BuiltAfterManyLookupsInMemoryOnly) {

@@ -76,13 +76,12 @@ struct LoadedPair {
   uint32_t used = 0;
   std::string errors;
 
-  LoadedPair(const std::string& base, Mode mode) {
-    const bool sharingWas = dictSharing();
-    setDictSharing(mode == Mode::Shared);
+  // `how` but for the sharing, which the mode decides.
+  LoadedPair(const std::string& base, Mode mode, DictLoading how = {}) {
+    how.shared = mode == Mode::Shared;
     const uint32_t budget = mode == Mode::Disk ? 0 : UINT32_MAX;
-    loadIndex(slot, base + ".idx", budget, used, errors);
-    loadDic(slot, base + ".dic", budget, used, errors);
-    setDictSharing(sharingWas);
+    loadIndex(slot, base + ".idx", budget, used, errors, how);
+    loadDic(slot, base + ".dic", budget, used, errors, how);
     if (mode == Mode::Disk) {
       index.open(base + ".idx");
       body.open(base + ".dic");

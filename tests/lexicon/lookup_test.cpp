@@ -227,7 +227,8 @@ TEST(LoadBudget, DecidesTheModeOfEachFile) {
   const uint32_t indexSize = static_cast<uint32_t>(std::filesystem::file_size(base + ".idx"));
   const uint32_t bodySize = static_cast<uint32_t>(std::filesystem::file_size(base + ".dic"));
   ASSERT_LT(indexSize, bodySize);
-  setDictSharing(false);
+  DictLoading privately;
+  privately.shared = false;
   struct Case {
     const char* name;
     uint32_t budget;
@@ -245,8 +246,8 @@ TEST(LoadBudget, DecidesTheModeOfEachFile) {
     DictSlot slot;
     uint32_t used = 1000;
     std::string errors;
-    EXPECT_FALSE(loadIndex(slot, base + ".idx", c.budget, used, errors));
-    EXPECT_FALSE(loadDic(slot, base + ".dic", c.budget, used, errors));
+    EXPECT_FALSE(loadIndex(slot, base + ".idx", c.budget, used, errors, privately));
+    EXPECT_FALSE(loadDic(slot, base + ".dic", c.budget, used, errors, privately));
     EXPECT_EQ(errors, "");
     EXPECT_EQ(slot.indexSize, indexSize);
     EXPECT_EQ(slot.bodySize, static_cast<int32_t>(bodySize));
@@ -261,7 +262,6 @@ TEST(LoadBudget, DecidesTheModeOfEachFile) {
       EXPECT_EQ(value, r.value);
     }
   }
-  setDictSharing(true);
 }
 
 TEST(LoadBudget, SharedModeCountsTheFileAndOwnsTheRegion) {
@@ -308,16 +308,17 @@ TEST(LoadMessages, VerboseTextsAndErrorTexts) {
       {"disk", true, false, base + ".dic", 0, false, "loadDic( " + base + ".dic, 0 )\n", ""},
       {"private memory, quiet", false, false, base + ".dic", 100, false, "", ""},
   };
-  setDictSharing(false);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    setDictVerbose(c.verbose);
+    DictLoading how;
+    how.shared = false;
+    how.verbose = c.verbose;
     DictSlot slot;
     uint32_t used = 0;
     std::string errors = "earlier\r\n";
     ::testing::internal::CaptureStdout();
-    const bool failed = c.index ? loadIndex(slot, c.path, c.budget, used, errors)
-                                : loadDic(slot, c.path, c.budget, used, errors);
+    const bool failed = c.index ? loadIndex(slot, c.path, c.budget, used, errors, how)
+                                : loadDic(slot, c.path, c.budget, used, errors, how);
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(failed, c.failed);
     EXPECT_EQ(out, c.out);
@@ -330,8 +331,6 @@ TEST(LoadMessages, VerboseTextsAndErrorTexts) {
       EXPECT_EQ(slot.bodyData, nullptr);
     }
   }
-  setDictVerbose(false);
-  setDictSharing(true);
 }
 
 TEST(SlotLifecycle, ReleaseEmptiesAndReloadWorks) {
@@ -353,10 +352,10 @@ TEST(SlotLifecycle, ReleaseEmptiesAndReloadWorks) {
     EXPECT_FALSE(pair.find("k", value));
     uint32_t used = 0;
     std::string errors;
-    setDictSharing(mode == Mode::Shared);
-    loadIndex(pair.slot, base + ".idx", 1000, used, errors);
-    loadDic(pair.slot, base + ".dic", 1000, used, errors);
-    setDictSharing(true);
+    DictLoading how;
+    how.shared = mode == Mode::Shared;
+    loadIndex(pair.slot, base + ".idx", 1000, used, errors, how);
+    loadDic(pair.slot, base + ".dic", 1000, used, errors, how);
     EXPECT_TRUE(pair.find("k", value));
     destroySlot(pair.slot);
     EXPECT_FALSE(pair.find("k", value));
@@ -371,9 +370,9 @@ TEST(SlotLifecycle, LoadIndexDropsTheBodyPointer) {
   ASSERT_NE(pair.slot.bodyData, nullptr);
   uint32_t used = 0;
   std::string errors;
-  setDictSharing(false);
-  loadIndex(pair.slot, base + ".idx", 1000, used, errors);
-  setDictSharing(true);
+  DictLoading privately;
+  privately.shared = false;
+  loadIndex(pair.slot, base + ".idx", 1000, used, errors, privately);
   EXPECT_EQ(pair.slot.bodyData, nullptr);
   FileHandle body(base + ".dic");
   std::string value;

@@ -400,11 +400,11 @@ TEST_F(SharedMemory, OpenerGivesUpOnARegionThatNeverFills) {
   int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-  setDictShareWait(50);
+  DictLoading impatient;
+  impatient.shareWaitMs = 50;
   ::testing::internal::CaptureStdout();
-  LoadedPair pair(base_, Mode::Shared);
+  LoadedPair pair(base_, Mode::Shared, impatient);
   const std::string out = ::testing::internal::GetCapturedStdout();
-  setDictShareWait(10000);
   EXPECT_EQ(out, "Could not map view of file (" + std::to_string(ETIMEDOUT) + ").\n");
   EXPECT_EQ(pair.slot.indexMapping.address, nullptr);
   EXPECT_FALSE(pair.slot.privateIndex.empty());

@@ -87,7 +87,7 @@ class ParserFiles {
 // Installs a configuration and a dictionary set with the pattern pair loaded and, when
 // `withAD` is set, the biAD pair (as start-up does when useAD is on).
 void installDictionaries(const ParserFiles& files, bool withAD) {
-  setDictSharing(false);
+  const DictLoading privately{.shared = false};
   Config c;
   c.useAD = withAD ? 1 : 0;
   c.tagging = 1;
@@ -97,11 +97,11 @@ void installDictionaries(const ParserFiles& files, bool withAD) {
   std::string errors;
   uint32_t used = 0;
   const uint32_t budget = 1u << 24;
-  loadIndex(set->predicate_patterns, files.path("predicate_patterns.idx"), budget, used, errors);
-  loadDic(set->predicate_patterns, files.path("predicate_patterns.dic"), budget, used, errors);
+  loadIndex(set->predicate_patterns, files.path("predicate_patterns.idx"), budget, used, errors, privately);
+  loadDic(set->predicate_patterns, files.path("predicate_patterns.dic"), budget, used, errors, privately);
   if (withAD) {
-    loadIndex(set->biAD, files.path("biAD.idx"), budget, used, errors);
-    loadDic(set->biAD, files.path("biAD.dic"), budget, used, errors);
+    loadIndex(set->biAD, files.path("biAD.idx"), budget, used, errors, privately);
+    loadDic(set->biAD, files.path("biAD.dic"), budget, used, errors, privately);
   }
   EXPECT_EQ(errors, "");
   installDictionarySet(std::move(set));
@@ -351,7 +351,7 @@ TEST(DependencyParserFiles, HadaFormsKeepOrderAndDropATrailingKey) {
 // Damaged pattern and hadaNNG2 files: construction and parsing go on without reading
 // past any buffer, in memory and from disk.
 TEST(DependencyParserFiles, DamagedFiles) {
-  setDictSharing(false);
+  const DictLoading privately{.shared = false};
   for (const uint32_t budget : {0u, 1u << 24}) {
     ParserFiles files;
     for (const char* name : {"predicate_patterns.dic", "predicate_patterns.idx"}) {
@@ -369,9 +369,9 @@ TEST(DependencyParserFiles, DamagedFiles) {
     std::string loadErrors;
     uint32_t used = 0;
     loadIndex(set->predicate_patterns, files.path("predicate_patterns.idx"), budget, used,
-              loadErrors);
+              loadErrors, privately);
     loadDic(set->predicate_patterns, files.path("predicate_patterns.dic"), budget, used,
-            loadErrors);
+            loadErrors, privately);
     installDictionarySet(std::move(set));
 
     std::string errors;

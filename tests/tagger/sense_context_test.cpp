@@ -208,7 +208,6 @@ TEST(SenseContextModel, DamagedRecordsDoNotParse) {
 class SenseContextStage : public ::testing::Test {
  protected:
   void SetUp() override {
-    setDictSharing(false);
     // One folder per test: ctest runs them in parallel.
     dir_ = fs::path(PRAMEK_BINARY_DIR) / "tagger-test" /
            (std::string("sense-context-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -222,8 +221,9 @@ class SenseContextStage : public ::testing::Test {
   void load(DictSlot& slot, uint32_t budget) {
     uint32_t used = 0;
     std::string errors;
-    loadIndex(slot, (dir_ / "sense_context.idx").string(), budget, used, errors);
-    loadDic(slot, (dir_ / "sense_context.dic").string(), budget, used, errors);
+    const DictLoading privately{.shared = false};
+    loadIndex(slot, (dir_ / "sense_context.idx").string(), budget, used, errors, privately);
+    loadDic(slot, (dir_ / "sense_context.dic").string(), budget, used, errors, privately);
   }
   // 배를 타고 섬에 갔다 with the tagger's 배__01 (belly).
   void sentence(SentenceBuilder& b, TaggedSentence& tagged) {

@@ -62,7 +62,7 @@ const std::string& fixturePairDirectory() {
 
 std::unique_ptr<TaggingModel> installModel(const Config& cfg, uint32_t budget) {
   // Private memory: test processes run side by side and must not share regions.
-  setDictSharing(false);
+  const DictLoading privately{.shared = false};
   installConfig(cfg);
   auto set = std::make_unique<DictionarySet>();
   const std::string& dir = fixturePairDirectory();
@@ -70,8 +70,8 @@ std::unique_ptr<TaggingModel> installModel(const Config& cfg, uint32_t budget) {
   uint32_t used = 0;
   std::string errors;
   for (int i = 0; i < 6; ++i) {
-    EXPECT_FALSE(loadIndex(*slots[i], dir + kPairs[i] + ".idx", budget, used, errors)) << errors;
-    EXPECT_FALSE(loadDic(*slots[i], dir + kPairs[i] + ".dic", budget, used, errors)) << errors;
+    EXPECT_FALSE(loadIndex(*slots[i], dir + kPairs[i] + ".idx", budget, used, errors, privately)) << errors;
+    EXPECT_FALSE(loadDic(*slots[i], dir + kPairs[i] + ".dic", budget, used, errors, privately)) << errors;
   }
   set->wagwaWords = {K("싸우/VV"), K("결혼/NNG")};
   installDictionarySet(std::move(set));
