@@ -7,13 +7,14 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "api/engine_impl.h"
 #include "builder/dep_gold.h"
-#include "core/config.h"
-#include "engine/engine.h"
 #include "parser/parser.h"
+#include "pramek/pramek.h"
 #include "text/codepage.h"
 
 namespace {
@@ -25,7 +26,7 @@ struct Line {
 
 std::vector<Line> g_lines;
 Line g_long;  // about 300 eojeol
-std::unique_ptr<pramek::Engine> g_engine;
+pramek::Engine* g_engine = nullptr;  // the parser of the library engine below
 
 void parseLines(benchmark::State& state, bool learned, std::size_t count) {
   pramek::DependencyParser& p = *g_engine->parser;
@@ -99,16 +100,20 @@ int main(int argc, char** argv) {
       g_long.eojeol += l.eojeol;
     }
   }
-  std::string errors;
-  if (pramek::startEngine(&configPath, errors) == 1) {
-    std::fprintf(stderr, "cannot read %s\n", configPath.c_str());
+  std::optional<pramek::api::Engine> engine;
+  try {
+    pramek::api::Options options = pramek::api::Options::fromFile(configPath);
+    options.set("parser_model", "1");
+    engine.emplace(options);
+  } catch (const pramek::api::Error& e) {
+    std::fprintf(stderr, "%s\n", e.what());
     return 1;
   }
-  pramek::config().parser_model = 1;
-  g_engine = pramek::createEngine(errors);
-  if (!g_engine || !g_engine->parser->hasAttachmentModel()) {
-    std::fprintf(stderr, "no engine with an attachment model on %s: %s\n", configPath.c_str(),
-                 errors.c_str());
+  // The benchmarks run on this thread, under the engine's options and dictionaries.
+  pramek::api::StageScope scope(engine->impl().config, engine->impl().set());
+  g_engine = engine->impl().engine.get();
+  if (!g_engine->parser->hasAttachmentModel()) {
+    std::fprintf(stderr, "no engine with an attachment model on %s\n", configPath.c_str());
     return 1;
   }
   std::fprintf(stderr, "%zu sentences, long sentence of %zu eojeol\n", g_lines.size(), g_long.eojeol);
@@ -123,7 +128,5 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  pramek::destroyEngine(g_engine);
-  pramek::shutdownEngine();
   return 0;
 }
