@@ -62,7 +62,7 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // up to three index digits and a count of up to nine whole and nine fraction digits,
 // ending at a blank or the text's end: `at` moved past it, the count the value
 // readNumber gives. Anything else is left to the general readers (false, `at` kept).
-bool plainCount(std::string_view s, std::size_t& at, int& index, double& count) {
+[[gnu::always_inline]] inline bool plainCount(std::string_view s, std::size_t& at, int& index, double& count) {
   const char* const begin = s.data() + at;
   const char* const end = s.data() + s.size();
   const char* q = begin;
@@ -284,9 +284,13 @@ std::string formatSenseWeights(const SenseWeights& w) {
 }
 
 bool senseContentTag(std::string_view t) {
-  if (t.empty() || t == "VCP" || t == "VCN") return false;
-  return t[0] == 'N' || t[0] == 'V' || t[0] == 'M' || t == "IC" || t == "XR" || t == "SL" ||
-         t == "SH";
+  if (t.empty()) return false;
+  switch (t[0]) {
+    case 'N':
+    case 'M': return true;
+    case 'V': return t != "VCP" && t != "VCN";
+    default: return t == "IC" || t == "XR" || t == "SL" || t == "SH";
+  }
 }
 
 std::vector<int> senseHeads(const std::vector<MorphemeList>& sentence) {
@@ -657,7 +661,37 @@ namespace sense_detail {
 struct MView {
   std::string_view piece, lemma, tag;  // lemma without its sense suffix
   int sense = -1;
+  // What the tag is, worked out once: the feature builders ask it of every morpheme
+  // for every headword.
+  enum : uint8_t { kContent = 1, kNoun = 2, kVerb = 4, kAuxiliary = 8, kPredicateSuffix = 16 };
+  uint8_t kind = 0;
 };
+
+void classify(MView& v) {
+  const std::string_view t = v.tag;
+  v.kind = 0;
+  if (senseContentTag(t)) v.kind |= MView::kContent | (t[0] == 'N' ? MView::kNoun : 0);
+  if (t == "VV" || t == "VA") v.kind |= MView::kVerb;
+  else if (t == "VX") v.kind |= MView::kAuxiliary;
+  else if (t == "XSV" || t == "XSA" || t == "VCP") v.kind |= MView::kPredicateSuffix;
+}
+
+// predicateOf and lastContent on the kinds.
+const MView* predicateOf(const std::vector<MView>& ms) {
+  for (const auto& m : ms)
+    if (m.kind & MView::kVerb) return &m;
+  for (const auto& m : ms)
+    if (m.kind & MView::kAuxiliary) return &m;
+  for (std::size_t i = 1; i < ms.size(); ++i)
+    if (ms[i].kind & MView::kPredicateSuffix) return &ms[i - 1];
+  return nullptr;
+}
+
+const MView* lastContent(const std::vector<MView>& ms) {
+  for (std::size_t i = ms.size(); i-- > 0;)
+    if (ms[i].kind & MView::kContent) return &ms[i];
+  return nullptr;
+}
 
 // As parseMorpheme and lemmaWithoutSense read a morpheme text.
 MView viewOf(std::string_view piece) {
@@ -676,6 +710,7 @@ MView viewOf(std::string_view piece) {
     v.tag = piece.substr(slash + 1);
   }
   if (v.tag.empty()) v.tag = "error";
+  classify(v);
   const std::size_t n = v.lemma.size();
   std::size_t suffix = 0;
   if (n > 4 && v.lemma[n - 4] == '_' && v.lemma[n - 3] == '_') suffix = 4;
@@ -714,7 +749,7 @@ void headsOf(const Views& sentence, std::size_t count, std::vector<int>& heads) 
   for (std::size_t i = count; i-- > 0;) {
     heads[i] = next;
     const MView* p = predicateOf(sentence[i]);
-    if (p && p->tag != "VX") next = static_cast<int>(i);
+    if (p && !(p->kind & MView::kAuxiliary)) next = static_cast<int>(i);
   }
 }
 
@@ -786,10 +821,10 @@ void prepare(SenseContext* context, const std::vector<std::string_view>& analyse
   headsOf(s.views, s.count, s.heads);
   for (std::size_t k = 0; k < s.count; ++k)
     for (const MView& v : s.views[k]) {
-      const bool content = senseContentTag(v.tag);
+      const bool content = v.kind & MView::kContent;
       s.words[k].push_back(content ? hashOf('w', v) : 0);
-      s.categories[k].push_back(content && v.tag[0] == 'N' && context ? context->categories(hashOf(0, v), v.lemma, v.tag)
-                                                                    : nullptr);
+      s.categories[k].push_back(v.kind & MView::kNoun && context ? context->categories(hashOf(0, v), v.lemma, v.tag)
+                                                              : nullptr);
     }
 }
 
