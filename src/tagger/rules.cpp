@@ -233,11 +233,12 @@ void connectiveOrFinal(TaggedSentence& s, UncutTails& tails, bool sentenceFinalE
     MorphemeList& list = morphemes(s[e]);
     for (std::size_t j = 0; j + 1 < list.size(); ++j) {
       const Morpheme& next = list[j + 1];
-      bool punctuation = next.tag == "SF" || (next.tag == "SS" && !isOpening(next));
+      // An ellipsis (같아요.., 맛있었습니다...) closes like a full stop.
+      bool punctuation = next.tag == "SF" || next.tag == "SE" || (next.tag == "SS" && !isOpening(next));
       bool symbolsOnly = true, fullStop = false;
       for (std::size_t k = j + 1; k < list.size() && symbolsOnly; ++k) {
         symbolsOnly = isTrailingSymbol(list[k]);
-        fullStop = fullStop || list[k].tag == "SF";
+        fullStop = fullStop || list[k].tag == "SF" || list[k].tag == "SE";
       }
       // 좋네요~! : the marks before the full stop do not hide it.
       punctuation = punctuation || (symbolsOnly && fullStop);

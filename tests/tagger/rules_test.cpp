@@ -66,6 +66,8 @@ TEST_F(TaggingRules, EachRuleOnItsCases) {
       {"6", {"가/VV+다/EF", "오/VV+다/EF"}, {"가/VV+다/EC", "오/VV+다/EF"}},
       {"6", {"가/VV+고/EC+./SF"}, {"가/VV+고/EF+./SF"}},
       {"6", {"가/VV+고/EC+”/SS"}, {"가/VV+고/EF+”/SS"}},
+      {"6", {"같/VA+아요/EC+../SE"}, {"같/VA+아요/EF+../SE"}},
+      {"6", {"좋/VA+아요/EC+ㅋㅋ/SW+.../SE"}, {"좋/VA+아요/EF+ㅋㅋ/SW+.../SE"}},
       {"6", {"하/VV+다/EF+고/JKQ"}, {"하/VV+다/EC+고/JKQ"}},
       {"6", {"가/VV+다/EF+./SF", "오/VV+다/EF"}, {"가/VV+다/EF+./SF", "오/VV+다/EF"}},
       // an opening bracket does not close a sentence; a closing one does
