@@ -771,7 +771,8 @@ Engine::EvaluationReport evaluateWith(Engine& engine, const std::string& testPat
   Engine::Impl& impl = engine.impl();
   StageScope scope(impl.config, impl.set());
   Engine::EvaluationReport out;
-  out.report = evaluateChosenFile(testPath, &out.error, workers < 1 ? 1 : workers, messages);
+  out.report = evaluateChosenFile(impl.config, impl.set(), testPath, &out.error,
+                                  workers < 1 ? 1 : workers, messages);
   return out;
 }
 

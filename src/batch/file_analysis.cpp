@@ -89,17 +89,17 @@ void writeFileDriverLine(Engine& engine, std::FILE* o, std::string line, DriverK
     // The wide layouts write no candidate listing: none is built.
     std::u16string result;
     analyzeToWide(engine, line, nullptr, result);
-    writeResultWide(o, line, result, nullptr);
+    writeResultWide(o, line, result, nullptr, &engine.context.cfg());
   } else {
     const DependencyPrinter dependencies = dependencyPrinter(engine);
     // The candidate listing is only read by the origin-2 layout (its guessed words);
     // building it for every line cost about a third of a batch run.
-    const bool listing = engine.context.cfg().file_out_origin == 2 ||
-                         StageContext{}.cfg().file_out_origin == 2;
+    const Config& options = engine.context.cfg();
+    const bool listing = options.file_out_origin == 2;
     AnalysisExtras extras;
     std::string result;
     analyzeToText(engine, line, listing ? &extras : nullptr, result);
-    writeResult(o, line, result, listing ? &extras : nullptr, dependencies);
+    writeResult(o, line, result, listing ? &extras : nullptr, dependencies, &options);
   }
 }
 

@@ -82,7 +82,8 @@ int WorkerPool::working() const {
   return n;
 }
 
-std::unique_ptr<WorkerPool> createPool(int workers, std::FILE* messages) {
+std::unique_ptr<WorkerPool> createPool(const Config& options, const DictionarySet& dictionaries,
+                                       int workers, std::FILE* messages) {
   auto pool = std::make_unique<WorkerPool>();
   pool->messages = messages;
   pool->process = [](Engine& engine, WorkItem& item) {
@@ -91,11 +92,7 @@ std::unique_ptr<WorkerPool> createPool(int workers, std::FILE* messages) {
   if (workers < 1) workers = 1;
   for (int j = 0; j < workers; ++j) {
     auto w = std::make_unique<Worker>();
-    // The workers share the options and dictionaries the calling thread sees (a library
-    // engine's own, or the process-wide ones).
-    const Config* c = configOrNull();
-    const DictionarySet* set = dictionarySetOrNull();
-    w->engine = c && set ? createEngine(*c, *set, pool->errors) : createEngine(pool->errors);
+    w->engine = createEngine(options, dictionaries, pool->errors);
     pool->workers.push_back(std::move(w));
   }
   for (int j = 0; j < workers; ++j) {

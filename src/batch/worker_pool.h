@@ -61,10 +61,11 @@ struct WorkerPool {
   int working() const;           // workers that have an engine
 };
 
-// Builds `workers` workers (each creating its engine over the configuration and
-// dictionary set the calling thread sees) and starts their threads. A worker whose engine
-// fails keeps no engine and never claims items.
-std::unique_ptr<WorkerPool> createPool(int workers = kPoolWorkers, std::FILE* messages = stdout);
+// Builds `workers` workers (each creating its engine over `options` and `dictionaries`,
+// which must outlive the pool) and starts their threads. A worker whose engine fails
+// keeps no engine and never claims items.
+std::unique_ptr<WorkerPool> createPool(const Config& options, const DictionarySet& dictionaries,
+                                       int workers = kPoolWorkers, std::FILE* messages = stdout);
 // Tags every line of inPath into outPath: each result followed by three LFs, in input
 // order. "time %d" or "no file". `error` (optional) receives the reason of a failure,
 // including a result file that could not be written.

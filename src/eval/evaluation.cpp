@@ -232,9 +232,10 @@ std::string scoreTestSet(const std::string& testPath, std::string* error) {
   return report;
 }
 
-std::string evaluateChosenFile(const std::string& testPath, std::string* error, int workers,
+std::string evaluateChosenFile(const Config& options, const DictionarySet& dictionaries,
+                               const std::string& testPath, std::string* error, int workers,
                                std::FILE* messages) {
-  auto pool = createPool(workers, messages);
+  auto pool = createPool(options, dictionaries, workers, messages);
   std::string why;
   std::string t = tagFileParallel(*pool, testPath, testPath + ".tag", &why);
   t += "\r\n멀티 스레드 결과입니다.\r\n";

@@ -4,6 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/config.h"
+#include "core/dictionary_set.h"
+
 namespace pramek {
 
 // Equal, or equal once one 았/었 or 아/어 alternation (the first pair that applies) is
@@ -24,8 +27,9 @@ std::string scoreTestSet(const std::string& testPath, std::string* error = nullp
 
 // "성능 평가" after the test file is chosen: tags it with the worker pool into
 // testPath + ".tag", scores it and returns the report followed by the tagging text.
-// `workers` and `messages` are handed to createPool.
-std::string evaluateChosenFile(const std::string& testPath, std::string* error = nullptr,
+// `options`, `dictionaries`, `workers` and `messages` are handed to createPool.
+std::string evaluateChosenFile(const Config& options, const DictionarySet& dictionaries,
+                               const std::string& testPath, std::string* error = nullptr,
                                int workers = 8, std::FILE* messages = stdout);
 
 }  // namespace pramek

@@ -34,7 +34,7 @@ class PoolTest : public testing::EngineFixture {
 
 TEST_F(PoolTest, OutputInInputOrderAcrossChunkSizes) {
   start();
-  auto pool = createPool(kPoolWorkers, nullptr);
+  auto pool = createPool(config(), dictionarySet(), kPoolWorkers, nullptr);
   ASSERT_EQ(pool->working(), kPoolWorkers) << pool->errors;
   for (std::size_t n : {std::size_t(0), std::size_t(1), std::size_t(5), kChunkLines,
                         kChunkLines + 1}) {
@@ -53,7 +53,7 @@ TEST_F(PoolTest, OutputInInputOrderAcrossChunkSizes) {
 
 TEST_F(PoolTest, ChunksAndClaimsFollowTheStartOffsets) {
   start();
-  auto pool = createPool(kPoolWorkers, nullptr);
+  auto pool = createPool(config(), dictionarySet(), kPoolWorkers, nullptr);
   // Record which worker's engine processed each line.
   std::vector<int> owner;
   std::vector<std::size_t> chunkSizes;
@@ -103,7 +103,7 @@ TEST_F(PoolTest, ChunksAndClaimsFollowTheStartOffsets) {
 
 TEST_F(PoolTest, WorkerWithoutEngineTakesNoItems) {
   start();
-  auto pool = createPool(3, nullptr);
+  auto pool = createPool(config(), dictionarySet(), 3, nullptr);
   {
     std::lock_guard<std::mutex> lk(pool->lock);
     destroyEngine(pool->workers[0]->engine);  // as if its construction had failed
@@ -116,7 +116,7 @@ TEST_F(PoolTest, WorkerWithoutEngineTakesNoItems) {
   EXPECT_EQ(slurp(path("out.tag")), sequential(text));
   destroyPool(pool);
 
-  pool = createPool(1, nullptr);
+  pool = createPool(config(), dictionarySet(), 1, nullptr);
   {
     std::lock_guard<std::mutex> lk(pool->lock);
     destroyEngine(pool->workers[0]->engine);

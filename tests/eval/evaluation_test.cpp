@@ -136,7 +136,7 @@ TEST_F(EvaluateTest, TagsWithThePoolThenScores) {
   putCp949("answer_01.txt", "나/NP+는/JX 가/VV+ㄴ다/EF\n너/NP+도/JX 오/VV+어/EF\n");
   std::FILE* messages = std::tmpfile();
   std::string error;
-  std::string report = evaluateChosenFile(path("test_sentence_01.txt"), &error, 8, messages);
+  std::string report = evaluateChosenFile(config(), dictionarySet(), path("test_sentence_01.txt"), &error, 8, messages);
   EXPECT_EQ(error, "");
   EXPECT_EQ(report.rfind("총 어절 수 : 4\r\n정답과 일치한 어절 수 : 4\r\n전체 시스템 정확률 : 100.0000%\r\n", 0), 0u)
       << report;
@@ -157,7 +157,7 @@ TEST_F(EvaluateTest, TagsWithThePoolThenScores) {
 
   // A test file named otherwise is tagged, but scored from the test_sentence_0 names.
   putCp949("mine.txt", "나는\n");
-  report = evaluateChosenFile(path("mine.txt"), &error, 2, nullptr);
+  report = evaluateChosenFile(config(), dictionarySet(), path("mine.txt"), &error, 2, nullptr);
   EXPECT_EQ(report.rfind("열기 실패", 0), 0u);
   EXPECT_TRUE(exists(path("mine.txt.tag")));
 }
