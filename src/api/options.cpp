@@ -103,8 +103,8 @@ const std::vector<Entry>& entries() {
               "(the Sejong convention); 0 it keeps its tag (GSD writes EC there)"),
       integer("proper_noun_context", &Config::proper_noun_context, "0", 0, 1,
               "1 a guessed noun alone in its eojeol (or a surname syllable) before a noun "
-              "that follows proper nouns (대통령, 감독, 씨) is tagged NNP (when the dictionary "
-              "has the cue records)"),
+              "that follows proper nouns (대통령, 감독, 씨), or alone inside title brackets "
+              "(《》), is tagged NNP (when the dictionary has the cue records)"),
       special("conE_E", "real", "1", 0, 0, "join weight: ending + ending"),
       special("conEC_VX", "real", "1", 0, 0, "join weight: connective ending + auxiliary verb"),
       special("conJ_J", "real", "1", 0, 0, "join weight: particle + particle"),

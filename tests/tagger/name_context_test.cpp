@@ -1,5 +1,5 @@
-// The proper-noun context rule: a guessed noun alone before a noun that follows people,
-// and a surname syllable alone before the bound noun 씨.
+// The proper-noun context rule: a guessed noun alone before a noun that follows people or
+// inside title brackets, and a surname syllable alone before the bound noun 씨.
 #include "tagger/name_context.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +83,33 @@ TEST_F(ProperNounContext, LastEojeolAndOtherTagStylesUnchanged) {
   TaggedSentence tagged;
   tagSentence(*model, s.sentence, tagged, nullptr);
   EXPECT_EQ(analyses(tagged), (Strings{"쿠르츠바흐/NNG", "대통령/NNG"}));
+}
+
+// A guessed noun alone inside title brackets, before particles only, is a work's title.
+TEST_F(ProperNounContext, GuessedNounInTitleBrackets) {
+  struct Case {
+    const char* analysis;
+    int status;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"《/SS+쿠르츠바흐/NNG+》/SS+를/JKO", Guessed, "《/SS+쿠르츠바흐/NNP+》/SS+를/JKO"},
+      {"「/SS+쿠르츠바흐/NNG+」/SS", Guessed, "「/SS+쿠르츠바흐/NNP+」/SS"},
+      {"《/SS+박하사탕/NNG+》/SS+은/JX", Found, "《/SS+박하사탕/NNG+》/SS+은/JX"},  // a known word
+      {"《/SS+쿠르츠바흐/NNG+」/SS", Guessed, "《/SS+쿠르츠바흐/NNG+」/SS"},        // brackets differ
+      {"'/SS+쿠르츠바흐/NNG+'/SS+를/JKO", Guessed, "'/SS+쿠르츠바흐/NNG+'/SS+를/JKO"},  // quotes
+      {"《/SS+쿠르츠/NNG+바흐/NNG+》/SS", Guessed, "《/SS+쿠르츠/NNG+바흐/NNG+》/SS"},  // two nouns
+      {"《/SS+책/NNG+》/SS", Guessed, "《/SS+책/NNG+》/SS"},                          // one syllable
+      {"《/SS+쿠르츠바흐/NNG+》/SS+이/VCP+다/EF", Guessed, "《/SS+쿠르츠바흐/NNG+》/SS+이/VCP+다/EF"},
+  };
+  use(contextConfig(1));
+  for (const Case& c : cases) {
+    SentenceBuilder s;
+    s.add("x", {{c.analysis, 1.0}}).status = c.status;
+    TaggedSentence tagged;
+    tagSentence(*model, s.sentence, tagged, nullptr);
+    EXPECT_EQ(analyses(tagged), (Strings{c.expected})) << c.analysis;
+  }
 }
 
 }  // namespace
