@@ -87,13 +87,16 @@ bool fillAnalysisBigram(TaggingModel& model, const EojeolRecord& left, const Eoj
   rightPowers.resize(nRight);
   for (std::size_t b = 0; b < nRight; ++b)
     rightPowers[b] = std::pow(right.candidates[b].score, w.rightExponent);
+  // The right candidates' first morphemes, cut once: the loops below compare them often.
+  std::vector<std::string_view>& firsts = model.scratch.rightFirsts;
+  firsts.resize(nRight);
+  for (std::size_t b = 0; b < nRight; ++b) firsts[b] = firstMorpheme(right.candidates[b].analysis);
   for (std::size_t b = 0; b < nRight; ++b) {
-    const std::string_view f = firstMorpheme(right.candidates[b].analysis);
+    const std::string_view f = firsts[b];
     // A first morpheme is looked up once per call: the right candidates sharing it are
     // all filled when it is first met.
     bool seen = false;
-    for (std::size_t p = 0; p < b && !seen; ++p)
-      seen = firstMorpheme(right.candidates[p].analysis) == f;
+    for (std::size_t p = 0; p < b && !seen; ++p) seen = firsts[p] == f;
     if (seen) continue;
     key.assign(left.surface);
     key += ' ';
@@ -110,7 +113,7 @@ bool fillAnalysisBigram(TaggingModel& model, const EojeolRecord& left, const Eoj
       if (!hit) continue;
       const double weight = std::pow(static_cast<double>(hit->count), w.adExponent);
       for (std::size_t q = b; q < nRight; ++q) {
-        if (q != b && firstMorpheme(right.candidates[q].analysis) != f) continue;
+        if (q != b && firsts[q] != f) continue;
         column[a].row[q] = weight * rightPowers[q];
         found = true;
       }

@@ -109,6 +109,7 @@ class TaggingModel {
     std::vector<CountEntry> counts;
     std::vector<WeightedEntry> left, right;
     std::vector<double> rightPowers;
+    std::vector<std::string_view> rightFirsts;  // first morphemes of the right candidates
     // Distinct edge morphemes of one boundary and the biLD factor of each pair of them.
     std::vector<std::string_view> leftKinds, rightKinds;
     std::vector<uint32_t> leftKindOf, rightKindOf;
