@@ -44,6 +44,23 @@ bool closesWord(const CandidateList& t) {
   return startsWith(tag, "J") || tag == "EF" || tag == "ETM";
 }
 
+// True when the best candidate ends in an adnominal ending after a verb or adjective,
+// a final ending, or a particle other than 의 and the conjunctive ones.
+bool endsClauseOrPhrase(const CandidateList& t) {
+  if (t.empty()) return false;
+  const Candidate* best = &t.front();
+  for (const auto& c : t)
+    if (c.score > best->score) best = &c;
+  const std::string_view last = lastMorpheme(best->analysis);
+  const std::string_view tag = tagOf(last);
+  if (tag == "EF") return true;
+  if (startsWith(tag, "J")) return tag != "JKG" && tag != "JC";
+  if (tag != "ETM" || last.size() == best->analysis.size()) return false;
+  const std::string_view stem =
+      tagOf(lastMorpheme(std::string_view(best->analysis).substr(0, best->analysis.size() - last.size() - 1)));
+  return stem == "VV" || stem == "VA" || stem == "VX" || stem == "EP";
+}
+
 // Missing spaces (web text): a run the analyser could only guess (its best candidate
 // starts with an unknown noun) that cuts into two runs each found whole in the lexicon
 // gets the cut's analyses too, above the guesses: the two best of each side, scored by
@@ -61,7 +78,11 @@ void addSpacingCandidates(MorphAnalyser& a, const std::string& run, CandidateLis
     right.clear();
     if (segmentRun(a, run.substr(0, cut), left, false, false) != Found) continue;
     if (!closesWord(left)) continue;
-    if (segmentRun(a, run.substr(cut), right, false, false) != Found) continue;
+    // A right side built from known pieces (수있다, 놀았어) counts too, after a word that
+    // ends as a clause or a phrase does; after 의, 과 or the copula's 인 the run is mostly
+    // a compound noun (공동의식, 문학과학, 출판사인업).
+    const EojeolStatus rightStatus = segmentRun(a, run.substr(cut), right, false, false);
+    if (rightStatus != Found && (bestScore(right) < 1 || !endsClauseOrPhrase(left))) continue;
     const double value = bestScore(left) * bestScore(right);
     if (value > bestValue) {
       bestValue = value;
