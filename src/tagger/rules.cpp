@@ -1,6 +1,6 @@
 // Hand-written corrections of the chosen analyses where the statistics confuse Sejong
 // tags: quotative particles, stray auxiliaries, 와/과/나/이나, 가 before 되다/아니다,
-// connective versus final endings, the numeral 조 and 故 written 고.
+// connective versus final endings, the numeral 조, 故 written 고 and auxiliary 하.
 #include <memory>
 #include <set>
 #include <string>
@@ -36,6 +36,7 @@ constexpr std::string_view kJo05 = "\xC1\xB6__05/NR";                 // 조__05
 constexpr const char* kJo13 = "\xC1\xB6__13/NNB";                     // 조__13/NNB
 constexpr std::string_view kGo = "\xB0\xED";                          // 고
 constexpr const char* kGoDeceased = "\xB0\xED__03/MM";                // 고__03/MM (故)
+constexpr std::string_view kHa01 = "\xC7\xCF__01";                   // 하__01
 
 MorphemeList& morphemes(Candidate& c) {
   if (!c.morphemes) c.morphemes = std::make_unique<MorphemeList>();
@@ -305,6 +306,35 @@ void deceasedBeforeName(TaggedSentence& s, UncutTails& tails) {
   }
 }
 
+// 10. 하 after an ending of obligation or intention (가야 한다, 가려고 한다, 알고자 한다;
+//     a particle may follow the ending: 가야만 한다) or after a nominalised predicate with a
+//     particle (크기는 하다, 먹기도 한다) is the auxiliary verb. The neighbour statistics see
+//     the ending, but the count of 하 with the next eojeol, most often that of the main
+//     verb, outweighs it.
+bool beforeAuxiliaryHa(const MorphemeList& list) {
+  static const std::set<std::string> endings = [] {
+    std::set<std::string> out;
+    for (const char* u : {"어야", "아야", "여야", "려", "으려", "려고", "으려고", "고자"})
+      out.insert(utf8ToCp949(u));
+    return out;
+  }();
+  static const std::string nominaliser = utf8ToCp949("기");
+  std::size_t j = list.size();
+  if (j > 1 && list[j - 1].tag == "JX") {
+    --j;
+    if (list[j - 1].tag == "ETN" && list[j - 1].lemma == nominaliser) return true;
+  }
+  return j > 0 && list[j - 1].tag == "EC" && endings.count(list[j - 1].lemma) > 0;
+}
+
+void auxiliaryHa(TaggedSentence& s, UncutTails& tails) {
+  for (std::size_t e = 1; e < s.size(); ++e) {
+    MorphemeList& list = morphemes(s[e]);
+    if (list.empty() || list.front().tag != "VV" || list.front().lemma != kHa01) continue;
+    if (beforeAuxiliaryHa(morphemes(s[e - 1]))) retag(tails, s[e], list.front(), "VX");
+  }
+}
+
 }  // namespace
 
 void applyTaggingRules(TaggedSentence& tagged, const DictionarySet* set, bool sentenceFinalEF) {
@@ -323,6 +353,7 @@ void applyTaggingRules(TaggedSentence& tagged, const DictionarySet* set, bool se
   beforeGwallyeon(tagged, tails);
   numeralAfterPrefix(tagged, tails);
   deceasedBeforeName(tagged, tails);
+  auxiliaryHa(tagged, tails);
   for (Candidate& c : tagged) releaseMorphemes(c);
 }
 

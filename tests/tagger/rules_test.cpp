@@ -100,6 +100,17 @@ TEST_F(TaggingRules, EachRuleOnItsCases) {
       {"9", {"고/JKQ", "말/NNG"}, {"고/JKQ", "말/NNG"}},
       {"9", {"하/VV+다/EC+고/JKQ", "김대중/NNP"}, {"하/VV+다/EC+고/JKQ", "김대중/NNP"}},
       {"9", {"김대중/NNP", "고/JKQ"}, {"김대중/NNP", "고/JKQ"}},
+      // 10. 하 after an ending of obligation or intention, or after 기 and a particle
+      {"10", {"가/VV+아야/EC", "하__01/VV+ㄴ다/EF"}, {"가/VV+아야/EC", "하__01/VX+ㄴ다/EF"}},
+      {"10", {"가/VV+아야/EC+만/JX", "하__01/VV+ㄴ다/EF"}, {"가/VV+아야/EC+만/JX", "하__01/VX+ㄴ다/EF"}},
+      {"10", {"주/VV+려고/EC", "하__01/VV+는/ETM"}, {"주/VV+려고/EC", "하__01/VX+는/ETM"}},
+      {"10", {"알/VV+고자/EC", "하__01/VV+ㄴ다/EF"}, {"알/VV+고자/EC", "하__01/VX+ㄴ다/EF"}},
+      {"10", {"크/VA+기/ETN+는/JX", "하__01/VV+다/EF"}, {"크/VA+기/ETN+는/JX", "하__01/VX+다/EF"}},
+      {"10", {"먹/VV+고/EC", "하__01/VV+ㄴ다/EF"}, {"먹/VV+고/EC", "하__01/VV+ㄴ다/EF"}},
+      {"10", {"크/VA+기/ETN", "하__01/VV+다/EF"}, {"크/VA+기/ETN", "하__01/VV+다/EF"}},
+      {"10", {"노래/NNG+도/JX", "하__01/VV+ㄴ다/EF"}, {"노래/NNG+도/JX", "하__01/VV+ㄴ다/EF"}},
+      {"10", {"가/VV+아야/EC", "보__01/VV+ㄴ다/EF"}, {"가/VV+아야/EC", "보__01/VV+ㄴ다/EF"}},
+      {"10", {"하__01/VV+ㄴ다/EF"}, {"하__01/VV+ㄴ다/EF"}},
       // An analysis that cannot be cut is seen only as far as it can be cut.
       {"-", {"a/N+책/NNG+이라고/JKQ"}, {"a/N+책/NNG+이라고/JKQ"}},
   };
