@@ -1,6 +1,6 @@
 // Hand-written corrections of the chosen analyses where the statistics confuse Sejong
 // tags: quotative particles, stray auxiliaries, 와/과/나/이나, 가 before 되다/아니다,
-// connective versus final endings, the numeral 조, 故 written 고 and auxiliary 하.
+// connective versus final endings, the numeral 조, 故 written 고, auxiliary 하 and 또 inside a sentence.
 #include <memory>
 #include <set>
 #include <string>
@@ -335,6 +335,20 @@ void auxiliaryHa(TaggedSentence& s, UncutTails& tails) {
   }
 }
 
+// 11. 또 and 또한 inside a sentence are adverbs (그는 또 왔다, 이것은 또한 문제다); as a
+//     conjunctive adverb they open a sentence, where the tagger's statistics stay.
+void adverbInsideSentence(TaggedSentence& s, UncutTails& tails) {
+  static const std::string tto = utf8ToCp949("또"), ttohan = utf8ToCp949("또한");
+  for (std::size_t e = 1; e < s.size(); ++e) {
+    MorphemeList& list = morphemes(s[e]);
+    if (list.empty() || list.front().tag != "MAJ") continue;
+    if (list.front().lemma != tto && list.front().lemma != ttohan) continue;
+    bool alone = true;
+    for (std::size_t k = 1; k < list.size(); ++k) alone = alone && starts(list[k].tag, 'S');
+    if (alone) retag(tails, s[e], list.front(), "MAG");
+  }
+}
+
 }  // namespace
 
 void applyTaggingRules(TaggedSentence& tagged, const DictionarySet* set, bool sentenceFinalEF) {
@@ -354,6 +368,7 @@ void applyTaggingRules(TaggedSentence& tagged, const DictionarySet* set, bool se
   numeralAfterPrefix(tagged, tails);
   deceasedBeforeName(tagged, tails);
   auxiliaryHa(tagged, tails);
+  adverbInsideSentence(tagged, tails);
   for (Candidate& c : tagged) releaseMorphemes(c);
 }
 

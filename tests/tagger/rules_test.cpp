@@ -111,6 +111,13 @@ TEST_F(TaggingRules, EachRuleOnItsCases) {
       {"10", {"노래/NNG+도/JX", "하__01/VV+ㄴ다/EF"}, {"노래/NNG+도/JX", "하__01/VV+ㄴ다/EF"}},
       {"10", {"가/VV+아야/EC", "보__01/VV+ㄴ다/EF"}, {"가/VV+아야/EC", "보__01/VV+ㄴ다/EF"}},
       {"10", {"하__01/VV+ㄴ다/EF"}, {"하__01/VV+ㄴ다/EF"}},
+      // 11. 또 and 또한 inside a sentence are adverbs; opening one they stay as tagged
+      {"11", {"그/NP+는/JX", "또/MAJ", "오/VV+았/EP+다/EF"}, {"그/NP+는/JX", "또/MAG", "오/VV+았/EP+다/EF"}},
+      {"11", {"이것/NP+은/JX", "또한/MAJ+,/SP", "문제/NNG"}, {"이것/NP+은/JX", "또한/MAG+,/SP", "문제/NNG"}},
+      {"11", {"또한/MAJ", "그/NP+는/JX"}, {"또한/MAJ", "그/NP+는/JX"}},
+      {"11", {"그리고/MAJ", "또/MAJ"}, {"그리고/MAJ", "또/MAG"}},
+      {"11", {"그/NP+는/JX", "그리고/MAJ"}, {"그/NP+는/JX", "그리고/MAJ"}},
+      {"11", {"그/NP+는/JX", "또/MAJ+는/JX"}, {"그/NP+는/JX", "또/MAJ+는/JX"}},
       // An analysis that cannot be cut is seen only as far as it can be cut.
       {"-", {"a/N+책/NNG+이라고/JKQ"}, {"a/N+책/NNG+이라고/JKQ"}},
   };
