@@ -1,6 +1,7 @@
 // Hand-written corrections of the chosen analyses where the statistics confuse Sejong
-// tags: quotative particles, stray auxiliaries, 와/과/나/이나, 가 before 되다/아니다,
-// connective versus final endings, the numeral 조, 故 written 고, auxiliary 하 and 또 inside a sentence.
+// tags: quotative particles, stray auxiliaries, 와/과/나/이나/랑/하고, 가 before
+// 되다/아니다, connective versus final endings, the numeral 조, 故 written 고, auxiliary
+// 하 and 또 inside a sentence.
 #include <memory>
 #include <set>
 #include <string>
@@ -168,6 +169,13 @@ void conjunctiveParticle(TaggedSentence& s, UncutTails& tails) {
   }
 }
 
+// The spoken comitatives 랑, 이랑 and 하고 join nouns as 와/과 do (친구랑 같이 가다).
+bool comitativeOfSpeech(const Morpheme& m) {
+  static const std::string rang = utf8ToCp949("랑"), irang = utf8ToCp949("이랑"),
+                           hago = utf8ToCp949("하고");
+  return m.lemma == rang || m.lemma == irang || m.lemma == hago;
+}
+
 // 4. A conjunctive particle that what follows shows to be comitative or auxiliary.
 void conjunctiveAgainstNext(TaggedSentence& s, const std::set<std::string>& wagwa,
                             UncutTails& tails) {
@@ -178,7 +186,7 @@ void conjunctiveAgainstNext(TaggedSentence& s, const std::set<std::string>& wagw
     const Morpheme* f = firstOf(s[e + 1]);
     const Morpheme* g = lastOf(s[e + 1]);
     if (!f || !g) continue;
-    if (lemmaIs(last, {kWa, kGwa})) {
+    if (lemmaIs(last, {kWa, kGwa}) || comitativeOfSpeech(last)) {
       const bool listed =
           (f->tag == "NNG" || f->tag == "VV" || f->tag == "VA") && wagwa.count(f->text) > 0;
       if (g->text == kGeEnding || f->tag == "MAG" || listed) retag(tails, s[e], last, "JKB");

@@ -55,6 +55,12 @@ TEST_F(TaggingRules, EachRuleOnItsCases) {
       {"4", {"사과/NNG+나/JC", "먹/VV+자/EF"}, {"사과/NNG+나/JX", "먹/VV+자/EF"}},
       {"4", {"철수/NNP+와/JKB", "결혼/NNG+하/XSV+았/EP+다/EF"}, {"철수/NNP+와/JKB", "결혼/NNG+하/XSV+았/EP+다/EF"}},
       {"4", {"철수/NNP+와/JKB", "공부/NNG+하/XSV+았/EP+다/EF"}, {"철수/NNP+와/JC", "공부/NNG+하/XSV+았/EP+다/EF"}},
+      // the spoken comitatives 랑, 이랑, 하고 likewise
+      {"4", {"친구/NNG+랑/JC", "같이/MAG"}, {"친구/NNG+랑/JKB", "같이/MAG"}},
+      {"4", {"밥/NNG+이랑/JC", "같이/MAG"}, {"밥/NNG+이랑/JKB", "같이/MAG"}},
+      {"4", {"친구/NNG+하고/JC", "싸우/VV+었/EP+다/EF"}, {"친구/NNG+하고/JKB", "싸우/VV+었/EP+다/EF"}},
+      {"4", {"옷/NNG+하고/JC", "가방/NNG+을/JKO"}, {"옷/NNG+하고/JC", "가방/NNG+을/JKO"}},
+      {"4", {"친구/NNG+랑/JC", "놀/VV+다/EF"}, {"친구/NNG+랑/JC", "놀/VV+다/EF"}},
       // 5. subject particle before 되다 / 아니다, adverbs between allowed
       {"5", {"친구/NNG+가/JKS", "되__01/VV+었/EP+다/EF"}, {"친구/NNG+가/JKC", "되__01/VV+었/EP+다/EF"}},
       {"5", {"친구/NNG+가/JKS", "빨리/MAG", "또/MAG", "되__01/VV+었/EP+다/EF"},
