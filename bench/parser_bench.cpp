@@ -109,8 +109,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
   }
-  // The benchmarks run on this thread, under the engine's options and dictionaries.
-  pramek::api::StageScope scope(engine->impl().config, engine->impl().set());
   g_engine = engine->impl().engine.get();
   if (!g_engine->parser->hasAttachmentModel()) {
     std::fprintf(stderr, "no engine with an attachment model on %s\n", configPath.c_str());

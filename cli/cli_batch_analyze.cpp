@@ -282,10 +282,7 @@ class OrderedPipeline {
   }
 
   void work(api::Engine& library) {
-    // The stages of this thread read the worker's own options and dictionaries.
-    api::Engine::Impl& im = library.impl();
-    api::StageScope scope(im.config, im.set());
-    Engine& engine = *im.engine;
+    Engine& engine = *library.impl().engine;
     for (;;) {
       Batch* b;
       {
@@ -517,8 +514,6 @@ int runAnalyze(const EngineOptions& engineOptions, const AnalyzeOptions& opt) {
   if (opt.dependency && opt.format == "native") eo.style = 4;
   auto library = openEngine(eo, "pramek");
   if (!library) return 1;
-  // This thread's stages read the engine's options and dictionaries.
-  api::StageScope scope(library->impl().config, library->impl().set());
   Engine* engine = library->impl().engine.get();
   // The command may use every core; the library's evaluation pool keeps its eight.
   const unsigned cores = std::thread::hardware_concurrency();

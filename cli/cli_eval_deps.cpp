@@ -110,8 +110,6 @@ int runEvalDeps(CommandContext& ctx, const EvalDepsOptions& opt) {
   api::Engine& e = *engine;
   DependencyParser* parser = e.impl().engine->parser.get();
   if (!parser) return 1;
-  // The parser is driven here directly, under the engine's own options.
-  api::StageScope scope(e.impl().config, e.impl().set());
   // Both parsers are scored whatever parser_model says; without the model pair only
   // the rule chain (the loader has said why).
   if (!parser->hasAttachmentModel()) parser->loadAttachmentModel(e.impl().config.VEK_DIR);

@@ -1,6 +1,6 @@
-// The public engine over the internal pipeline: each call runs the stages under the
-// engine's own options and resources (thread-local scopes), so engines with different
-// options can work side by side in one process.
+// The public engine over the internal pipeline: every stage of an engine holds the
+// engine's own options and resources, so engines with different options can work side
+// by side in one process.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -210,7 +210,6 @@ std::shared_ptr<const Resources> Resources::load(const Options& options) {
   if (!unusable.empty()) throw Error(unusable);
   {
     // The engine needs its analyser files; a probe tells whether they are there.
-    StageScope scope(impl->config, *impl->set);
     std::string engineErrors;
     auto probe = createEngine(impl->config, *impl->set, engineErrors);
     if (!probe)
@@ -239,7 +238,6 @@ std::size_t Resources::loadCount() {
 
 void Engine::Impl::build() {
   config = options.impl().config;
-  StageScope scope(config, set());
   std::string errors;
   engine = createEngine(config, set(), errors);
   if (!engine)
@@ -258,7 +256,6 @@ Engine::Engine(std::shared_ptr<const Resources> resources, Options options)
 
 Engine::~Engine() {
   if (impl_ && impl_->engine) {
-    StageScope scope(impl_->config, impl_->set());
     destroyEngine(impl_->engine);
   }
 }
@@ -286,17 +283,14 @@ void Engine::setOptions(const Options& options) {
     impl_->engine = std::move(old);
     throw;
   }
-  StageScope scope(oldConfig, *oldResources->impl().set);
   destroyEngine(old);
 }
 
 void Engine::clearCaches() {
-  StageScope scope(impl_->config, impl_->set());
   clearEngineCaches(*impl_->engine);
 }
 
 void Engine::addUserWord(std::string_view word, std::string_view analysis) {
-  StageScope scope(impl_->config, impl_->set());
   const std::string w = utf8ToCp949(word), a = utf8ToCp949(analysis);
   if (w.empty() || !addUserEntry(*impl_->engine->analyser, w, a))
     throw Error("user word '" + std::string(word) + "': malformed analysis '" +
@@ -312,7 +306,6 @@ void Engine::loadUserDictionary(const std::string& path) {
   std::size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
   std::fclose(f);
-  StageScope scope(impl_->config, impl_->set());
   const std::string cp = isValidUtf8(text) ? utf8ToCp949(text) : text;
   std::size_t start = 0, lineNo = 0;
   while (start < cp.size()) {
@@ -439,7 +432,6 @@ Analysis analyzeWith(pramek::Engine& engine, std::string_view utf8, const Reques
 }
 
 Analysis Engine::analyze(std::string_view utf8, const RequestOptions& request) {
-  StageScope scope(impl_->config, impl_->set());
   return analyzeWith(*impl_->engine, utf8, request);
 }
 
@@ -486,7 +478,6 @@ Engine::LinesResult Engine::formatLines(std::string_view utf8Lines, std::string_
   auto nativeLine = [&](const std::string& utf8Line) {
     std::string line = utf8ToCp949(utf8Line);
     escapeNulBytes(line);
-    StageScope scope(im.config, im.set());
     char* buf = nullptr;
     std::size_t len = 0;
     std::FILE* m = ::open_memstream(&buf, &len);
@@ -570,14 +561,12 @@ void textLine(pramek::Engine& engine, std::string_view line, bool withDetail,
 void analyzeTextLine(Engine& engine, std::string_view line, bool withDetail, bool withDependency,
                      TextLine& out) {
   Engine::Impl& im = engine.impl();
-  StageScope scope(im.config, im.set());
   textLine(*im.engine, line, withDetail, withDependency, out);
 }
 
 TextResult Engine::analyzeText(std::string_view utf8, bool withDetail, bool withDependency) {
   TextResult result;
   Impl& im = *impl_;
-  StageScope scope(im.config, im.set());
   TextLine line;
   std::size_t start = 0;
   // Line by line, as the command line reads its input.
@@ -622,7 +611,6 @@ FileRunResult Engine::analyzeFile(const std::string& path, const std::string& ou
     r.cancelled = true;
     return r;
   }
-  StageScope scope(impl_->config, impl_->set());
   // Between lines the caller hears how far the run is and may cancel it.
   LineObserverScope lines([&](std::size_t read, std::size_t) {
     state.doneBytes = std::min<std::size_t>(read, state.totalBytes);
@@ -669,7 +657,6 @@ FileRunResult Engine::analyzeFiles(const std::vector<std::string>& paths,
   FileRunResult r;
   FileProgress state;
   for (const std::string& p : paths) state.totalBytes += sizeOf(p);
-  StageScope scope(impl_->config, impl_->set());
   for (const std::string& p : paths) {
     if (!reportProgress(progress, state, p)) {
       r.cancelled = true;
@@ -704,7 +691,6 @@ FileRunResult Engine::analyzeFiles(const std::vector<std::string>& paths,
 }
 
 std::string Engine::tagDocument(const std::string& path, const std::string& outputPath) {
-  StageScope scope(impl_->config, impl_->set());
   DocumentOutcome doc = tagDocumentFile(*impl_->engine, path, outputPath);
   if (!doc.ok()) throw DocumentError(doc.error.message, doc.error.windowMessage);
   return doc.output;
@@ -713,7 +699,6 @@ std::string Engine::tagDocument(const std::string& path, const std::string& outp
 FileRunResult Engine::analyzeFolder(const std::string& folder, const ProgressCallback& progress) {
   FileRunResult r;
   FileProgress state;
-  StageScope scope(impl_->config, impl_->set());
   std::string log, errors;
   struct Cancelled {};
   int failed = 0;
@@ -749,14 +734,12 @@ std::string toolResult(const std::string& text, const std::string& error, const 
 }  // namespace
 
 std::string Engine::extractNewWords(const std::string& path) {
-  StageScope scope(impl_->config, impl_->set());
   std::string error;
   const std::string text = pramek::extractNewWords(*impl_->engine, path, &error);
   return toolResult(text, error, path);
 }
 
 std::string Engine::extractKeywords(const std::string& path, const std::string& stopWordPath) {
-  StageScope scope(impl_->config, impl_->set());
   KeywordCollections keywords;
   std::string error;
   const std::string text =
@@ -769,7 +752,6 @@ std::string Engine::extractKeywords(const std::string& path, const std::string& 
 Engine::EvaluationReport evaluateWith(Engine& engine, const std::string& testPath, int workers,
                                      std::FILE* messages) {
   Engine::Impl& impl = engine.impl();
-  StageScope scope(impl.config, impl.set());
   Engine::EvaluationReport out;
   out.report = evaluateChosenFile(impl.config, impl.set(), testPath, &out.error,
                                   workers < 1 ? 1 : workers, messages);

@@ -32,15 +32,6 @@ struct Engine::Impl {
   void build();
 };
 
-// Runs the stages of this thread under `c` and `set`, for the helpers that still read
-// the process-wide records.
-struct StageScope {
-  StageScope(Config& c, const DictionarySet& set)
-      : config(c), dictionaries(const_cast<DictionarySet&>(set)) {}
-  ConfigScope config;
-  DictionarySetScope dictionaries;
-};
-
 // The native result of one input line as the command line prints it, in engine text:
 // the tagged line with its LF, the dependency lines, and with detail the status labels
 // (one per eojeol) and "LABELS\nLISTING".

@@ -15,8 +15,8 @@ struct Options::Impl {
   std::vector<std::string> warnings;
 };
 
-// The structured analysis on an internal engine, under the configuration and dictionary
-// set this thread sees (for the front ends that hold internal engines, e.g. the pool).
+// The structured analysis on an internal engine, under the options and dictionaries its
+// stages hold (for the front ends that hold internal engines, e.g. the pool).
 Analysis analyzeWith(pramek::Engine& engine, std::string_view utf8, const RequestOptions& request);
 
 // Why `value` is not allowed for `key` ("" when it is): unknown keys, non-numbers and

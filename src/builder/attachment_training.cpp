@@ -95,8 +95,6 @@ bool buildAttachmentModel(const BuildOptions& opt, const std::string& dictDir,
   AttachmentTrainer trainer(opt.attachment);
   DependencyParser& parser = *parserOrNull;
   parser.useAttachmentModel = false;
-  // The parser is driven directly, under the engine's own options.
-  std::optional<api::StageScope> scope(std::in_place, engine->impl().config, engine->impl().set());
   for (const DepGoldSentence& s : trees) {
     std::string tagged;
     for (const DepGoldEojeol& e : s.eojeol) {
@@ -118,7 +116,6 @@ bool buildAttachmentModel(const BuildOptions& opt, const std::string& dictDir,
     for (std::size_t i = 0; i + 1 < n; ++i) gold[i] = s.eojeol[i].head;
     trainer.add(std::move(input), std::move(gold));
   }
-  scope.reset();
   engine.reset();
 
   note("attachment model: training, " + std::to_string(opt.attachment.epochs) + " epochs");

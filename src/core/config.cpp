@@ -171,7 +171,6 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 std::unique_ptr<Config> g_config;
-thread_local Config* t_scoped = nullptr;
 
 }  // namespace
 
@@ -290,12 +289,9 @@ void saveConfig() {
 
 void releaseConfig() { g_config.reset(); }
 
-Config* configOrNull() { return t_scoped ? t_scoped : g_config.get(); }
+Config* configOrNull() { return g_config.get(); }
 
-Config& config() { return t_scoped ? *t_scoped : *g_config; }
-
-ConfigScope::ConfigScope(Config& c) : previous_(t_scoped) { t_scoped = &c; }
-ConfigScope::~ConfigScope() { t_scoped = previous_; }
+Config& config() { return *g_config; }
 
 void installConfig(const Config& c) { g_config = std::make_unique<Config>(c); }
 

@@ -81,7 +81,8 @@ bool readConfigFile(const std::string& path, Config& out);
 // Writes `c` to `path` in the fixed layout; false when the file cannot be written.
 bool writeConfigFile(const Config& c, const std::string& path);
 
-// The process-wide record.
+// The process-wide record, for the engines built without options of their own
+// (startEngine and createEngine(errors), tests); the library engines never read it.
 // 0 success, 1 file cannot be opened (the record then exists with defaults),
 // 2 a record exists already (left untouched).
 int loadConfig(const std::string& path);
@@ -92,18 +93,5 @@ Config* configOrNull();
 Config& config();
 // Installs a record made by the caller (tests, tools); replaces any existing one.
 void installConfig(const Config& c);
-
-// While alive, config() and configOrNull() of this thread give `c` instead of the
-// process-wide record: the library engines run every stage under their own options.
-class ConfigScope {
- public:
-  explicit ConfigScope(Config& c);
-  ~ConfigScope();
-  ConfigScope(const ConfigScope&) = delete;
-  ConfigScope& operator=(const ConfigScope&) = delete;
-
- private:
-  Config* previous_;
-};
 
 }  // namespace pramek

@@ -39,22 +39,11 @@ std::string withoutPairProblemLines(const std::string& errors, const std::vector
 // What the analysis loses without the pair `name` ("" for a name not of the set).
 std::string pairLoss(const std::string& name);
 
-// The process-wide set; null before start-up and after shut-down.
+// The process-wide set, as the process-wide record above; null before start-up and
+// after shut-down.
 DictionarySet* dictionarySetOrNull();
 DictionarySet& dictionarySet();
 // Replaces the process-wide set (start-up, tests); null destroys it.
 void installDictionarySet(std::unique_ptr<DictionarySet> set);
-
-// While alive, dictionarySet() and dictionarySetOrNull() of this thread give `set`.
-class DictionarySetScope {
- public:
-  explicit DictionarySetScope(DictionarySet& set);
-  ~DictionarySetScope();
-  DictionarySetScope(const DictionarySetScope&) = delete;
-  DictionarySetScope& operator=(const DictionarySetScope&) = delete;
-
- private:
-  DictionarySet* previous_;
-};
 
 }  // namespace pramek
