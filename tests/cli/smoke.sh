@@ -140,5 +140,30 @@ out=$(printf '%s\n' "$lines" | "$pramek" --config "$work/damaged.cfg" --set pars
 check "damaged model: the rule chain's trees" test "$out" = "$rules"
 check "damaged model: one warning" test "$(grep -c 'dependency model' "$work/err")" -eq 1
 
+# The corpus tools on a UTF-8 test set: the report on standard output, the workers'
+# start lines beside the errors, the files they leave beside the input.
+mkdir -p "$work/tools"
+printf '나는 간다\n' > "$work/tools/test_sentence_01.txt"
+printf '나__01/NP+는/JX 가__01/VV+ㄴ다/EF\n' > "$work/tools/answer_01.txt"
+out=$("$pramek" --config "$config" evaluate -j 2 "$work/tools/test_sentence_01.txt" 2>"$work/err")
+check "evaluate succeeds" test $? -eq 0
+check "evaluate reports the eojeol" contains "$out" "총 어절 수 : 2"
+check "evaluate: the workers start beside the errors" grep -q "^thread 1 start" "$work/err"
+check "evaluate writes the result file" test -f "$work/tools/result_01.txt"
+printf '나는 간다\n' > "$work/tools/test_sentence_02.txt"
+out=$("$pramek" --config "$config" evaluate "$work/tools/test_sentence_02.txt" 2>/dev/null)
+check "evaluate without answers fails" test $? -ne 0
+check "evaluate without answers says so" contains "$out" "열기 실패"
+printf '뷁뷁이가 왔다\n' > "$work/tools/words.txt"
+out=$("$pramek" --config "$config" new-words "$work/tools/words.txt" 2>/dev/null)
+check "new-words succeeds" test $? -eq 0
+check "new-words writes new_word.txt" test -f "$work/tools/new_word.txt"
+out=$("$pramek" --config "$config" keywords "$work/tools/words.txt" 2>/dev/null)
+check "keywords succeeds" test $? -eq 0
+check "keywords writes keyword2.txt" test -f "$work/tools/keyword2.txt"
+"$pramek" --config "$config" new-words "$work/tools/absent.txt" >/dev/null 2>"$work/err"
+check "new-words on a missing file fails" test $? -ne 0
+check "new-words names the missing file" grep -qF "absent.txt" "$work/err"
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
