@@ -67,22 +67,35 @@ bool endsClauseOrPhrase(const CandidateList& t) {
 // their shares of their side's best. The cut whose sides score best wins; only cuts
 // of two syllables or more on either side count, so that a word does not lose its
 // first or last syllable to a one-syllable word.
-void addSpacingCandidates(MorphAnalyser& a, const std::string& run, CandidateList& t) {
+void addSpacingCandidates(MorphAnalyser& a, const std::string& run, CandidateList& t,
+                          bool nested = false) {
   const std::size_t n = run.size();
   if (n < 8 || n > 24 || bestScore(t) >= 1) return;
   double bestValue = 0;
   CandidateList bestLeft, bestRight;
-  CandidateList left, right;
+  CandidateList left, right, pieces;
   for (std::size_t cut = 4; cut + 4 <= n; cut += 2) {
     left.clear();
     right.clear();
+    pieces.clear();
+    // A left side found whole needs a whole entry: one lookup spares most analyses.
+    if (!a.lookupLexicon(std::string_view(run).substr(0, cut), left, &pieces) || left.empty()) continue;
+    left.clear();
     if (segmentRun(a, run.substr(0, cut), left, false, false) != Found) continue;
     if (!closesWord(left)) continue;
     // A right side built from known pieces (수있다, 놀았어) counts too, after a word that
     // ends as a clause or a phrase does; after 의, 과 or the copula's 인 the run is mostly
     // a compound noun (공동의식, 문학과학, 출판사인업).
     const EojeolStatus rightStatus = segmentRun(a, run.substr(cut), right, false, false);
-    if (rightStatus != Found && (bestScore(right) < 1 || !endsClauseOrPhrase(left))) continue;
+    if (rightStatus != Found && !endsClauseOrPhrase(left)) continue;
+    if (rightStatus != Found && bestScore(right) < 1) {
+      // Three words run together: the right side cut once more (태도라는|것이|다).
+      if (nested) continue;
+      const std::size_t guesses = right.size();
+      addSpacingCandidates(a, run.substr(cut), right, true);
+      if (right.size() == guesses) continue;
+      right.erase(right.begin(), right.begin() + static_cast<std::ptrdiff_t>(guesses));
+    }
     const double value = bestScore(left) * bestScore(right);
     if (value > bestValue) {
       bestValue = value;
