@@ -95,9 +95,8 @@ struct Formatter {
   std::string structured(Engine& engine, const std::string& raw, std::size_t lineNumber) const {
     if (!engine.analyser || !engine.model) return {};
     const std::string utf8 = input == TextEncoding::Utf8 ? raw : cp949ToUtf8(raw);
-    api::RequestOptions request;
-    request.parse = dependency;
-    const api::Analysis a = api::analyzeWith(engine, utf8, request);
+    const api::Analysis a =
+        api::analyzeWith(engine, utf8, api::configuredRequest(engine.context.cfg(), dependency));
     if (format == "json") {
       if (!paragraphs) return api::writeJson(a, static_cast<long>(lineNumber)) + "\n";
       // A document's paragraph number leads the object as a line's number would.

@@ -431,6 +431,15 @@ Analysis analyzeWith(pramek::Engine& engine, std::string_view utf8, const Reques
   return result;
 }
 
+RequestOptions configuredRequest(const Config& c, bool parse) {
+  RequestOptions r;
+  r.parse = parse;
+  r.hanja = c.hangul_to_hanja != 0;
+  r.senses = c.CATE == 1;
+  r.categories = c.CATE == 2;
+  return r;
+}
+
 Analysis Engine::analyze(std::string_view utf8, const RequestOptions& request) {
   return analyzeWith(*impl_->engine, utf8, request);
 }
@@ -493,8 +502,7 @@ Engine::LinesResult Engine::formatLines(std::string_view utf8Lines, std::string_
                                             (static_cast<unsigned char>(out[i + 1]) << 8)));
     return utf16ToUtf8(units);
   };
-  RequestOptions request;
-  request.parse = withDependency;
+  const RequestOptions request = configuredRequest(im.config, withDependency);
   forEachLinePiece(utf8Lines, pieceBytesOf(format), [&](const std::string& piece) {
     const std::string number = std::to_string(firstLine + result.lines);
     ++result.lines;

@@ -43,6 +43,10 @@ struct TextLine {
 void analyzeTextLine(Engine& engine, std::string_view line, bool withDetail,
                      bool withDependency, TextLine& out);
 
+// The request of the structured writers (JSON, CoNLL-U) under the configured output: the
+// Hanja forms, sense labels or categories the native output would show are asked for too.
+RequestOptions configuredRequest(const Config& c, bool parse);
+
 // Engine::evaluateReport with the worker pool's start messages on `messages` (null: none).
 Engine::EvaluationReport evaluateWith(Engine& engine, const std::string& testPath, int workers,
                                      std::FILE* messages);

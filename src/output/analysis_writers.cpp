@@ -169,6 +169,7 @@ std::string writeConllu(const Analysis& a, const std::string& sentIdPrefix) {
       }
       std::string misc = "Analysis=" + field(e.analysis) + "|Status=" + field(e.status);
       if (e.head >= 0) misc += "|Relation=" + std::to_string(e.relation);
+      if (!e.hanja.empty()) misc += "|Hanja=" + field(e.hanja);
       out += std::to_string(i + 1) + "\t" + field(e.surface) + "\t" + field(lemma) + "\t" +
              uposOf(e, a.tagSet) + "\t" + field(xpos) + "\t_\t" + head + "\t" + deprel + "\t_\t" +
              misc + "\n";

@@ -113,4 +113,35 @@ TEST_F(CliSettings, JsonAndConlluAgreeWithTheNativeOutput) {
   }
 }
 
+// With Hanja output configured, the native line is the Hanja forms of its eojeol; JSON
+// and CoNLL-U carry the same forms per eojeol.
+TEST_F(CliSettings, StructuredFormatsCarryTheConfiguredHanja) {
+  const std::string input = (dir_ / "in.txt").string();
+  {
+    std::ofstream o(input);
+    o << "학교에서 국어를 공부했다.\n";
+  }
+  auto joined = [](const std::string& text, const std::string& mark, char end) {
+    std::string out;
+    for (std::size_t at = 0; (at = text.find(mark, at)) != std::string::npos;) {
+      at += mark.size();
+      out += (out.empty() ? "" : " ") + text.substr(at, text.find(end, at) - at);
+    }
+    return out;
+  };
+  for (const char* setting : {"hangul_to_hanja=1", "hangul_to_hanja=2"}) {
+    const std::string common = "--config '" + config_ + "' --set " + setting + " ";
+    std::string native, json, conllu, err;
+    ASSERT_EQ(run(common + "< '" + input + "'", native, err), 0) << err;
+    ASSERT_EQ(run(common + "analyze --format json -o - '" + input + "'", json, err), 0) << err;
+    ASSERT_EQ(run(common + "analyze --format conllu -o - '" + input + "'", conllu, err), 0) << err;
+    native = native.substr(0, native.find('\n'));
+    ASSERT_NE(native.find("學校"), std::string::npos) << setting << ": " << native;
+    // An eojeol's "hanja" comes after its "end", a morpheme's first in its object.
+    EXPECT_EQ(joined(json, ",\"hanja\":\"", '"'), native) << setting << ": " << json;
+    EXPECT_EQ(joined(conllu, "|Hanja=", '\n'), native) << setting << ": " << conllu;
+    EXPECT_NE(json.find("{\"hanja\":\"學校\",\"lemma\":\"학교\""), std::string::npos) << json;
+  }
+}
+
 }  // namespace

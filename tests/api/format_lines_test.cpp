@@ -47,3 +47,37 @@ TEST(ApiFormatLines, PartsJoinIntoTheWhole) {
   EXPECT_EQ(keepLines.formatLines("", "json", 1, true).bytes, "");
   EXPECT_THROW(engine.formatLines("좋다", "xml"), Error);
 }
+
+// The structured formats carry what the configured native output shows besides the
+// analysis: Hanja forms, sense labels (CATE 1), semantic categories (CATE 2).
+TEST(ApiFormatLines, StructuredFormatsCarryTheConfiguredExtras) {
+  if (!std::filesystem::exists(kConfig)) GTEST_SKIP() << "no shipped dictionary in the build";
+  const Options base = Options::fromFile(kConfig);
+  struct Case {
+    const char* key;
+    const char* value;
+    const char* jsonField;  // absent under the shipped settings
+    const char* conlluField;
+  };
+  const Case cases[] = {
+      {"hangul_to_hanja", "2", "\"hanja\":\"學校\"", "|Hanja=학교(學校)에서"},
+      {"CATE", "1", "\"label\":", nullptr},
+      {"CATE", "2", "\"category\":", nullptr},
+  };
+  const std::string line = "학교에서 공부했다.\n";
+  Engine plain(base);
+  const std::string plainJson = plain.formatLines(line, "json").bytes;
+  const std::string plainConllu = plain.formatLines(line, "conllu").bytes;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+    Options options = base;
+    options.set(c.key, c.value);
+    Engine engine(options);
+    const std::string json = engine.formatLines(line, "json").bytes;
+    EXPECT_EQ(plainJson.find(c.jsonField), std::string::npos) << plainJson;
+    EXPECT_NE(json.find(c.jsonField), std::string::npos) << json;
+    if (!c.conlluField) continue;
+    EXPECT_EQ(plainConllu.find(c.conlluField), std::string::npos) << plainConllu;
+    EXPECT_NE(engine.formatLines(line, "conllu").bytes.find(c.conlluField), std::string::npos);
+  }
+}
