@@ -189,7 +189,7 @@ bool onlySymbolsFrom(const std::vector<CorpusMorpheme>& ms, std::size_t i) {
 // two of the three evaluation sets follow it:
 //  - 다른, 이런, 그런, 저런, 어떤 standing as a determiner are one MM, not VA + ㄴ/ETM;
 //  - 게 is 것/NNB + 이, not 거/NNB + 이;
-//  - 현재 alone (no particle) is the adverb;
+//  - 현재, 지금, 조금, 다소 alone (no particle) are adverbs;
 //  - a possessive pronoun alone is pronoun + 의 (내 -> 나/NP+의/JKG, likewise 제, 네);
 //  - the polite 요 closing a sentence-final ending belongs to it (어요/EF, 지요/EF).
 void oneConvention(std::vector<CorpusMorpheme>& ms) {
@@ -208,8 +208,12 @@ void oneConvention(std::vector<CorpusMorpheme>& ms) {
     if (ms[i].lemma == "거" && ms[i].tag == "NNB" && ms[i + 1].lemma == "이" &&
         (ms[i + 1].tag == "JKS" || ms[i + 1].tag == "JKC"))
       ms[i].lemma = "것";
-  if (!ms.empty() && ms[0].lemma == "현재" && ms[0].tag == "NNG" && onlySymbolsFrom(ms, 1))
-    ms[0].tag = "MAG";
+  // Nouns of time and degree that GSD writes as adverbs when they stand alone (현재
+  // 53 of 55 times, 지금 23 of 26, 조금 15 of 15, 다소 7 of 7) and KAIST mostly as NNG.
+  static const char* const adverbial[] = {"현재", "지금", "조금", "다소"};
+  if (!ms.empty() && ms[0].tag == "NNG" && onlySymbolsFrom(ms, 1))
+    for (const char* w : adverbial)
+      if (ms[0].lemma == w) ms[0].tag = "MAG";
   // A possessive pronoun standing alone is the pronoun + 의: 내 -> 나/NP+의/JKG.
   static const std::pair<const char*, const char*> possessives[] = {
       {"내", "나"}, {"제", "저"}, {"네", "너"}};

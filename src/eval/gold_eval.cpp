@@ -191,10 +191,11 @@ std::string normalisationDescription() {
          "Convention mapping (off unless asked for, pramek-dict eval --conventions): gold and\n"
          "system are also rewritten to the one convention the dictionary is trained on where\n"
          "the sources disagree (다르/VA+ㄴ/ETM -> 다른/MM, likewise 이런 그런 저런 어떤;\n"
-         "거/NNB+이 -> 것/NNB+이; 현재/NNG alone -> 현재/MAG; 내, 제, 네 alone -> 나/저/너 +\n"
-         "의/JKG), MAJ is compared as MAG, and a connective ending that closes the sentence or\n"
-         "stands before a quotation mark is compared as final (GSD writes 좋습니다 at the end\n"
-         "of a sentence without a full stop, and 한다\"고, with EC).\n";
+         "거/NNB+이 -> 것/NNB+이; 현재, 지금, 조금, 다소/NNG alone -> MAG;\n"
+         "내, 제, 네 alone -> 나/저/너 + 의/JKG), MAJ is compared as MAG, and a connective\n"
+         "ending that closes the sentence or stands before a quotation mark is compared as\n"
+         "final (GSD writes 좋습니다 at the end of a sentence without a full stop, and\n"
+         "한다\"고, with EC).\n";
 }
 
 void EvalCounts::add(const EvalCounts& o) {

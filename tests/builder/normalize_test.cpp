@@ -144,6 +144,9 @@ TEST(Normalise, SourceClashesTakeOneSide) {
       {"거/NNB+야/EF", "거/NNB+야/EF", "거/NNB+야/EF"},
       {"현재/NNG", "현재/MAG", "현재/MAG"},
       {"현재/NNG+의/JKG", "현재/NNG+의/JKG", "현재/NNG+의/JKG"},
+      {"지금/NNG+,/SP", "지금/MAG+,/SP", "지금/MAG+,/SP"},
+      {"조금/NNG+만/JX", "조금/NNG+만/JX", "조금/NNG+만/JX"},
+      {"오늘/NNG", "오늘/NNG", "오늘/NNG"},
       {"내/NP", "나/NP+의/JKG", "나/NP+의/JKG"},
       {"제/NP+,/SP", "저/NP+의/JKG+,/SP", "저/NP+의/JKG+,/SP"},
       {"제/MM", "저/NP+의/JKG", "저/NP+의/JKG"},  // the reflexive determiner: 제 맛
