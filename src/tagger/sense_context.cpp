@@ -370,8 +370,8 @@ std::vector<std::vector<uint64_t>> senseWords(const std::vector<MorphemeList>& s
 
 bool parseSenseModel(std::string_view value, SenseModel& out, bool inPlace) {
   out = SenseModel();
-  // Line offsets are kept in 32 bits.
-  if (value.size() >= 0xffffffffu) return false;
+  // Offsets are kept in 31 bits.
+  if (value.size() >= SenseModel::kPacked) return false;
   std::size_t eol = value.find('\n');
   std::string_view head = value.substr(0, eol);
   int k = -1, field = 0;
@@ -408,8 +408,12 @@ bool parseSenseModel(std::string_view value, SenseModel& out, bool inPlace) {
       return false;
     });
     if (featureEnd == std::string_view::npos) continue;  // a blank line
-    const std::size_t countsAt = start + featureEnd;
-    // The counts, cut as forEachToken cuts a line.
+    std::size_t countsAt = start + featureEnd;
+    // The counts, cut as forEachToken cuts a line; packed when each fits a byte.
+    std::vector<uint8_t>& bytes = out.packed_;
+    const std::size_t packedAt = bytes.size();
+    bool packs = packedAt < SenseModel::kPacked / 2;
+    if (packs) bytes.push_back(0);
     for (std::size_t at = featureEnd;;) {
       while (at < line.size() && isBlankByte(static_cast<unsigned char>(line[at]))) ++at;
       if (at >= line.size()) break;
@@ -422,19 +426,40 @@ bool parseSenseModel(std::string_view value, SenseModel& out, bool inPlace) {
         if (!SenseModel::readCount(line.substr(from, at - from), index, c)) return false;
       }
       if (index < 0 || index >= k || c < 0) return false;
+      const double twice = c * 2;
+      const auto whole = static_cast<unsigned>(twice < 256 ? twice : 0);
+      if (packs && index < 256 && twice < 256 && double(whole) == twice && bytes[packedAt] < 255) {
+        ++bytes[packedAt];
+        bytes.push_back(static_cast<uint8_t>(index));
+        bytes.push_back(static_cast<uint8_t>(whole));
+      } else if (packs) {
+        packs = false;
+        bytes.resize(packedAt);
+      }
     }
     ++out.features_;
     // A feature written twice (or two sharing a hash) is found by its first line.
+    if (packs) countsAt = packedAt | SenseModel::kPacked;
+    const bool repeated = [&] {
+      if (hash == 0) return out.zeroHashAt_ != 0;
+      std::size_t at = homeSlot(hash, size);
+      while (out.hashes_[at] != 0 && out.hashes_[at] != hash) at = at + 1 == size ? 0 : at + 1;
+      return out.hashes_[at] != 0;
+    }();
+    if (repeated) {
+      if (packs) bytes.resize(packedAt);
+      continue;
+    }
     if (hash == 0) {
-      if (out.zeroHashAt_ == 0) out.zeroHashAt_ = static_cast<uint32_t>(countsAt + 1);
+      out.zeroHashAt_ = static_cast<uint32_t>(countsAt + 1);
       continue;
     }
     std::size_t at = homeSlot(hash, size);
-    while (out.hashes_[at] != 0 && out.hashes_[at] != hash) at = at + 1 == size ? 0 : at + 1;
-    if (out.hashes_[at] != 0) continue;
+    while (out.hashes_[at] != 0) at = at + 1 == size ? 0 : at + 1;
     out.hashes_[at] = hash;
     out.countsAt_[at] = static_cast<uint32_t>(countsAt);
   }
+  out.packed_.shrink_to_fit();
   if (inPlace) out.inPlace_ = value;
   else out.owned_.assign(value);
   return true;
@@ -551,11 +576,22 @@ int chooseSenseOf(const SenseModel& model, const std::vector<F>& features, int t
   for (std::size_t n = 0; n < nHits; ++n) {
     const auto& f = features[hits[n].first];
     known += f.weight;
-    forEachCountFast(text, hits[n].second, [&](int h, double c) {
+    const std::size_t at = hits[n].second;
+    if (SenseModel::packed(at)) {
+      const uint8_t* p = model.packedCounts(at);
+      for (unsigned i = 0, count = p[0]; i < count; ++i) {
+        const unsigned twice = p[2 + 2 * i];
+        const double lift = tabled && twice < kLiftCounts ? lifts->values[twice]
+                                                          : std::log(double(twice) / 2.0 + w.alpha) - logAlpha;
+        score[p[1 + 2 * i]] += f.weight * lift;
+      }
+      continue;
+    }
+    forEachCountFast(text, at, [&](int h, double c) {
       const double twice = c * 2;
-      const auto at = static_cast<std::size_t>(twice);
-      const double lift = tabled && twice < double(kLiftCounts) && double(at) == twice
-                              ? lifts->values[at]
+      const auto half = static_cast<std::size_t>(twice);
+      const double lift = tabled && twice < double(kLiftCounts) && double(half) == twice
+                              ? lifts->values[half]
                               : std::log(c + w.alpha) - logAlpha;
       score[static_cast<std::size_t>(h)] += f.weight * lift;
     });

@@ -86,9 +86,11 @@ void senseFeatures(const std::vector<MorphemeList>& sentence, const std::vector<
                    const SenseCategories& categories = nullptr, const SenseWords* words = nullptr);
 
 // A parsed record. The record's text is kept (viewed in place when it lives in mapped
-// memory, copied otherwise) with a table of its features by hash: a feature's counts
-// are read off its line when it is met, so a record costs about 18 bytes per feature
-// beside its text instead of a parsed copy of every count.
+// memory, copied otherwise) with a table of its features by hash. A feature's counts
+// are packed as bytes (homograph index, twice the count) when every one fits, as the
+// builder's whole and half counts nearly always do; otherwise they are read off its line
+// when it is met. A record costs about 21 bytes per feature beside its text instead of a
+// parsed copy of every count.
 struct SenseModel {
   std::vector<int> numbers;
   std::vector<double> examples, mass;
@@ -106,9 +108,16 @@ struct SenseModel {
   // their counts: where the feature's counts begin (false when it is unknown), and the
   // counts from there.
   bool findCounts(uint64_t hash, std::size_t& at) const;
-  void prefetchCounts(std::size_t at) const { __builtin_prefetch(text().data() + at); }
+  void prefetchCounts(std::size_t at) const {
+    __builtin_prefetch(packed(at) ? static_cast<const void*>(packedCounts(at)) : text().data() + at);
+  }
   template <class F>
   void forEachCountAt(std::size_t at, F&& f) const {
+    if (packed(at)) {
+      const uint8_t* p = packedCounts(at);
+      for (unsigned i = 0, n = p[0]; i < n; ++i) f(int{p[1 + 2 * i]}, double(p[2 + 2 * i]) / 2.0);
+      return;
+    }
     const std::string_view all = text();
     int index = 0;
     double count = 0;
@@ -122,7 +131,10 @@ struct SenseModel {
   // The hash of every distinct feature.
   std::vector<uint64_t> featureHashes() const;
 
-  // The record's text, which findCounts' offsets point into.
+  // Where findCounts' places point: packed counts (their number, then index and twice
+  // the count of each), or the record's text.
+  static bool packed(std::size_t at) { return (at & kPacked) != 0; }
+  const uint8_t* packedCounts(std::size_t at) const { return packed_.data() + (at & ~std::size_t{kPacked}); }
   std::string_view text() const { return inPlace_.data() ? inPlace_ : std::string_view(owned_); }
   // The next count token of the line `at` is in (empty at the line's end), `at` moved
   // past it; a line's tokens as the record's parse read them.
@@ -132,8 +144,10 @@ struct SenseModel {
 
  private:
   friend bool parseSenseModel(std::string_view value, SenseModel& out, bool inPlace);
+  static constexpr std::size_t kPacked = std::size_t{1} << 31;
   std::string owned_;
   std::string_view inPlace_;
+  std::vector<uint8_t> packed_;
   // Open addressing on the features' hashes (0: empty slot), and where each one's counts
   // begin; a feature whose hash is 0 is kept apart.
   std::vector<uint64_t> hashes_;

@@ -174,6 +174,20 @@ TEST(SenseContextModel, CountsReadTheSameInEverySpelling) {
       EXPECT_EQ(senseScores(m, {{"f", 1.0}}, 2, w).front().first, 1) << record;
     }
   }
+  // Counts that do not fit a byte (an index past 255, a count of 128 or more) are read
+  // off the text; a feature written twice is found by its first line either way.
+  std::string wide = "300";
+  for (int h = 0; h < 300; ++h) wide += " " + std::to_string(h + 1) + " 1 10";
+  wide += "\nf 299:3 0:1\nf 0:2\ng 0:200 1:0.5\ng 1:7\nh 1:2\nh 0:9";
+  SenseModel m;
+  ASSERT_TRUE(parseSenseModel(wide, m));
+  using Counts = std::vector<std::pair<int, double>>;
+  EXPECT_EQ(m.countsOf("f"), (Counts{{299, 3}, {0, 1}}));
+  EXPECT_EQ(m.countsOf("g"), (Counts{{0, 200}, {1, 0.5}}));
+  EXPECT_EQ(m.countsOf("h"), (Counts{{1, 2}}));
+  EXPECT_EQ(m.featureCount(), 6u);
+  EXPECT_EQ(chooseSense(m, {{"f", 1.0}}, 1, SenseWeights()), 300);
+  EXPECT_EQ(chooseSense(m, {{"h", 1.0}}, 1, SenseWeights()), 2);
 }
 
 TEST(SenseContextModel, DamagedRecordsDoNotParse) {
