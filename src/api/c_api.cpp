@@ -50,6 +50,13 @@ bool missing(const void* p, const char* what) {
   return true;
 }
 
+// A missing argument of an engine's call is that engine's failure too.
+bool missing(pramek_engine* engine, const void* p, const char* what) {
+  if (!missing(p, what)) return false;
+  if (engine) engine->error = t_error;
+  return true;
+}
+
 pramek::api::RequestOptions requestOf(int flags, int nBest) {
   pramek::api::RequestOptions r;
   r.parse = flags & PRAMEK_PARSE;
@@ -123,7 +130,7 @@ void pramek_engine_free(pramek_engine* e) { delete e; }
 const char* pramek_engine_error(const pramek_engine* e) { return e ? e->error.c_str() : ""; }
 
 int pramek_engine_set_options(pramek_engine* e, const pramek_options* o) {
-  if (missing(e, "engine") || missing(o, "options")) return -1;
+  if (missing(e, "engine") || missing(e, o, "options")) return -1;
   return guarded(e, [&] {
     e->engine.setOptions(o->value);
     return 0;
@@ -131,14 +138,14 @@ int pramek_engine_set_options(pramek_engine* e, const pramek_options* o) {
 }
 
 char* pramek_analyze_text(pramek_engine* e, const char* utf8, size_t len) {
-  if (missing(e, "engine") || (len && missing(utf8, "text"))) return nullptr;
+  if (missing(e, "engine") || (len && missing(e, utf8, "text"))) return nullptr;
   return guarded(e, [&] {
     return copyOut(e->engine.analyzeText(std::string_view(utf8 ? utf8 : "", len)).text);
   }, nullptr);
 }
 
 char* pramek_analyze_json(pramek_engine* e, const char* utf8, size_t len, int flags, int nBest) {
-  if (missing(e, "engine") || (len && missing(utf8, "text"))) return nullptr;
+  if (missing(e, "engine") || (len && missing(e, utf8, "text"))) return nullptr;
   return guarded(e, [&] {
     return copyOut(pramek::api::writeJson(
         e->engine.analyze(std::string_view(utf8 ? utf8 : "", len), requestOf(flags, nBest))));
@@ -146,7 +153,7 @@ char* pramek_analyze_json(pramek_engine* e, const char* utf8, size_t len, int fl
 }
 
 char* pramek_analyze_conllu(pramek_engine* e, const char* utf8, size_t len, int flags) {
-  if (missing(e, "engine") || (len && missing(utf8, "text"))) return nullptr;
+  if (missing(e, "engine") || (len && missing(e, utf8, "text"))) return nullptr;
   return guarded(e, [&] {
     return copyOut(pramek::api::writeConllu(
         e->engine.analyze(std::string_view(utf8 ? utf8 : "", len), requestOf(flags, 1))));
@@ -154,7 +161,7 @@ char* pramek_analyze_conllu(pramek_engine* e, const char* utf8, size_t len, int 
 }
 
 int pramek_add_user_word(pramek_engine* e, const char* word, const char* analysis) {
-  if (missing(e, "engine") || missing(word, "word") || missing(analysis, "analysis")) return -1;
+  if (missing(e, "engine") || missing(e, word, "word") || missing(e, analysis, "analysis")) return -1;
   return guarded(e, [&] {
     e->engine.addUserWord(word, analysis);
     return 0;
@@ -162,7 +169,7 @@ int pramek_add_user_word(pramek_engine* e, const char* word, const char* analysi
 }
 
 int pramek_load_user_dictionary(pramek_engine* e, const char* path) {
-  if (missing(e, "engine") || missing(path, "path")) return -1;
+  if (missing(e, "engine") || missing(e, path, "path")) return -1;
   return guarded(e, [&] {
     e->engine.loadUserDictionary(path);
     return 0;

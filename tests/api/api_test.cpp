@@ -332,6 +332,54 @@ TEST(ApiC, ErrorsAreTextsAndResultsAreOwnedByTheCaller) {
   pramek_options_free(o);
 }
 
+// Each thread sees its own last error and each engine its own; a failed call leaves the
+// engine as it was.
+TEST(ApiC, ErrorsStayWithTheirThreadAndEngine) {
+  if (!haveDictionary()) GTEST_SKIP() << "no shipped dictionary in the build";
+  pramek_options* o = pramek_options_load(kConfig.c_str());
+  ASSERT_NE(o, nullptr) << pramek_last_error();
+  pramek_engine* e = pramek_engine_new(o);
+  pramek_engine* other = pramek_engine_new(o);
+  ASSERT_NE(e, nullptr) << pramek_last_error();
+  ASSERT_NE(other, nullptr) << pramek_last_error();
+
+  EXPECT_EQ(pramek_options_set(o, "TAG_STYLE", "7"), -1);
+  std::string seenElsewhere = "unset";
+  std::thread([&] { seenElsewhere = pramek_last_error(); }).join();
+  EXPECT_EQ(seenElsewhere, "");
+  EXPECT_NE(std::string(pramek_last_error()).find("TAG_STYLE"), std::string::npos);
+
+  // Options whose dictionaries cannot be loaded are refused; the engine keeps its own.
+  pramek_options* broken = pramek_options_copy(o);
+  ASSERT_EQ(pramek_options_set(broken, "VEK_DIR", "/nonexistent/pramek/"), 0);
+  EXPECT_EQ(pramek_engine_set_options(e, broken), -1);
+  EXPECT_NE(std::string(pramek_engine_error(e)).find("/nonexistent/pramek/"), std::string::npos);
+  EXPECT_STREQ(pramek_engine_error(other), "");
+  const std::string text = "학교에 갔다.";
+  char* native = pramek_analyze_text(e, text.data(), text.size());
+  ASSERT_NE(native, nullptr) << pramek_engine_error(e);
+  EXPECT_NE(std::string(native).find("학교/NNG"), std::string::npos) << native;
+  pramek_free(native);
+  EXPECT_STREQ(pramek_engine_error(e), "");  // a call that works clears it
+
+  // A missing argument and an unreadable file are the engine's errors too.
+  EXPECT_EQ(pramek_analyze_text(e, nullptr, 3), nullptr);
+  EXPECT_NE(std::string(pramek_engine_error(e)).find("text"), std::string::npos);
+  EXPECT_EQ(pramek_load_user_dictionary(e, "/nonexistent/user.txt"), -1);
+  EXPECT_NE(std::string(pramek_engine_error(e)).find("/nonexistent/user.txt"), std::string::npos);
+
+  char* conllu = pramek_analyze_conllu(other, text.data(), text.size(), PRAMEK_PARSE);
+  ASSERT_NE(conllu, nullptr) << pramek_engine_error(other);
+  EXPECT_EQ(std::string(conllu).rfind("# sent_id = 1\n# text = 학교에 갔다.\n1\t학교에\t", 0), 0u) << conllu;
+  EXPECT_NE(std::string(conllu).find("\troot\t"), std::string::npos) << conllu;
+  pramek_free(conllu);
+
+  pramek_options_free(broken);
+  pramek_engine_free(other);
+  pramek_engine_free(e);
+  pramek_options_free(o);
+}
+
 TEST(ApiWriters, DocumentedTablesAreTheWritersTables) {
   const std::string doc = readAll(std::string(PRAMEK_SOURCE_DIR) + "/docs/formats.md");
   ASSERT_FALSE(doc.empty());
@@ -387,6 +435,31 @@ TEST(ApiResources, MissingPairFileTheSettingsNeedStopsTheLoad) {
     EXPECT_NE(std::string(e.what()).find("firstA.idx is missing"), std::string::npos) << e.what();
   }
   options.set("tagging", "0");
+  EXPECT_NO_THROW(Resources::load(options));
+}
+
+// A dictionary file cut short stops the load with a message naming it, unless damaged
+// files are accepted.
+TEST(ApiResources, TruncatedPairFileIsAnErrorNamingIt) {
+  if (!haveDictionary()) GTEST_SKIP() << "no shipped dictionary";
+  Options options = Options::fromFile(kConfig);
+  TempDir dir;
+  const fs::path source = fs::path(kConfig).parent_path() / options.get("VEK_DIR");
+  for (const auto& e : fs::directory_iterator(source))
+    if (e.path().filename() != "hadaVerb.dic") fs::create_symlink(fs::absolute(e.path()), dir.path / e.path().filename());
+  const std::string body = readAll((source / "hadaVerb.dic").string());
+  ASSERT_GT(body.size(), 100u);
+  std::ofstream(dir.path / "hadaVerb.dic", std::ios::binary) << body.substr(0, body.size() / 2);
+  options.set("VEK_DIR", dir.path.string() + "/");
+  options.setSharedDictionaries(false);  // no region named after a damaged file is left
+  try {
+    Engine engine(options);
+    ADD_FAILURE() << "an engine over a truncated hadaVerb.dic was made";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find((dir.path / "hadaVerb.dic").string() + " is damaged"),
+              std::string::npos) << e.what();
+  }
+  options.set("accept_damaged_dict", "1");
   EXPECT_NO_THROW(Resources::load(options));
 }
 
