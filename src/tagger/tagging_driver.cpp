@@ -1,6 +1,7 @@
 #include "tagger/tagging_driver.h"
 
 #include "core/config.h"
+#include "tagger/auxiliary_context.h"
 #include "tagger/lattice.h"
 #include "tagger/model.h"
 #include "tagger/name_context.h"
@@ -25,6 +26,7 @@ void tagSentence(TaggingModel& model, const Sentence& sentence, TaggedSentence& 
   }
   if (linkLabels) linkLabels->emplace_back("zz");
 
+  if (cfg.taggingRule == 1 && cfg.TAG_STYLE == 0) auxiliariesAfterLinkingEnding(sentence, tagged);
   if (cfg.taggingRule == 1 && cfg.TAG_STYLE == 0)
     applyTaggingRules(tagged, model.context.dictionariesOrNull(), cfg.sentence_final_EF == 1);
   if (cfg.proper_noun_context == 1 && cfg.TAG_STYLE == 0) properNounsByContext(model, sentence, tagged);
