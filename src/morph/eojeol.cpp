@@ -61,6 +61,62 @@ bool endsClauseOrPhrase(const CandidateList& t) {
   return stem == "VV" || stem == "VA" || stem == "VX" || stem == "EP";
 }
 
+// Whether the lexicon has a morpheme of one of the tags beginning the text: one to three
+// syllables as a piece (두, 버리) or as a word beginning sharing its last syllable (놨 of
+// 놨다). Cheap lookups that spare the full analysis of most texts.
+bool mayStartWith(MorphAnalyser& a, std::string_view text,
+                  std::initializer_list<std::string_view> tags) {
+  CandidateList found;
+  std::string key;
+  for (std::size_t len = 2; len <= 6 && len <= text.size(); len += 2) {
+    found.clear();
+    a.lookupLexicon(text.substr(0, len), found, nullptr);
+    sharedBeginningKey(key, text.substr(0, len));
+    a.lookupLexicon(key, found, nullptr);
+    for (const auto& c : found) {
+      const std::string_view t = tagOf(firstMorpheme(c.analysis));
+      if (std::find(tags.begin(), tags.end(), t) != tags.end()) return true;
+    }
+  }
+  return false;
+}
+
+const Candidate& bestOf(const CandidateList& t) {
+  const Candidate* best = &t.front();
+  for (const auto& c : t)
+    if (c.score > best->score) best = &c;
+  return *best;
+}
+
+bool isCaseParticle(std::string_view tag) {
+  return tag == "JKS" || tag == "JKO" || tag == "JKB" || tag == "JX";
+}
+
+// Whether the text's last one or two syllables are a particle piece of the lexicon: the
+// cheap test before a left side built from pieces is analysed.
+bool mayEndInCaseParticle(MorphAnalyser& a, std::string_view text) {
+  CandidateList found;
+  for (std::size_t len = 2; len <= 4 && len < text.size(); len += 2) {
+    found.clear();
+    a.lookupLexicon(text.substr(text.size() - len), found, nullptr);
+    for (const auto& c : found)
+      if (firstMorpheme(c.analysis).size() == c.analysis.size() && isCaseParticle(tagOf(c.analysis)))
+        return true;
+  }
+  return false;
+}
+
+bool endsInCaseParticle(const CandidateList& t) {
+  if (t.empty()) return false;
+  return isCaseParticle(tagOf(lastMorpheme(bestOf(t).analysis)));
+}
+
+bool startsWithPredicate(const CandidateList& t) {
+  if (t.empty()) return false;
+  const std::string_view tag = tagOf(firstMorpheme(bestOf(t).analysis));
+  return tag == "VV" || tag == "VA";
+}
+
 // Missing spaces (web text): a run the analyser could only guess (its best candidate
 // starts with an unknown noun) that cuts into two runs each found whole in the lexicon
 // gets the cut's analyses too, above the guesses: the two best of each side, scored by
@@ -79,9 +135,15 @@ void addSpacingCandidates(MorphAnalyser& a, const std::string& run, CandidateLis
     right.clear();
     pieces.clear();
     // A left side found whole needs a whole entry: one lookup spares most analyses.
-    if (!a.lookupLexicon(std::string_view(run).substr(0, cut), left, &pieces) || left.empty()) continue;
+    a.lookupLexicon(std::string_view(run).substr(0, cut), left, &pieces);
+    const bool whole = !left.empty();
     left.clear();
-    if (segmentRun(a, run.substr(0, cut), left, false, false) != Found) continue;
+    if (!whole && !(mayEndInCaseParticle(a, std::string_view(run).substr(0, cut)) &&
+                    mayStartWith(a, std::string_view(run).substr(cut), {"VV", "VA"})))
+      continue;
+    const EojeolStatus leftStatus = segmentRun(a, run.substr(0, cut), left, false, false);
+    const bool piecesBeforePredicate = !whole && bestScore(left) >= 1 && endsInCaseParticle(left);
+    if (leftStatus != Found && !piecesBeforePredicate) continue;
     if (!closesWord(left)) continue;
     // A right side built from known pieces (수있다, 놀았어) counts too, after a word that
     // ends as a clause or a phrase does; after 의, 과 or the copula's 인 the run is mostly
@@ -96,6 +158,7 @@ void addSpacingCandidates(MorphAnalyser& a, const std::string& run, CandidateLis
       if (right.size() == guesses) continue;
       right.erase(right.begin(), right.begin() + static_cast<std::ptrdiff_t>(guesses));
     }
+    if (leftStatus != Found && !startsWithPredicate(right)) continue;
     const double value = bestScore(left) * bestScore(right);
     if (value > bestValue) {
       bestValue = value;
@@ -152,23 +215,6 @@ bool isAuxiliaryForm(std::string_view analysis) {
   return ok && !first;
 }
 
-// Whether the lexicon has an auxiliary verb beginning the text: one to three syllables
-// as a piece (두, 버리) or as a word beginning sharing its last syllable (놨 of 놨다).
-// Cheap lookups that spare the full analysis of most texts.
-bool mayStartWithAuxiliary(MorphAnalyser& a, std::string_view text) {
-  CandidateList found;
-  std::string key;
-  for (std::size_t len = 2; len <= 6 && len <= text.size(); len += 2) {
-    found.clear();
-    a.lookupLexicon(text.substr(0, len), found, nullptr);
-    sharedBeginningKey(key, text.substr(0, len));
-    a.lookupLexicon(key, found, nullptr);
-    for (const auto& c : found)
-      if (tagOf(firstMorpheme(c.analysis)) == "VX") return true;
-  }
-  return false;
-}
-
 // Verb chains the lexicon lacks as a whole (달아놓으니까, 먹어버리니까): a run the
 // analyser could only guess that cuts into a predicate with a linking ending and an
 // auxiliary verb form gets the joined analyses, the two best of each side that have
@@ -189,7 +235,7 @@ void addVerbChainCandidates(MorphAnalyser& a, const std::string& run, CandidateL
     a.lookupLexicon(std::string_view(run).substr(0, cut), left, &pieces);
     for (const auto& c : left)
       if (linksToAuxiliary(c.analysis)) keptLeft.push_back(c);
-    if (keptLeft.empty() || !mayStartWithAuxiliary(a, std::string_view(run).substr(cut))) continue;
+    if (keptLeft.empty() || !mayStartWith(a, std::string_view(run).substr(cut), {"VX"})) continue;
     right.clear();
     keptRight.clear();
     segmentRun(a, run.substr(cut), right, false, false);

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
 // A guessed run that cuts into two whole words gets their joined analysis too, but only
 // when the left word ends as a word before a space does (a particle here, not the
 // connective ending of 가아); the right side may also be built from known pieces or cut
-// once more. A predicate with a linking ending before an auxiliary verb
+// once more, and the left one built from pieces before a predicate. A predicate with a linking ending before an auxiliary verb
 // form is one verb chain instead (가아버리다), not after a noun (책버리다).
 TEST_F(EojeolTest, MissingSpaceBetweenTwoWords) {
   build();
@@ -78,6 +78,9 @@ TEST_F(EojeolTest, MissingSpaceBetweenTwoWords) {
       // A right side built from pieces counts after a particle, not after 의.
       {"나를사과을", "나/NP+를/JKO+사과/NNG+을/JKO", true},
       {"나의사과을", "나/NP+의/JKG+사과/NNG+을/JKO", false},
+      // A left side built from pieces counts before a predicate only.
+      {"사과을가아", "사과/NNG+을/JKO+가/VV+아/EC", true},
+      {"사과을나를", "사과/NNG+을/JKO+나/NP+를/JKO", false},
       // Three words: the right side is cut once more.
       {"나를나를가을", "나/NP+를/JKO+나/NP+를/JKO+가을/NNG", true},
       {"가아버리다", "가/VV+아/EC+버리/VX+다/EF", true},
