@@ -38,8 +38,12 @@ bool postProcessingOn(const Config& c) {
 
 void postProcess(Engine& e, const Config& c, TaggedSentence& tagged) {
   if (!postProcessingOn(c)) return;
+  // The Hada pass alone (the shipped setting) parses only the eojeol it will rewrite.
+  const bool hadaOnly =
+      c.hadaVerb == 1 && c.separate_compound != 1 && c.analyzeMore <= 5 && c.TAG_STYLE != 1;
   for (std::size_t j = 0; j < tagged.size(); ++j) {
     Candidate& cand = tagged[j];
+    if (hadaOnly && !hadaVerbMayRewrite(e, cand)) continue;
     // A malformed morpheme ends the list early; the passes work on what was parsed.
     parseMorphemes(cand);
     if (c.hadaVerb == 1) applyHadaVerb(e, cand);

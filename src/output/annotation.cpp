@@ -124,6 +124,23 @@ void applyHadaVerb(const OutputDictFiles& files, Candidate& candidate) {
                    candidate, [](const Morpheme& m) { return m.tag == "VA" || m.tag == "VV"; });
 }
 
+bool hadaVerbMayRewrite(const OutputDictFiles& files, const Candidate& candidate) {
+  const DictSlot& slot = setOf(files).hadaVerb;
+  bool found = false;
+  // The morphemes parseMorphemes gives, which end at the first malformed one.
+  forEachAnalysisPiece(candidate.analysis, [&](std::string_view piece) {
+    if (piece.size() <= 3) return false;
+    const std::size_t slash = piece.rfind('/');
+    if (slash == 0 || slash == std::string_view::npos || slash + 1 == piece.size()) return false;
+    const std::string_view tag = piece.substr(slash + 1);
+    if (tag != "VA" && tag != "VV") return true;
+    int32_t offset = 0;
+    found = findRecord(slot, files.hadaVerbIdx.get(), files.hadaVerbDic.get(), piece, offset);
+    return !found;
+  });
+  return found;
+}
+
 void applyCompoundSeparation(const OutputDictFiles& files, Candidate& candidate) {
   if (candidate.userEntry) return;
   rewriteMorphemes(setOf(files).separate_compound, files.separateCompoundIdx.get(),

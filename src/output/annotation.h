@@ -16,6 +16,10 @@ namespace pramek {
 // analysis is rebuilt and parsed again (a value may hold several morphemes).
 // `candidate` must carry a morpheme list.
 void applyHadaVerb(const OutputDictFiles& files, Candidate& candidate);
+// Whether applyHadaVerb would find anything to rewrite, read off the analysis string
+// without parsing it: most eojeol have no listed verb, and parsing them costs more than
+// the pass.
+bool hadaVerbMayRewrite(const OutputDictFiles& files, const Candidate& candidate);
 // Same with separate_compound for N*/X* morphemes longer than 3 bytes; user-dictionary
 // candidates are left whole.
 void applyCompoundSeparation(const OutputDictFiles& files, Candidate& candidate);
@@ -47,6 +51,9 @@ bool morphemeSenseLabel(const OutputDictFiles& files, const Morpheme& m, std::st
 bool morphemeCategory(const OutputDictFiles& files, const Morpheme& m, std::string& category);
 
 inline void applyHadaVerb(const Engine& e, Candidate& c) { applyHadaVerb(e.dictionaryFiles, c); }
+inline bool hadaVerbMayRewrite(const Engine& e, const Candidate& c) {
+  return hadaVerbMayRewrite(e.dictionaryFiles, c);
+}
 inline void applyCompoundSeparation(const Engine& e, Candidate& c) {
   applyCompoundSeparation(e.dictionaryFiles, c);
 }

@@ -201,6 +201,33 @@ TEST_F(RewriteTest, HadaVerb) {
   EXPECT_EQ(n, 2u);
 }
 
+// The check that lets the driver skip parsing must say yes whenever the pass rewrites,
+// including where a malformed morpheme ends the parsed list.
+TEST_F(RewriteTest, HadaVerbMayRewriteMatchesThePass) {
+  struct Case {
+    const char* analysis;
+    bool rewrites;
+  } cases[] = {
+      {"공부하/VV+었/EP+다/EF", true},
+      {"학교/NNG+에/JKB+착하/VA", true},     // a listed adjective last
+      {"학교/NNG+에/JKB", false},            // listed, but not a verb
+      {"가/VV+았/EP+다/EF", false},          // a verb the list lacks
+      {"공부하/VX+다/EF", false},            // the text is looked up with its tag
+      {"공부하/VV/EF", false},               // the tag is what follows the last '/'
+      {"학교/+공부하/VV", false},            // an empty tag ends the parse before the verb
+      {"가/VV+a/b+공부하/VV", false},        // so does a piece of three bytes or fewer
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    Candidate cand(K(c.analysis), 1);
+    EXPECT_EQ(hadaVerbMayRewrite(files_, cand), c.rewrites) << c.analysis;
+    const std::string before = cand.analysis;
+    parseMorphemes(cand);
+    applyHadaVerb(files_, cand);
+    EXPECT_EQ(cand.analysis != before, c.rewrites) << c.analysis;
+  }
+}
+
 class AnnotateTest : public OutputTest {
  protected:
   void SetUp() override {
