@@ -419,6 +419,32 @@ TEST(ApiWriters, DocumentedTablesAreTheWritersTables) {
   EXPECT_STREQ(deprelForRelation(99), "dep");
 }
 
+// The writers on a small hand-made analysis: JSON must be valid UTF-8, so an invalid
+// byte becomes U+FFFD there, while CoNLL-U keeps it and shows control characters as
+// their pictures; a tab inside a field would break the columns.
+TEST(ApiWriters, InvalidBytesAndControlCharacters) {
+  Analysis a;
+  Sentence s;
+  Eojeol e;
+  e.surface = "a\xff\tb";
+  e.analysis = "a\xff\tb/SW";
+  e.status = "noHan";
+  Morpheme m;
+  m.lemma = e.surface;
+  m.tag = "SW";
+  e.morphemes.push_back(m);
+  s.text = e.surface;
+  s.eojeols.push_back(e);
+  a.sentences.push_back(s);
+  const std::string json = writeJson(a);
+  EXPECT_NE(json.find("\"surface\":\"a\xEF\xBF\xBD\\tb\""), std::string::npos) << json;
+  EXPECT_EQ(json.find('\xff'), std::string::npos) << json;
+  const std::string conllu = writeConllu(a);
+  EXPECT_NE(conllu.find("1\ta\xff\xE2\x90\x89" "b\t"), std::string::npos) << conllu;
+  EXPECT_NE(conllu.find("# text = a\xff\xE2\x90\x89" "b\n"), std::string::npos) << conllu;
+  EXPECT_EQ(std::count(conllu.begin(), conllu.end(), '\t'), 9) << conllu;  // ten columns
+}
+
 // A dictionary file the settings need stops the load, naming it; one they never read
 // does not.
 TEST(ApiResources, MissingPairFileTheSettingsNeedStopsTheLoad) {
