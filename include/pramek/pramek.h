@@ -222,6 +222,9 @@ class Engine {
  public:
   // Shares Resources::load(options). Throws Error when they cannot be loaded.
   explicit Engine(const Options&);
+  // Over resources already loaded; the engine reads the rest of its files from the same
+  // folder, so options naming another dictionary folder are refused (Error). Pairs the
+  // resources were loaded without stay absent to this engine.
   Engine(std::shared_ptr<const Resources>, Options);
   ~Engine();
   Engine(const Engine&) = delete;

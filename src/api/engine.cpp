@@ -249,6 +249,12 @@ Engine::Engine(const Options& options) : Engine(Resources::load(options), option
 Engine::Engine(std::shared_ptr<const Resources> resources, Options options)
     : impl_(std::make_unique<Impl>()) {
   if (!resources) throw Error("no resources given to the engine");
+  // The engine opens its own files (the analyser's, the output dictionaries' handles,
+  // the parser's lists) in the options' folder; another folder would mix two dictionaries.
+  const std::string& dir = options.impl().config.VEK_DIR;
+  if (dir != resources->dictionaryDir())
+    throw Error("the options name the dictionary folder '" + dir +
+                "', but the resources were loaded from '" + resources->dictionaryDir() + "'");
   impl_->resources = std::move(resources);
   impl_->options = std::move(options);
   impl_->build();

@@ -593,6 +593,21 @@ TEST_F(ApiEngine, DifferentLoadsAreDifferentResources) {
   Options same = options;
   same.set("TAG_STYLE", "1");  // read by the stages only
   EXPECT_EQ(Resources::load(same).get(), base.get());
+  // An engine over these resources reads its other files from their folder only.
+  TempDir elsewhere;
+  for (const auto& e : fs::directory_iterator(base->dictionaryDir()))
+    fs::create_symlink(fs::absolute(e.path()), elsewhere.path / e.path().filename());
+  Options moved = options;
+  moved.set("VEK_DIR", elsewhere.path.string() + "/");
+  moved.setSharedDictionaries(false);  // leaves no regions named after the scratch folder
+  try {
+    Engine engine(base, moved);
+    ADD_FAILURE() << "an engine over one folder's resources took another folder";
+  } catch (const Error& e) {
+    EXPECT_NE(std::string(e.what()).find(elsewhere.path.string()), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(base->dictionaryDir()), std::string::npos) << e.what();
+  }
+  EXPECT_NO_THROW(Engine(Resources::load(moved), moved));
 }
 
 // Private dictionaries are a load of their own, held in this process's memory, and the
