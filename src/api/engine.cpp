@@ -46,7 +46,18 @@ std::string loadSignature(const Config& c) {
   return s;
 }
 
-std::vector<std::string> lines(const std::string& text) {
+std::vector<std::string> lines(const std::string& raw) {
+  // The stages write a missing file as "can not open file : \n" + path with no line end
+  // after it; each such message becomes one line with its path.
+  const std::string_view opening = "can not open file : \n";
+  std::string text;
+  for (std::size_t at = 0;;) {
+    const std::size_t hit = raw.find(opening, at);
+    text.append(raw, at, hit == std::string::npos ? std::string::npos : hit - at);
+    if (hit == std::string::npos) break;
+    text += "\ncan not open file : ";
+    at = hit + opening.size();
+  }
   std::vector<std::string> out;
   std::size_t start = 0;
   while (start < text.size()) {

@@ -464,6 +464,32 @@ TEST(ApiResources, MissingPairFileTheSettingsNeedStopsTheLoad) {
   EXPECT_NO_THROW(Resources::load(options));
 }
 
+// Files the engine opens itself (beside the pairs of the set) are named whole in the
+// error, one message each.
+TEST(ApiResources, MissingEngineFileIsNamedWithItsPath) {
+  if (!haveDictionary()) GTEST_SKIP() << "no shipped dictionary";
+  const Options shipped = Options::fromFile(kConfig);
+  const fs::path source = fs::path(kConfig).parent_path() / shipped.get("VEK_DIR");
+  for (const char* missing : {"hadaNNG2.txt", "semantic_ctg.dic"}) {
+    SCOPED_TRACE(missing);
+    TempDir dir;
+    for (const auto& e : fs::directory_iterator(source))
+      if (e.path().filename() != missing) fs::create_symlink(fs::absolute(e.path()), dir.path / e.path().filename());
+    Options options = shipped;
+    options.set("VEK_DIR", dir.path.string() + "/");
+    options.setSharedDictionaries(false);
+    try {
+      Engine engine(options);
+      ADD_FAILURE() << "an engine without " << missing << " was made";
+    } catch (const Error& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find("open "), std::string::npos) << what;
+      EXPECT_NE(what.find((dir.path / missing).string()), std::string::npos) << what;
+      EXPECT_EQ(what.find(": ; "), std::string::npos) << "a message cut from its path: " << what;
+    }
+  }
+}
+
 // A dictionary file cut short stops the load with a message naming it, unless damaged
 // files are accepted.
 TEST(ApiResources, TruncatedPairFileIsAnErrorNamingIt) {
