@@ -323,7 +323,65 @@ void escapeNulBytes(std::string& cp949) {
   cp949 = std::move(out);
 }
 
+namespace {
+
+// ASCII and characters CP949 has, converted without the UTF-16 step; false, with `out`
+// unspecified, at the first character that needs an escape or is no valid UTF-8.
+bool utf8ToCp949Direct(std::string_view utf8, std::string& out) {
+  const CodeMaps& maps = codeMaps();
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* const end = p + utf8.size();
+  out.resize(utf8.size());  // no character takes more bytes in CP949 than in UTF-8
+  char* w = out.data();
+  while (p < end) {
+    if (*p < 0x80) {
+      *w++ = static_cast<char>(*p++);
+      continue;
+    }
+    char32_t cp;
+    const int n = decodeUtf8(p, end, &cp);
+    if (n <= 0 || cp > 0xFFFF) return false;
+    const std::uint16_t c = maps.encode[cp];
+    if (c == 0) return false;
+    *w++ = static_cast<char>(c >> 8);
+    *w++ = static_cast<char>(c & 0xFF);
+    p += n;
+  }
+  out.resize(static_cast<std::size_t>(w - out.data()));
+  return true;
+}
+
+// The same for CP949 -> UTF-8: false at an escape triple or a byte pair that is no
+// CP949 character, which the UTF-16 step pairs and sign-extends.
+bool cp949ToUtf8Direct(std::string_view cp949, std::string& out) {
+  const CodeMaps& maps = codeMaps();
+  const auto* p = reinterpret_cast<const unsigned char*>(cp949.data());
+  const auto* const end = p + cp949.size();
+  out.resize(cp949.size() + cp949.size() / 2);  // two bytes give at most three
+  char* w = out.data();
+  while (p < end) {
+    if (*p < 0x80) {
+      *w++ = static_cast<char>(*p++);
+      continue;
+    }
+    if (end - p < 2) return false;
+    // The escape row is never in the map, so a triple's lead byte ends this path too.
+    const char16_t u = maps.decode[*p << 8 | p[1]];
+    if (u == 0 || (u >= 0xD800 && u <= 0xDFFF)) return false;
+    w = putUtf8(w, u);
+    p += 2;
+  }
+  out.resize(static_cast<std::size_t>(w - out.data()));
+  return true;
+}
+
+}  // namespace
+
 std::string utf8ToCp949(std::string_view utf8, std::vector<Utf8Problem>* problems) {
+  {
+    std::string direct;
+    if (utf8ToCp949Direct(utf8, direct)) return direct;
+  }
   thread_local std::u16string scratch;
   scratch.clear();
   utf8ToUtf16Into(utf8, scratch, problems);
@@ -334,6 +392,10 @@ std::string utf8ToCp949(std::string_view utf8, std::vector<Utf8Problem>* problem
 }
 
 std::string cp949ToUtf8(std::string_view cp949) {
+  {
+    std::string direct;
+    if (cp949ToUtf8Direct(cp949, direct)) return direct;
+  }
   thread_local std::u16string scratch;
   scratch.clear();
   cp949ToUtf16Into(cp949, scratch);

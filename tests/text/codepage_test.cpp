@@ -173,6 +173,33 @@ TEST(Utf8Bridge, EveryCp949CharacterRoundTrips) {
   EXPECT_EQ(valid, 17048);  // 8,822 extension syllables + 8,226 KS X 1001 characters
 }
 
+// Text of characters both sides have is converted in one step; the result must be what
+// the two steps through UTF-16 give, also when a character that needs them comes late.
+TEST(Utf8Bridge, OneStepAgreesWithTheUtf16Step) {
+  auto viaUtf16ToUtf8 = [](const std::string& k) { return utf16ToUtf8(cp949ToUtf16(k)); };
+  auto viaUtf16ToCp949 = [](const std::string& u) { return utf16ToCp949Escaped(utf8ToUtf16(u)); };
+  for (int lead = 0x81; lead <= 0xFE; ++lead)
+    for (int trail = 0x00; trail <= 0xFF; ++trail) {
+      const std::string k = "a" + bytes(static_cast<std::uint16_t>(lead << 8 | trail));
+      ASSERT_EQ(cp949ToUtf8(k), viaUtf16ToUtf8(k)) << std::hex << lead << trail;
+    }
+  for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
+    if (cp >= 0xD800 && cp < 0xE000) continue;
+    const std::string u = "a" + utf8Of(cp);
+    ASSERT_EQ(utf8ToCp949(u), viaUtf16ToCp949(u)) << std::hex << static_cast<unsigned>(cp);
+  }
+  const std::string mixedUtf8[] = {
+      "가나다 😀", "가\xFF나", "가•나", "가나\xE0\x80", "\xED\xA0\x80가", std::string("가\0나", 7), "",
+  };
+  for (const std::string& u : mixedUtf8) {
+    EXPECT_EQ(utf8ToCp949(u), viaUtf16ToCp949(u)) << u;
+    const std::string k = viaUtf16ToCp949(u);
+    EXPECT_EQ(cp949ToUtf8(k), viaUtf16ToUtf8(k)) << u;
+  }
+  const std::string mixedCp949[] = {"\xB0\xA1\x81", "\xB0\xA1\xC9\xA1\xB0\xA1", "\xB0\xA1\xA2\xE8"};
+  for (const std::string& k : mixedCp949) EXPECT_EQ(cp949ToUtf8(k), viaUtf16ToUtf8(k));
+}
+
 TEST(Utf8Bridge, BrokenEscapesDecodeByteByByte) {
   const std::string triple = utf8ToCp949("😀").substr(0, 6);  // U+D83D
   auto ext = [](char b) { return static_cast<char16_t>(0xFF00 | static_cast<unsigned char>(b)); };
