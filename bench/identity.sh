@@ -45,3 +45,10 @@ done
 for j in 1 4; do
   echo "$(p analyze -j $j -o - "$work/input.txt" 2>/dev/null | sum)  analyze -j $j -o -"
 done
+# The folder driver: each .txt gets its .tag beside it; two copies, so the loop over files
+# is run too. The listing it prints holds times, so only the results are summed.
+mkdir "$work/folder"
+cp "$work/input.txt" "$work/folder/a.txt"
+cp "$work/input.txt" "$work/folder/b.txt"
+p analyze "$work/folder" > /dev/null 2>&1 || true
+echo "$(cat "$work/folder/a.txt.tag" "$work/folder/b.txt.tag" | sum)  analyze FOLDER (two copies)"
