@@ -245,8 +245,9 @@ class Engine {
   // `pramek analyze FILE` writes in the configured file layout, endOfInput adding what it
   // writes at the end of a file. "json": one writeJson object per line, with "line" (its
   // number, from firstLine) first. "conllu": writeConllu per line, sentence ids
-  // "LINE-N". withDependency: heads and relations in JSON and CoNLL-U. Throws Error for
-  // an unknown format.
+  // "LINE-N". withDependency: heads and relations in JSON and CoNLL-U. JSON and CoNLL-U
+  // also carry the Hanja forms, sense labels or categories the configured native output
+  // shows (hangul_to_hanja, CATE). Throws Error for an unknown format.
   struct LinesResult {
     std::string bytes;
     std::size_t lines = 0;  // lines read (an over-long one counts once per piece)
