@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace pramek {
 namespace {
@@ -43,8 +44,12 @@ std::unique_ptr<CodeMaps> buildCodeMaps() {
     }
   }
   if (enc != none) {
+    // Only a unit some code decodes to can be kept below: the others skip iconv.
+    std::vector<bool> decoded(65536, false);
+    for (const char16_t u : maps->decode) decoded[u] = true;
     for (std::uint32_t u = 0x80; u <= 0xFFFF; ++u) {
       if (u >= 0xD800 && u <= 0xDFFF) continue;
+      if (!decoded[u]) continue;
       char16_t in[1] = {static_cast<char16_t>(u)};
       unsigned char out[8];
       char* ip = reinterpret_cast<char*>(in);
