@@ -3,26 +3,6 @@
 #include <cstring>
 
 namespace pramek {
-namespace {
-
-uint64_t keyHash(const char* p, std::size_t n) {
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0xBF58476D1CE4E5B9ull);
-  while (n >= 8) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 31;
-    p += 8;
-    n -= 8;
-  }
-  uint64_t w = 0;
-  for (std::size_t i = 0; i < n; ++i) w |= static_cast<uint64_t>(static_cast<uint8_t>(p[i])) << (8 * i);
-  h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
-  h ^= h >> 29;
-  return h;
-}
-
-}  // namespace
 
 LookupCache::LookupCache(std::size_t entries) {
   std::size_t n = 1;
@@ -43,7 +23,7 @@ bool LookupCache::lookup(const DictSlot& slot, std::FILE* indexFile, std::FILE* 
       stamp_ = 1;
     }
   }
-  Entry& e = entries_[keyHash(key.data(), key.size()) & mask_];
+  Entry& e = entries_[memoHash(key.data(), key.size()) & mask_];
   if (e.stamp == stamp_ && e.keyLength == key.size() &&
       std::memcmp(e.key, key.data(), key.size()) == 0) {
     ++hits_;

@@ -2,6 +2,7 @@
 // asks for again and again (tag pairs, common morpheme pairs, frequent endings).
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -10,6 +11,25 @@
 #include "lexicon/dict_slot.h"
 
 namespace pramek {
+
+// The hash of the in-memory caches (look-ups, whole eojeol): eight bytes at a time, mixed
+// well enough that the low bits index a power-of-two table. Not a stored format.
+inline uint64_t memoHash(const char* p, std::size_t n) {
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ (n * 0xBF58476D1CE4E5B9ull);
+  while (n >= 8) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 31;
+    p += 8;
+    n -= 8;
+  }
+  uint64_t w = 0;
+  for (std::size_t i = 0; i < n; ++i) w |= static_cast<uint64_t>(static_cast<uint8_t>(p[i])) << (8 * i);
+  h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 29;
+  return h;
+}
 
 // Direct-mapped: each key has one place, and a newer key there replaces the older one,
 // so the memo never grows and never needs a sweep. Only answers of a pair whose index

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "lexicon/lookup_cache.h"
+
 namespace pramek {
 namespace {
 
@@ -34,25 +36,7 @@ uint32_t tagOf(uint64_t hash) {
 
 }  // namespace
 
-uint64_t EojeolCache::hash(std::string_view s) {
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ (s.size() * 0xBF58476D1CE4E5B9ull);
-  const char* p = s.data();
-  std::size_t n = s.size();
-  while (n >= 8) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-    h ^= h >> 31;
-    p += 8;
-    n -= 8;
-  }
-  uint64_t w = 0;
-  for (std::size_t i = 0; i < n; ++i)
-    w |= static_cast<uint64_t>(static_cast<uint8_t>(p[i])) << (8 * i);
-  h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
-  h ^= h >> 29;
-  return h;
-}
+uint64_t EojeolCache::hash(std::string_view s) { return memoHash(s.data(), s.size()); }
 
 void EojeolCache::Generation::reset() {
   // Cheap when empty: a user dictionary's load clears the cache once per entry.

@@ -31,6 +31,15 @@ class CliSettings : public ::testing::Test {
     err = slurp(e);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // The first native line and the JSON and CoNLL-U results of one input file.
+  void runAllFormats(const std::string& common, const std::string& input, std::string& native,
+                     std::string& json, std::string& conllu) {
+    std::string err;
+    ASSERT_EQ(run(common + "< '" + input + "'", native, err), 0) << err;
+    ASSERT_EQ(run(common + "analyze --format json -o - '" + input + "'", json, err), 0) << err;
+    ASSERT_EQ(run(common + "analyze --format conllu -o - '" + input + "'", conllu, err), 0) << err;
+    native = native.substr(0, native.find('\n'));
+  }
   static std::string slurp(const std::string& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -86,6 +95,16 @@ TEST_F(CliSettings, HelpListsEveryKey) {
     EXPECT_NE(out.find(std::string("  ") + key + " ("), std::string::npos) << key;
 }
 
+// Every field that follows `mark`, up to `end`, joined by spaces.
+std::string joined(const std::string& text, const std::string& mark, char end) {
+  std::string out;
+  for (std::size_t at = 0; (at = text.find(mark, at)) != std::string::npos;) {
+    at += mark.size();
+    out += (out.empty() ? "" : " ") + text.substr(at, text.find(end, at) - at);
+  }
+  return out;
+}
+
 TEST_F(CliSettings, JsonAndConlluAgreeWithTheNativeOutput) {
   const std::string input = (dir_ / "in.txt").string();
   {
@@ -94,22 +113,10 @@ TEST_F(CliSettings, JsonAndConlluAgreeWithTheNativeOutput) {
   }
   for (const char* setting : {"TAG_STYLE=1", "hadaVerb=0", "hadaVerb=1"}) {
     const std::string common = "--config '" + config_ + "' --set " + setting + " ";
-    std::string native, json, conllu, err;
-    ASSERT_EQ(run(common + "< '" + input + "'", native, err), 0) << err;
-    ASSERT_EQ(run(common + "analyze --format json -o - '" + input + "'", json, err), 0) << err;
-    ASSERT_EQ(run(common + "analyze --format conllu -o - '" + input + "'", conllu, err), 0) << err;
-    native = native.substr(0, native.find('\n'));
-    std::string fromJson, fromConllu;
-    for (std::size_t at = 0; (at = json.find("\"analysis\":\"", at)) != std::string::npos;) {
-      at += 12;
-      fromJson += (fromJson.empty() ? "" : " ") + json.substr(at, json.find('"', at) - at);
-    }
-    for (std::size_t at = 0; (at = conllu.find("Analysis=", at)) != std::string::npos;) {
-      at += 9;
-      fromConllu += (fromConllu.empty() ? "" : " ") + conllu.substr(at, conllu.find('|', at) - at);
-    }
-    EXPECT_EQ(fromJson, native) << setting;
-    EXPECT_EQ(fromConllu, native) << setting;
+    std::string native, json, conllu;
+    ASSERT_NO_FATAL_FAILURE(runAllFormats(common, input, native, json, conllu));
+    EXPECT_EQ(joined(json, "\"analysis\":\"", '"'), native) << setting;
+    EXPECT_EQ(joined(conllu, "Analysis=", '|'), native) << setting;
   }
 }
 
@@ -121,21 +128,10 @@ TEST_F(CliSettings, StructuredFormatsCarryTheConfiguredHanja) {
     std::ofstream o(input);
     o << "학교에서 국어를 공부했다.\n";
   }
-  auto joined = [](const std::string& text, const std::string& mark, char end) {
-    std::string out;
-    for (std::size_t at = 0; (at = text.find(mark, at)) != std::string::npos;) {
-      at += mark.size();
-      out += (out.empty() ? "" : " ") + text.substr(at, text.find(end, at) - at);
-    }
-    return out;
-  };
   for (const char* setting : {"hangul_to_hanja=1", "hangul_to_hanja=2"}) {
     const std::string common = "--config '" + config_ + "' --set " + setting + " ";
-    std::string native, json, conllu, err;
-    ASSERT_EQ(run(common + "< '" + input + "'", native, err), 0) << err;
-    ASSERT_EQ(run(common + "analyze --format json -o - '" + input + "'", json, err), 0) << err;
-    ASSERT_EQ(run(common + "analyze --format conllu -o - '" + input + "'", conllu, err), 0) << err;
-    native = native.substr(0, native.find('\n'));
+    std::string native, json, conllu;
+    ASSERT_NO_FATAL_FAILURE(runAllFormats(common, input, native, json, conllu));
     ASSERT_NE(native.find("學校"), std::string::npos) << setting << ": " << native;
     // An eojeol's "hanja" comes after its "end", a morpheme's first in its object.
     EXPECT_EQ(joined(json, ",\"hanja\":\"", '"'), native) << setting << ": " << json;
