@@ -2,7 +2,7 @@
 """Scaling of the Dask scale-out against the pramek command on one machine.
 
 Makes a corpus of at least MEGABYTES (default 50) by repeating the sentences of the
-dev sets in ../shared/data, then analyses it
+dev sets in ../shared/data, then analyzes it
   - with pramek.dask.analyze_files on a LocalCluster of 1, 2, 4 and 8 worker processes
     (one thread each, processes=True, on 127.0.0.1), and
   - with `pramek analyze -j N` for the same N,
@@ -10,7 +10,7 @@ and prints characters per second, the speed-up over one worker, and the memory o
 worker process: its peak proportional set size (shared pages divided among the
 processes that map them, so the shared-memory dictionaries count once per machine)
 and its peak resident size (which counts them in full in every process), beside the
-worker's Pss before its analyser was made (Python and Dask alone) and the size of the
+worker's Pss before its analyzer was made (Python and Dask alone) and the size of the
 shared-memory regions it maps. The analysis
 cache is off, as in throughput.sh, so that repeated sentences cost as much as new ones.
 Every merged Dask result is compared byte for byte with the command's.

@@ -69,9 +69,9 @@ BENCHMARK(BM_Load10000Sentences)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_NextSentence(benchmark::State& state) {
   fixture->wb->loadFile(fixture->path, true);
-  fixture->wb->analyseNextSentence();  // the engine starts here
+  fixture->wb->analyzeNextSentence();  // the engine starts here
   for (auto _ : state) {
-    fixture->wb->analyseNextSentence();
+    fixture->wb->analyzeNextSentence();
     QApplication::processEvents();
   }
   state.counters["row"] = fixture->wb->currentRow;

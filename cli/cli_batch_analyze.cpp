@@ -23,7 +23,7 @@
 #include "cli_batch.h"
 #include "core/config.h"
 #include "engine/driver.h"
-#include "morph/analyser.h"
+#include "morph/analyzer.h"
 #include "output/styles.h"
 #include "parser/parser.h"
 #include "tagger/tagging_driver.h"
@@ -39,7 +39,7 @@ namespace fs = std::filesystem;
 // Longest piece of a line handed to the engine at once; only a line without line ends
 // this long (a binary file) is cut, between characters.
 constexpr std::size_t kCliLineBytes = 1 << 20;
-// Files smaller than this are analysed by one worker unless -j is given.
+// Files smaller than this are analyzed by one worker unless -j is given.
 constexpr std::uintmax_t kParallelFileBytes = 256 * 1024;
 
 std::string crlfToLf(const std::string& s) {
@@ -93,7 +93,7 @@ struct Formatter {
   // JSON Lines (one object per input line) and CoNLL-U, through the library's analysis
   // and writers: the same request and post-processing as the native output.
   std::string structured(Engine& engine, const std::string& raw, std::size_t lineNumber) const {
-    if (!engine.analyser || !engine.model) return {};
+    if (!engine.analyzer || !engine.model) return {};
     const std::string utf8 = input == TextEncoding::Utf8 ? raw : cp949ToUtf8(raw);
     const api::Analysis a =
         api::analyzeWith(engine, utf8, api::configuredRequest(engine.context.cfg(), dependency));
@@ -175,12 +175,12 @@ int fail(const std::string& what) {
   return 1;
 }
 
-// Lines read once by the calling thread, cut into batches and analysed by `jobs`
+// Lines read once by the calling thread, cut into batches and analyzed by `jobs`
 // workers, each with an engine of its own (the first is the caller's, the others share
 // its options and dictionaries); a writer thread
 // writes the results in input order. The batches live in a ring of fixed size, so the
 // reader waits when the writer is that far behind and memory stays bounded. The lock
-// guards only the ring's states; lines are analysed and results written outside it.
+// guards only the ring's states; lines are analyzed and results written outside it.
 class OrderedPipeline {
  public:
   OrderedPipeline(api::Engine& engine, const Formatter& formatter, int jobs, std::FILE* out,
@@ -345,7 +345,7 @@ class OrderedPipeline {
 
 // Lines of `in` (line by line with the caller's engine for an interactive stream, else
 // through the ordered pipeline) into `out`.
-bool analyseStream(api::Engine& library, std::FILE* in, std::FILE* out, const Formatter& formatter,
+bool analyzeStream(api::Engine& library, std::FILE* in, std::FILE* out, const Formatter& formatter,
                    int jobs, bool lineByLine, bool finalEmptyRead, ProgressBar& progress,
                    std::string& error, std::size_t pieceBytes = kCliLineBytes) {
   Engine& engine = *library.impl().engine;
@@ -370,7 +370,7 @@ bool analyseStream(api::Engine& library, std::FILE* in, std::FILE* out, const Fo
     OrderedPipeline pipeline(library, formatter, jobs, out, progress);
     if (!pipeline.run(in, pieceBytes, lineNumber, error)) return false;
   }
-  // The file driver also analyses the empty read that meets the end of the input.
+  // The file driver also analyzes the empty read that meets the end of the input.
   if (finalEmptyRead && formatter.format == "native" &&
       !writeAll(out, formatter(engine, std::string(), lineNumber + 1))) {
     error = systemError();
@@ -395,7 +395,7 @@ bool openArgument(const std::string& path, InputStream& in, std::string& error) 
 
 // A document: its tagged copy, or with -o - or another format its eligible paragraphs,
 // each as one input line numbered by its place among all the paragraphs.
-int analyseDocument(Engine& engine, const AnalyzeOptions& opt, const std::string& path) {
+int analyzeDocument(Engine& engine, const AnalyzeOptions& opt, const std::string& path) {
   const bool toStdout = opt.output == "-";
   if (opt.format == "native" && !toStdout) {
     DocumentOutcome doc = tagDocumentFile(engine, path, opt.output);
@@ -429,9 +429,9 @@ int analyseDocument(Engine& engine, const AnalyzeOptions& opt, const std::string
   return 0;
 }
 
-int analyseOneFile(api::Engine& library, const AnalyzeOptions& opt, const std::string& path, int jobs) {
+int analyzeOneFile(api::Engine& library, const AnalyzeOptions& opt, const std::string& path, int jobs) {
   Engine& engine = *library.impl().engine;
-  if (isDocumentPath(path) && !isStreamPath(path)) return analyseDocument(engine, opt, path);
+  if (isDocumentPath(path) && !isStreamPath(path)) return analyzeDocument(engine, opt, path);
   std::string error;
   const bool toStdout = opt.output == "-";
   const std::string outPath = toStdout ? std::string() : opt.output.empty() ? resultPath(path) : opt.output;
@@ -481,7 +481,7 @@ int analyseOneFile(api::Engine& library, const AnalyzeOptions& opt, const std::s
   if (!toStdout && in.byteOrderMark && in.found == TextEncoding::Utf8 && formatter.output == TextEncoding::Utf8)
     writeAll(out, "\xEF\xBB\xBF");
   ProgressBar progress(opt.progress, isUtf16(in.found) ? size / 2 : size, path);
-  bool ok = analyseStream(library, in.file, out, formatter, jobs, false, true, progress, error,
+  bool ok = analyzeStream(library, in.file, out, formatter, jobs, false, true, progress, error,
                           native ? kMaxLineBytes : kCliLineBytes);
   progress.finish();
   if (!ok) return fail((error.rfind("read error", 0) == 0 ? path : outPath.empty() ? "standard output" : outPath) +
@@ -533,7 +533,7 @@ int runAnalyze(const EngineOptions& engineOptions, const AnalyzeOptions& opt) {
       // Standard input goes line by line, so that a pipeline sees each result at once,
       // unless more than one worker is asked for.
       const bool lineByLine = !(opt.jobsGiven && jobs > 1);
-      if (!analyseStream(*library, in.file, stdout, formatter, jobs, lineByLine, false, progress, error))
+      if (!analyzeStream(*library, in.file, stdout, formatter, jobs, lineByLine, false, progress, error))
         status = fail("standard input: " + error);
     }
     if (status == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout)))
@@ -552,7 +552,7 @@ int runAnalyze(const EngineOptions& engineOptions, const AnalyzeOptions& opt) {
     if (failed != 0) status = 1;
     if (failed == 0 && seen == 0) status = fail(opt.paths[0] + ": no .txt file found in this folder");
   } else if (opt.paths.size() == 1) {
-    status = analyseOneFile(*library, opt, opt.paths[0], jobs);
+    status = analyzeOneFile(*library, opt, opt.paths[0], jobs);
   } else {
     std::string log, errors;
     int failed = analyzeDroppedFiles(*engine, opt.paths, log, errors);

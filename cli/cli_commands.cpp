@@ -40,7 +40,7 @@ void registerCommands(CLI::App& app, CommandContext& ctx) {
 
   CLI::App* a = app.add_subcommand(
       "analyze",
-      "Analyse files: a file gives FILE.tag beside it, a folder every *.txt in it, several\n"
+      "Analyze files: a file gives FILE.tag beside it, a folder every *.txt in it, several\n"
       "files the multi-file batch; without a path, standard input to standard output.\n"
       "A document (.docx, .odt, .doc) gives its tagged copy (report.docx -> reporttag.docx);\n"
       "with -o - or --format json|conllu, its eligible paragraphs' analyses, numbered.");

@@ -54,7 +54,7 @@ int runEval(CommandContext& ctx, const EvalOptions& opt) {
   builder::EvalOptions scoring;
   scoring.conventionMapping = opt.conventions;
   scoring.confusionLimit = opt.confusions;
-  builder::EvalReport report = builder::evaluate(gold, api::goldAnalyser(*engine), scoring);
+  builder::EvalReport report = builder::evaluate(gold, api::goldAnalyzer(*engine), scoring);
   std::cout << builder::formatReport(report);
   return report.outOfStep > 0 && report.sentences == 0 ? 1 : 0;
 }

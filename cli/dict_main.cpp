@@ -13,7 +13,7 @@
 
 namespace {
 
-// Analyses gold sentences with the engine the configuration names and scores them.
+// Analyzes gold sentences with the engine the configuration names and scores them.
 int runEval(const std::string& config, const std::vector<std::string>& goldPaths,
             const std::string& format, int64_t limit, std::size_t confusions,
             bool conventions, const std::string& errorsPath) {
@@ -40,12 +40,12 @@ int runEval(const std::string& config, const std::vector<std::string>& goldPaths
   pramek::api::RequestOptions request;
   request.senseContext = false;
   request.postProcess = false;
-  const auto analyse = pramek::api::goldAnalyser(*engine, request);
+  const auto analyze = pramek::api::goldAnalyzer(*engine, request);
   std::vector<std::string> errorLines;
   pramek::builder::EvalOptions scoring;
   scoring.conventionMapping = conventions;
   scoring.confusionLimit = confusions;
-  auto report = pramek::builder::evaluate(gold, analyse, scoring,
+  auto report = pramek::builder::evaluate(gold, analyze, scoring,
                                           errorsPath.empty() ? nullptr : &errorLines);
   if (!errorsPath.empty()) {
     std::string text, why;
@@ -96,8 +96,8 @@ int main(int argc, char** argv) {
                     "multiplier of KOMORAN morpheme scores (0: leave out)");
   build->add_option("--komoran-irregular-scale", opt.komoranIrregularScale,
                     "multiplier of KOMORAN irregular-form scores (0: leave out)");
-  build->add_option("--preanalysed-weight", opt.preanalysedWeight,
-                    "weight of a khaiii pre-analysed eojeol (default 10; 0: leave out)");
+  build->add_option("--preanalyzed-weight", opt.preanalyzedWeight,
+                    "weight of a khaiii pre-analyzed eojeol (default 10; 0: leave out)");
   build->add_option("--inflection-weight", opt.inflectionWeight,
                     "weight of a mecab-ko-dic inflected form (0: leave out)");
   build->add_option("--hada-tail-weight", opt.hadaTailWeight,
@@ -113,16 +113,16 @@ int main(int argc, char** argv) {
   bool noLexicons = false;
   build->add_flag("--no-lexicons", noLexicons, "train from the corpora only");
   build->add_option("--sense-model-weight", opt.senseModelWeight,
-                    "weight of an analysed homograph example in the model pairs (0: none)");
+                    "weight of an analyzed homograph example in the model pairs (0: none)");
   build->add_option("--sense-lexicon-weight", opt.senseLexiconWeight,
-                    "weight of an analysed homograph example in the lexicon (0: none)");
+                    "weight of an analyzed homograph example in the lexicon (0: none)");
   bool noSensePhrases = false;
   build->add_flag("--no-sense-phrases", noSensePhrases,
                   "train homograph choice on the example sentences only, not the phrases");
   build->add_option("--sense-phrase-model-weight", opt.sensePhraseModelWeight,
-                    "weight of an analysed example phrase in the model pairs (0: none)");
+                    "weight of an analyzed example phrase in the model pairs (0: none)");
   build->add_option("--sense-phrase-lexicon-weight", opt.sensePhraseLexiconWeight,
-                    "weight of an analysed example phrase in the lexicon (0: none)");
+                    "weight of an analyzed example phrase in the lexicon (0: none)");
   build->add_option("--sibling-scale", opt.siblingScale,
                     "score of a sibling homograph against its analysis, times the prior ratio (0: none)");
   build->add_option("--sibling-limit", opt.siblingLimit, "sibling homographs per morpheme (0: none)");
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
       "score homograph choice on the held-out tenth of the dictionary entries' examples");
   evalSenses->add_option("--config", senseConfig, "configuration file of the engine")->required();
   evalSenses->add_option("--data", senseData, "data folder (dictionary/nikl-entries.jsonl)")->required();
-  evalSenses->add_option("--threads", senseThreads, "engines analysing in parallel (default 4)");
+  evalSenses->add_option("--threads", senseThreads, "engines analyzing in parallel (default 4)");
   bool senseTune = false;
   int senseWorst = 20;
   evalSenses->add_option("--worst", senseWorst, "lemmas in the confusion list (default 20)");

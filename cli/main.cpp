@@ -26,8 +26,8 @@ struct TextOptions {
   std::string encoding = "utf8";
 };
 
-// Analyses one line and writes its result (and extras) to standard output.
-void analyseLine(api::Engine& engine, const std::string& line, std::size_t lineNumber,
+// Analyzes one line and writes its result (and extras) to standard output.
+void analyzeLine(api::Engine& engine, const std::string& line, std::size_t lineNumber,
                  const TextOptions& opt, Encoding inputEnc, Encoding enc, api::TextLine& out) {
   api::analyzeTextLine(engine, toEngine(line, inputEnc, lineNumber), opt.detail, opt.dependency, out);
   std::cout << fromEngine(out.text, enc);
@@ -49,7 +49,7 @@ int runText(const EngineOptions& engineOpt, const TextOptions& opt) {
       if (i) joined += ' ';
       joined += opt.texts[i];
     }
-    analyseLine(*engine, joined, 1, opt, enc, enc, result);
+    analyzeLine(*engine, joined, 1, opt, enc, enc, result);
   } else {
     // A byte-order mark (UTF-8, UTF-16LE or UTF-16BE) at the start tells the encoding.
     InputStream in;
@@ -68,7 +68,7 @@ int runText(const EngineOptions& engineOpt, const TextOptions& opt) {
         std::string line(buf, static_cast<std::size_t>(len));
         if (!line.empty() && line.back() == '\n') line.pop_back();
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        analyseLine(*engine, line, ++n, opt, inputEnc, enc, result);
+        analyzeLine(*engine, line, ++n, opt, inputEnc, enc, result);
       }
       std::free(buf);
       if (std::ferror(in.file)) {
@@ -89,7 +89,7 @@ int runText(const EngineOptions& engineOpt, const TextOptions& opt) {
 
 int main(int argc, char** argv) {
   CLI::App app{"pramek: Korean morphological analysis, tagging and dependency parsing.\n"
-               "Analyses the TEXT given, or standard input line by line, and writes the\n"
+               "Analyzes the TEXT given, or standard input line by line, and writes the\n"
                "result in the configured output style (UTF-8 by default).",
                "pramek"};
   EngineOptions engineOpt;
@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
                "print the dependency tree (heads and relation codes) after each line");
   app.add_option("--encoding", textOpt.encoding, "input and output encoding")
       ->check(CLI::IsMember({"utf8", "cp949"}));
-  app.add_option("text", textOpt.texts, "text to analyse (default: standard input)");
+  app.add_option("text", textOpt.texts, "text to analyze (default: standard input)");
   bool showVersion = false;
   app.add_flag("--version", showVersion,
                "print the engine and learned-dictionary versions and exit");

@@ -1,4 +1,4 @@
-// Analyses the text given on the command line and prints each eojeol with its morphemes
+// Analyzes the text given on the command line and prints each eojeol with its morphemes
 // and its dependency head.
 #include <pramek/pramek.h>
 

@@ -35,7 +35,7 @@ struct InputAnalysis {
   std::string tagged;      // the result in the configured style, without its last LF
   std::string detail;      // the candidate listing
   std::string dependency;  // "%2d %2d %2d\t%s" lines, the root as "%2d \t%s"
-  std::string error;       // set when the engine could not analyse
+  std::string error;       // set when the engine could not analyze
 };
 
 // Progress of a long run: bytes done of the current file's bytes, and a cancel flag read
@@ -79,7 +79,7 @@ class Backend {
   bool apply(const Settings& s, bool rebuild);
   // Writes the configuration file back, whole and atomically.
   bool saveConfiguration(std::string& error) const;
-  // Rebuilds the analyser over the same dictionaries, so that it re-reads the
+  // Rebuilds the analyzer over the same dictionaries, so that it re-reads the
   // connection parameters and the user dictionary of the dictionary folder.
   void reloadUserDictionary();
 
@@ -89,7 +89,7 @@ class Backend {
   // one-line-per-result driver (multi-file drops). The input's encoding is detected.
   FileOutcome analyzeFile(const std::string& path, bool plainLines, const Progress& progress);
 
-  // A word-processor document (.docx, .odt, .doc): every eligible paragraph analysed
+  // A word-processor document (.docx, .odt, .doc): every eligible paragraph analyzed
   // into the tagged copy beside it. `text` is the copy's path; on failure `error` holds
   // the short message the window shows and `detail` the full reason.
   struct DocumentOutcome {

@@ -1,4 +1,4 @@
-// pramek-gui: the desktop window of the analyser.
+// pramek-gui: the desktop window of the analyzer.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>

@@ -75,7 +75,7 @@ MainWindow::MainWindow(const QString& configPath, QWidget* parent)
   connect(worker_, &EngineWorker::inputDone, this, [this](quint64 id, const QString& text) {
     if (id != inputId_) return;
     setResultText(text + inputNote_);
-    emit inputAnalysed();
+    emit inputAnalyzed();
   });
   connect(worker_, &EngineWorker::applied, this, [this](bool ready, const QString& saveError) {
     engineReady_ = ready;

@@ -73,7 +73,7 @@ class MainWindow : public QDialog {
 
  signals:
   void engineStarted(bool ready);
-  void inputAnalysed();
+  void inputAnalyzed();
   void settingsApplied(bool ready, const QString& error);
   void batchFinished(bool cancelled);
   void toolFinished(const QString& text);

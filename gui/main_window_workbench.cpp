@@ -45,8 +45,8 @@ void MainWindow::onWorkbenchOpenFile() {
   openWorkbench(path, !corpusIsTagged);
 }
 
-void MainWindow::onWorkbenchSentence() { workbench_->analyseNextSentence(); }
-void MainWindow::onWorkbenchContinuous() { workbench_->analyseContinuously(); }
+void MainWindow::onWorkbenchSentence() { workbench_->analyzeNextSentence(); }
+void MainWindow::onWorkbenchContinuous() { workbench_->analyzeContinuously(); }
 void MainWindow::onWorkbenchSave() { workbench_->saveWork(); }
 void MainWindow::onWorkbenchApplyCorrection() { workbench_->applyCorrection(); }
 

@@ -1,5 +1,5 @@
 // The user dictionary file of the options dialog: text in the engine's code page (CP949),
-// which the analyser reads as it is.
+// which the analyzer reads as it is.
 #pragma once
 #include <QString>
 
@@ -10,7 +10,7 @@ namespace pramek::gui {
 bool readUserDictionary(const QString& path, QString& text, QString& error);
 // Writes `text` in the code page, replacing the file atomically. False with `error`, and
 // the file untouched, when it cannot be written or `text` holds a character the code
-// page lacks (the analyser could not read it back).
+// page lacks (the analyzer could not read it back).
 bool writeUserDictionary(const QString& path, const QString& text, QString& error);
 
 }  // namespace pramek::gui

@@ -118,7 +118,7 @@ api::Engine* Workbench::engine() {
   return engine_.get();
 }
 
-QString Workbench::analyseText(const QString& sentence, QString& detail) {
+QString Workbench::analyzeText(const QString& sentence, QString& detail) {
   detail.clear();
   api::Engine* e = engine();
   if (!e) return {};
@@ -332,7 +332,7 @@ void Workbench::scrollSentences(int row) {
   c_.sentences->scrollToItem(c_.sentences->topLevelItem(row));
 }
 
-void Workbench::analyseNextSentence() {
+void Workbench::analyzeNextSentence() {
   const int n = rowCount();
   const QString done = u("불러온 파일의 어절 분석이 끝났습니다.");
   if (currentRow + 4 >= n && (currentRow >= n || !revisiting)) {
@@ -360,12 +360,12 @@ void Workbench::analyseNextSentence() {
   scrollSentences(currentRow + 10 < n ? currentRow + 10 : currentRow + 2);
 }
 
-void Workbench::analyseContinuously() {
+void Workbench::analyzeContinuously() {
   stopRow = -1;
   do {
     const int before = currentRow;
     const bool reshow = revisiting;
-    analyseNextSentence();
+    analyzeNextSentence();
     if (currentRow == before && !reshow) break;  // nothing moved: the end was reported
   } while (stopRow == -1 && currentRow + 4 < rowCount());
 }
@@ -564,7 +564,7 @@ void Workbench::showSentence() {
   inputText.clear();
   resultText.clear();
   const QString sentence = rowText(currentRow);
-  const QString result = analyseText(sentence, detailText);
+  const QString result = analyzeText(sentence, detailText);
   if (!engineError_.isEmpty() && !engine_) {
     if (hooks_.inform) hooks_.inform(engineError_);
     return;
@@ -667,7 +667,7 @@ void Workbench::applyCorrection() {
   revisiting = true;
   setRowText(currentRow + 1, currentResult);
   pushStep(std::move(s));
-  analyseNextSentence();
+  analyzeNextSentence();
   autosave();
   if (hooks_.inform) hooks_.inform(u("파일 태깅 결과가 수정되었습니다."));
   if (c_.tabs) c_.tabs->setCurrentIndex(2);

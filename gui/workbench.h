@@ -1,5 +1,5 @@
 // The correction workbench: a loaded file in groups of four rows of the sentence list,
-// one sentence at a time analysed into the eojeol list and the log pane, corrections
+// one sentence at a time analyzed into the eojeol list and the log pane, corrections
 // chosen or typed, applied, saved into the work file and resumed from it.
 #pragma once
 #include <QColor>
@@ -72,8 +72,8 @@ class Workbench : public QObject {
 
   // The commands.
   void loadFile(const QString& path, bool raw);
-  void analyseNextSentence();
-  void analyseContinuously();
+  void analyzeNextSentence();
+  void analyzeContinuously();
   void reopenSentence(int row);
   void showSentence();
   void chooseCandidate(int row);
@@ -88,8 +88,8 @@ class Workbench : public QObject {
   void redo();
 
   // Keyboard work: candidate n (from 1) of the eojeol of the selected row; the next
-  // marked eojeol, analysing further sentences when this one has no more; the sentence
-  // accepted (its correction applied) and the next analysed.
+  // marked eojeol, analyzing further sentences when this one has no more; the sentence
+  // accepted (its correction applied) and the next analyzed.
   bool chooseNumbered(int n);
   bool nextMarked();
   void acceptAndNext();
@@ -108,7 +108,7 @@ class Workbench : public QObject {
 
   // The correction of `eojeol` in the current sentence applied to every eojeol of the file
   // with the same surface and the same candidate list; returns how many were changed.
-  // The groups considered are those already analysed (they have a result).
+  // The groups considered are those already analyzed (they have a result).
   struct BulkChange {
     int group = 0, eojeol = 0;
     QString before, after;
@@ -116,7 +116,7 @@ class Workbench : public QObject {
   QVector<BulkChange> applyToAllPlan(int eojeol) const;
   int applyToAll(int eojeol, bool ask = true);
 
-  // How the surface of `eojeol` was analysed elsewhere in the file: analysis and count.
+  // How the surface of `eojeol` was analyzed elsewhere in the file: analysis and count.
   QVector<QPair<QString, int>> consistency(int eojeol) const;
   void showConsistency();
 
@@ -125,7 +125,7 @@ class Workbench : public QObject {
   QString stateFile;
   bool offerResume();
 
-  // Exports of the analysed rows.
+  // Exports of the analyzed rows.
   bool exportConllu(const QString& path, QString& error);
   bool exportTagged(const QString& path, QString& error);
   // Asks for the path (beside the loaded file by default) and exports; reports the outcome.
@@ -176,7 +176,7 @@ class Workbench : public QObject {
   };
 
   pramek::api::Engine* engine();
-  QString analyseText(const QString& sentence, QString& detail);
+  QString analyzeText(const QString& sentence, QString& detail);
   void clearLists();
   QString rowText(int row) const;
   void setRowText(int row, const QString& text);

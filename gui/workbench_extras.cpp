@@ -157,7 +157,7 @@ void Workbench::acceptAndNext() {
     autosave();
   }
   revisiting = false;
-  analyseNextSentence();
+  analyzeNextSentence();
 }
 
 QVector<Workbench::Hit> Workbench::search(SearchField field, const QString& text) const {
@@ -263,10 +263,10 @@ QVector<Workbench::BulkChange> Workbench::applyToAllPlan(int eojeol) const {
       words = surfaceCache_.value(g);
       groupCands = candidateCache_.value(g);
     } else {
-      // Analysed in an earlier session: its candidates are worked out again.
+      // Analyzed in an earlier session: its candidates are worked out again.
       auto* self = const_cast<Workbench*>(this);
       QString detail;
-      self->analyseText(rowText(g), detail);
+      self->analyzeText(rowText(g), detail);
       const Workbench::Blocks parsed = parseListing(detail);
       for (const Block& b : parsed) {
         words << b.detailLine.section(QLatin1Char(' '), 0, 0);

@@ -4,12 +4,12 @@ without tuning to any real test set.
 
 Per sentence, with a fixed seed (the same input gives the same output):
 * every space between two eojeol is removed with probability --join (the eojeol's
-  analyses are joined, as a reader of the run-together text would analyse it);
+  analyses are joined, as a reader of the run-together text would analyze it);
 * with probability --jamo a laughter or crying jamo run (ㅋㅋ, ㅎㅎ, ㅠㅠ, ...) is
   appended to the sentence's last eojeol as its own morpheme, tagged SW;
 * every eojeol of three or more syllables has two neighbouring syllables swapped with
   probability --typo (its gold analysis stays, so it counts as a miss unless the
-  analyser recovers the word).
+  analyzer recovers the word).
 
 Usage: make-noisy-dev.py IN.conllu OUT.conllu [--seed N] [--join P] [--jamo P] [--typo P]
 """

@@ -165,7 +165,7 @@ struct Eojeol {
   std::string taggerAnalysis;
   double score = 0;
   std::vector<Morpheme> morphemes;
-  std::vector<Candidate> candidates;  // with nBest > 1: the analyser's best candidates
+  std::vector<Candidate> candidates;  // with nBest > 1: the analyzer's best candidates
   std::string hanja;        // the surface with Hanja forms (RequestOptions::hanja)
   int head = -1;            // with parse: the head eojeol, counted from 1 in the sentence,
                             // 0 for the root; -1 without parse
@@ -241,7 +241,7 @@ class Engine {
 
   // The result of whole lines of a UTF-8 file (each ends in LF but perhaps the last; a
   // byte-order mark already taken off), made so that a file cut at line ends into parts
-  // analysed apart joins into the result of the whole, always in UTF-8. "native": what
+  // analyzed apart joins into the result of the whole, always in UTF-8. "native": what
   // `pramek analyze FILE` writes in the configured file layout, endOfInput adding what it
   // writes at the end of a file. "json": one writeJson object per line, with "line" (its
   // number, from firstLine) first. "conllu": writeConllu per line, sentence ids
@@ -268,7 +268,7 @@ class Engine {
   FileRunResult analyzeFiles(const std::vector<std::string>& paths,
                              const ProgressCallback& progress = {});
   FileRunResult analyzeFolder(const std::string& folder, const ProgressCallback& progress = {});
-  // A document's eligible paragraphs analysed into its tagged copy (taggedDocumentPath,
+  // A document's eligible paragraphs analyzed into its tagged copy (taggedDocumentPath,
   // or outputPath); returns the copy's path. Throws DocumentError (declared below), whose
   // windowMessage() is the window's text.
   std::string tagDocument(const std::string& path, const std::string& outputPath = {});
@@ -326,7 +326,7 @@ const char* uposOf(const Eojeol& eojeol, std::string_view tagSet = "sejong");
 const char* deprelForRelation(int code);
 
 // Word-processor documents: .docx and .odt natively, .doc through LibreOffice headless.
-// Engine::analyzeFile/analyzeFiles analyse a document into its tagged copy. A paragraph
+// Engine::analyzeFile/analyzeFiles analyze a document into its tagged copy. A paragraph
 // takes part unless it is empty, lies in a table, holds an embedded object (picture,
 // drawing, frame, text box), a note or comment reference or a manual break.
 //

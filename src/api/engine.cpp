@@ -21,7 +21,7 @@
 #include "engine/driver.h"
 #include "engine/engine.h"
 #include "lexicon/dict_slot.h"
-#include "morph/analyser.h"
+#include "morph/analyzer.h"
 #include "output/annotation.h"
 #include "output/styles.h"
 #include "parser/parser.h"
@@ -220,7 +220,7 @@ std::shared_ptr<const Resources> Resources::load(const Options& options) {
     if (p.needed) unusable += (unusable.empty() ? "" : "; ") + describePairProblem(p);
   if (!unusable.empty()) throw Error(unusable);
   {
-    // The engine needs its analyser files; a probe tells whether they are there.
+    // The engine needs its analyzer files; a probe tells whether they are there.
     std::string engineErrors;
     auto probe = createEngine(impl->config, *impl->set, engineErrors);
     if (!probe)
@@ -260,7 +260,7 @@ Engine::Engine(const Options& options) : Engine(Resources::load(options), option
 Engine::Engine(std::shared_ptr<const Resources> resources, Options options)
     : impl_(std::make_unique<Impl>()) {
   if (!resources) throw Error("no resources given to the engine");
-  // The engine opens its own files (the analyser's, the output dictionaries' handles,
+  // The engine opens its own files (the analyzer's, the output dictionaries' handles,
   // the parser's lists) in the options' folder; another folder would mix two dictionaries.
   const std::string& dir = options.impl().config.VEK_DIR;
   if (dir != resources->dictionaryDir())
@@ -309,10 +309,10 @@ void Engine::clearCaches() {
 
 void Engine::addUserWord(std::string_view word, std::string_view analysis) {
   const std::string w = utf8ToCp949(word), a = utf8ToCp949(analysis);
-  if (w.empty() || !addUserEntry(*impl_->engine->analyser, w, a))
+  if (w.empty() || !addUserEntry(*impl_->engine->analyzer, w, a))
     throw Error("user word '" + std::string(word) + "': malformed analysis '" +
                 std::string(analysis) + "'");
-  impl_->engine->analyser->clearCaches();
+  impl_->engine->analyzer->clearCaches();
 }
 
 void Engine::loadUserDictionary(const std::string& path) {
@@ -336,10 +336,10 @@ void Engine::loadUserDictionary(const std::string& path) {
     if (line.empty() || line[0] == ';') continue;
     const std::size_t valueStart = sp == std::string::npos ? sp : line.find_first_not_of(" \t", sp);
     if (valueStart == std::string::npos ||
-        !addUserEntry(*impl_->engine->analyser, line.substr(0, sp), line.substr(valueStart)))
+        !addUserEntry(*impl_->engine->analyzer, line.substr(0, sp), line.substr(valueStart)))
       throw Error(path + ": line " + std::to_string(lineNo) + ": malformed user-dictionary entry");
   }
-  impl_->engine->analyser->clearCaches();
+  impl_->engine->analyzer->clearCaches();
 }
 
 Analysis analyzeWith(pramek::Engine& engine, std::string_view utf8, const RequestOptions& request) {
@@ -540,7 +540,7 @@ Engine::LinesResult Engine::formatLines(std::string_view utf8Lines, std::string_
       }
     }
   });
-  // The file driver also analyses the empty read that meets the end of the input.
+  // The file driver also analyzes the empty read that meets the end of the input.
   if (endOfInput && native) result.bytes += nativeLine(std::string());
   return result;
 }

@@ -17,7 +17,7 @@ std::vector<builder::SystemEojeol> systemEojeols(const Analysis& analysis) {
   return out;
 }
 
-builder::AnalyseSentence goldAnalyser(Engine& engine, const RequestOptions& request) {
+builder::AnalyzeSentence goldAnalyzer(Engine& engine, const RequestOptions& request) {
   return [&engine, request](const std::string& text) {
     return systemEojeols(engine.analyze(text, request));
   };

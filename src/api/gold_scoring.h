@@ -9,7 +9,7 @@ namespace pramek::api {
 
 // One entry per eojeol of `analysis`, in order, as the scoring reads them.
 std::vector<builder::SystemEojeol> systemEojeols(const Analysis& analysis);
-// Analyses each gold sentence with `engine` under `request`.
-builder::AnalyseSentence goldAnalyser(Engine& engine, const RequestOptions& request = {});
+// Analyzes each gold sentence with `engine` under `request`.
+builder::AnalyzeSentence goldAnalyzer(Engine& engine, const RequestOptions& request = {});
 
 }  // namespace pramek::api

@@ -30,7 +30,7 @@ Entry special(const char* key, const char* type, const char* def, long min, long
   return {{key, type, def, min, max, description}, {}};
 }
 
-// In the order of the file's fixed layout, then the analyser's connection parameters.
+// In the order of the file's fixed layout, then the analyzer's connection parameters.
 // Defaults are those of the shipped configuration.
 const std::vector<Entry>& entries() {
   static const std::vector<Entry> table = {
@@ -60,7 +60,7 @@ const std::vector<Entry>& entries() {
       integer("CATE", &Config::CATE, "0", 0, 2,
               "0 no labels; 1 sense labels; 2 semantic categories of nouns"),
       integer("cache", &Config::cache, "20000", 0, 100000000,
-              "entries of the analyser's run cache; 0 switches it off"),
+              "entries of the analyzer's run cache; 0 switches it off"),
       integer("Noun_Attribute", &Config::Noun_Attribute, "0", 0, 1,
               "1 load and use the noun-attribute vectors for noun-noun joins"),
       integer("analyzeMore", &Config::analyzeMore, "0", 0, 1000,

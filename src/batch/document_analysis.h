@@ -1,5 +1,5 @@
 // Word-processor documents in the file commands: a document's eligible paragraphs are
-// analysed into its tagged copy (report.docx -> reporttag.docx, a.doc -> atag.doc).
+// analyzed into its tagged copy (report.docx -> reporttag.docx, a.doc -> atag.doc).
 #pragma once
 #include <string>
 #include <string_view>

@@ -262,7 +262,7 @@ int analyzeDroppedFiles(Engine& engine, const std::vector<std::string>& paths, s
       if (doc.error.wordProcessorUnavailable) {
         if (wordProcessorMissing) *wordProcessorMissing = true;
         if (i + 1 < paths.size())
-          errors += "the remaining " + std::to_string(paths.size() - i - 1) + " file(s) were not analysed\n";
+          errors += "the remaining " + std::to_string(paths.size() - i - 1) + " file(s) were not analyzed\n";
         failed += static_cast<int>(paths.size() - i - 1);
         break;
       }

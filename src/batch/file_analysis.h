@@ -37,9 +37,9 @@ class LineObserverScope {
   LineObserver previous_;
 };
 
-// Analyses a CP949 text file line by line into a result file, every write checked and
+// Analyzes a CP949 text file line by line into a result file, every write checked and
 // the result file replaced atomically. A line longer than kMaxLineBytes is read in
-// pieces, each analysed as a line and cut between characters, never inside one. Returns
+// pieces, each analyzed as a line and cut between characters, never inside one. Returns
 // "no file" when the input cannot be opened (an earlier result is removed first).
 DriverOutcome runFileDriver(Engine& engine, const std::string& inPath, const std::string& outPath,
                             DriverKind kind);
@@ -63,7 +63,7 @@ DriverOutcome runFileDriverAs(Engine& engine, const std::string& inPath,
 
 // "파일 분석" after the file is chosen: writes path + ".tag" and returns the log text.
 // A UTF-16 input that cannot be read ends silently (empty text, error set). A document
-// (.docx, .odt, or a path ending in "doc") is analysed into its tagged copy instead,
+// (.docx, .odt, or a path ending in "doc") is analyzed into its tagged copy instead,
 // with no log text.
 DriverOutcome analyzeChosenFile(Engine& engine, const std::string& path);
 
@@ -78,7 +78,7 @@ extern const char* const kFolderLogHeader;
 
 // Several dropped files: each through the Lines driver into path + ".tag"; `log` is
 // replaced and grows by "result path\t분석 완료..\r\n" + driver text + "\r\n" per file.
-// A document is analysed into its tagged copy and logs "tagged copy\t분석 완료..\r\n";
+// A document is analyzed into its tagged copy and logs "tagged copy\t분석 완료..\r\n";
 // when LibreOffice is needed and cannot be started, the batch ends there.
 // Returns the number of files that failed (their reasons are appended to `errors`).
 // `wordProcessorMissing`, when given, tells whether the batch ended that way.

@@ -61,19 +61,19 @@ bool addSenseTraining(Collector& c, const BuildOptions& opt, BuildSummary& summa
     }
     std::string engineError;
     bool engineOk = true;
-    BatchAnalyser analyse = [&](const std::vector<std::string>& texts) {
-      std::vector<AnalysedText> out;
-      if (!analyseWithEngine(cfg, texts, opt.threads, out, &engineError)) engineOk = false;
+    BatchAnalyzer analyze = [&](const std::vector<std::string>& texts) {
+      std::vector<AnalyzedText> out;
+      if (!analyzeWithEngine(cfg, texts, opt.threads, out, &engineError)) engineOk = false;
       return out;
     };
     EnrichCounts counts;
-    SenseEvidence ev = collectSenseEvidence(*c.senses, analyse, counts, opt.sensePhrases, opt.senseTuning);
+    SenseEvidence ev = collectSenseEvidence(*c.senses, analyze, counts, opt.sensePhrases, opt.senseTuning);
     if (engineOk && opt.senseContext) {
       std::vector<DefinitionText> defs = definitionTexts(*c.senses);
       std::vector<std::string> defTexts;
       for (const auto& d : defs) defTexts.push_back(d.text);
-      std::vector<AnalysedText> analysedDefs = opt.senseContextDefinitionWeight > 0 ? analyse(defTexts)
-                                                                                   : std::vector<AnalysedText>();
+      std::vector<AnalyzedText> analyzedDefs = opt.senseContextDefinitionWeight > 0 ? analyze(defTexts)
+                                                                                   : std::vector<AnalyzedText>();
       SenseContextOptions so;
       so.phraseWeight = opt.senseContextPhraseWeight;
       so.definitionWeight = opt.senseContextDefinitionWeight;
@@ -81,7 +81,7 @@ bool addSenseTraining(Collector& c, const BuildOptions& opt, BuildSummary& summa
       so.hanja = opt.senseContextHanja;
       so.definitionClasses = opt.senseContextDefinitionClasses;
       readSenseWeights(opt.senseContextWeights, so.weights);
-      c.senseContext = senseContextRecords(*c.senses, ev, defs, analysedDefs, so);
+      c.senseContext = senseContextRecords(*c.senses, ev, defs, analyzedDefs, so);
       progress(log, "sentence-context sense model: " + std::to_string(c.senseContext.size() - 1) +
                         " lemmas, " + std::to_string(defs.size()) + " definitions");
     }
@@ -92,7 +92,7 @@ bool addSenseTraining(Collector& c, const BuildOptions& opt, BuildSummary& summa
     }
     for (std::size_t i = 0; i < ev.texts.size(); ++i) {
       std::vector<PreparedEojeol> es;
-      for (const auto& e : ev.texts[i]) es.push_back(prepareAnalysed(e));
+      for (const auto& e : ev.texts[i]) es.push_back(prepareAnalyzed(e));
       const auto focus = static_cast<std::size_t>(ev.headword[i]);
       if (!es[focus].ok) {
         counts.add("sense examples: headword eojeol not aligned with its analysis");
@@ -105,7 +105,7 @@ bool addSenseTraining(Collector& c, const BuildOptions& opt, BuildSummary& summa
       if (modelWeight > 0) addSentenceToModel(c, es, modelWeight, focus);
     }
     for (const auto& [k, v] : counts.byReason) summary.senseTraining[k] += v;
-    progress(log, "homograph examples: " + std::to_string(ev.texts.size()) + " analysed examples counted");
+    progress(log, "homograph examples: " + std::to_string(ev.texts.size()) + " analyzed examples counted");
   }
   if (opt.siblingScale > 0 && opt.siblingLimit > 0) {
     int64_t n = addSiblingAnalyses(c.ckma.map, *c.senses, opt.siblingScale, opt.siblingLimit);

@@ -47,7 +47,7 @@ struct BuildOptions {
   // Weight multipliers of the widening lexicons (0 leaves a source out).
   int64_t komoranWordScale = 1;
   int64_t komoranIrregularScale = 1;
-  int64_t preanalysedWeight = 10;
+  int64_t preanalyzedWeight = 10;
   int64_t inflectionWeight = 1;
   // Weight of a proper noun of the seed lexicon's place, group and other proper-noun
   // files that no other source spells (0: leave them out).
@@ -56,7 +56,7 @@ struct BuildOptions {
   // that an unseen noun + 하다 + seen endings still has an ending key.
   int64_t hadaTailWeight = 1;
   // Surname and given-name syllable statistics from the lexicons' people, written into
-  // ckma for the analyser's name candidates (off: the analyser guesses as without them).
+  // ckma for the analyzer's name candidates (off: the analyzer guesses as without them).
   bool nameModel = true;
   // The nouns that follow proper nouns in training (대통령, 감독, 씨), written into firstA
   // for the tagger's proper_noun_context rule (off: no cue records).
@@ -68,7 +68,7 @@ struct BuildOptions {
   double unseenPairCount = 0.1;
   double unseenPairMinExpected = 10.0;
   // Homograph choice from the dictionary entries' example sentences (outside the held-out
-  // tenth): each analysed example counts this much in the model pairs next to its
+  // tenth): each analyzed example counts this much in the model pairs next to its
   // headword's eojeol and in the lexicon for that eojeol (0 leaves the examples out).
   int64_t senseModelWeight = 3;
   int64_t senseLexiconWeight = 10;
@@ -121,7 +121,7 @@ struct BuildSummary {
   std::string version;
 };
 
-// Weight of one corpus occurrence; a KOMORAN entry counts 1 to 9 and a pre-analysed
+// Weight of one corpus occurrence; a KOMORAN entry counts 1 to 9 and a pre-analyzed
 // eojeol as much as one occurrence, so corpus evidence dominates wherever there is any.
 inline constexpr int64_t kCorpusWeight = 10;
 

@@ -299,7 +299,7 @@ int applySegmentation(std::vector<CorpusMorpheme>& ms, const SegmentationEvidenc
 
 namespace {
 
-void readPreanalysedEvidence(const std::string& path, SegmentationEvidence& ev) {
+void readPreanalyzedEvidence(const std::string& path, SegmentationEvidence& ev) {
   std::ifstream in(path);
   std::string line;
   std::vector<CorpusMorpheme> ms;
@@ -361,7 +361,7 @@ const SegmentationEvidence* evidenceForKaistFile(const std::string& path) {
       if (held.count(sentenceText(s))) continue;
       for (const auto& e : s.eojeol) ev->addSejong(e.morphemes);
     }
-    readPreanalysedEvidence((data / "lexicons" / "khaiii" / "preanal.auto").string(), *ev);
+    readPreanalyzedEvidence((data / "lexicons" / "khaiii" / "preanal.auto").string(), *ev);
     readLexicalisedNouns((data / "lexicons" / "komoran" / "dic.word").string(), *ev);
     ev->finish();
   }

@@ -1,5 +1,5 @@
 // Noun segmentation as the Sejong-convention sources write it. KAIST writes many nouns
-// whole that GSD and the pre-analysed eojeol list cut into known nouns and affixes
+// whole that GSD and the pre-analyzed eojeol list cut into known nouns and affixes
 // (생산수단, 객관성, 대규모); the KAIST reader rewrites them from the evidence of those
 // sources, so that training and the KAIST gold follow one convention.
 #pragma once
@@ -16,7 +16,7 @@ namespace pramek::builder {
 
 class SegmentationEvidence {
  public:
-  // One eojeol analysis of a Sejong-convention source (GSD train, pre-analysed eojeol).
+  // One eojeol analysis of a Sejong-convention source (GSD train, pre-analyzed eojeol).
   void addSejong(const std::vector<CorpusMorpheme>& ms);
   // A noun a lexicon of the convention lists whole (KOMORAN's NNG and NNP entries):
   // lexicalised, never cut.
@@ -63,7 +63,7 @@ class SegmentationEvidence {
 };
 
 // The evidence of the data folder a KAIST file sits in (DATA/corpora/kaist/FILE): GSD
-// train without its held-out overlap, the pre-analysed eojeol and KOMORAN's nouns.
+// train without its held-out overlap, the pre-analyzed eojeol and KOMORAN's nouns.
 // Loaded once per folder; null when the folder has no GSD train.
 const SegmentationEvidence* evidenceForKaistFile(const std::string& path);
 

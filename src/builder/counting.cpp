@@ -48,7 +48,7 @@ bool isPredicateTag(const std::string& t) {
 }
 
 // The endings (and particles after them) that close a run behind a predicate stem ending
-// on a syllable boundary, re-spelled after 하 as the key shapes the analyser looks up.
+// on a syllable boundary, re-spelled after 하 as the key shapes the analyzer looks up.
 void addHadaTails(Collector& c, const MorphemeList& ms, const std::vector<KeyEntry>& entries) {
   std::size_t p = ms.size();
   for (std::size_t k = ms.size(); k-- > 0;) {
@@ -175,7 +175,7 @@ PreparedEojeol prepare(const CorpusEojeol& e, const SenseInventory* senses, Hada
   return p;
 }
 
-PreparedEojeol prepareAnalysed(const AnalysedEojeol& e) {
+PreparedEojeol prepareAnalyzed(const AnalyzedEojeol& e) {
   PreparedEojeol p;
   p.surface = e.surface;
   std::vector<CorpusMorpheme> ms;
@@ -186,7 +186,7 @@ PreparedEojeol prepareAnalysed(const AnalysedEojeol& e) {
   return p;
 }
 
-// Counts one sentence with weight w. With a focus eojeol (an analysed example whose
+// Counts one sentence with weight w. With a focus eojeol (an analyzed example whose
 void addSentenceToModel(Collector& c, const std::vector<PreparedEojeol>& es, int64_t w,
                         std::size_t focus) {
   auto sided = [w](std::unordered_map<std::string, SidedCounts>& t, const std::string& key,

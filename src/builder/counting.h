@@ -1,4 +1,4 @@
-// Counting: what the corpus, the lexicons and the analysed examples say, gathered
+// Counting: what the corpus, the lexicons and the analyzed examples say, gathered
 // into one Collector before any pair is made from it.
 #pragma once
 #include <cstddef>
@@ -69,13 +69,13 @@ struct PreparedEojeol {
 PreparedEojeol prepare(const CorpusEojeol& e, const SenseInventory* senses, HadaMap* hada,
                        std::map<std::string, int64_t>& skipped);
 
-// An eojeol as the engine analysed it, cut into runs like a corpus eojeol (the analysis
+// An eojeol as the engine analyzed it, cut into runs like a corpus eojeol (the analysis
 // is already in the training convention, so it is not normalised again).
-PreparedEojeol prepareAnalysed(const AnalysedEojeol& e);
+PreparedEojeol prepareAnalyzed(const AnalyzedEojeol& e);
 
 constexpr std::size_t kNoFocus = static_cast<std::size_t>(-1);
 
-// Counts one sentence with weight w. With a focus eojeol (an analysed example whose
+// Counts one sentence with weight w. With a focus eojeol (an analyzed example whose
 // only hand-given part is that eojeol's homograph), only the boundaries next to it
 // count, and nothing that needs the rest of the sentence to be right.
 void addSentenceToModel(Collector& c, const std::vector<PreparedEojeol>& es, int64_t w = 1,

@@ -1,6 +1,6 @@
 #include "builder/keys.h"
 
-#include "morph/analyser.h"
+#include "morph/analyzer.h"
 #include "morph/eojeol_cut.h"
 #include "text/codepage.h"
 
@@ -72,7 +72,7 @@ bool cutEojeol(const std::string& surface, const std::vector<CorpusMorpheme>& mo
     if (!parseMorpheme(m)) return fail("malformed morpheme");
     std::string plain = lemmaWithoutSense(m);
     if (plain.empty()) return fail("malformed morpheme");
-    // Jamo written as a symbol (ㅋㅋ/SW, ㆍ/SS) is a symbol run of the analyser's cut, not
+    // Jamo written as a symbol (ㅋㅋ/SW, ㆍ/SS) is a symbol run of the analyzer's cut, not
     // part of the Hangul word it sticks to.
     const bool jamoSymbol = !cm.tag.empty() && cm.tag[0] == 'S' && isSymbolRunMember(plain);
     bool hangul = !jamoSymbol && allOfClass(plain, true);

@@ -1,4 +1,4 @@
-// From one eojeol with its analysis (CP949) to the pieces the analyser looks up: the
+// From one eojeol with its analysis (CP949) to the pieces the analyzer looks up: the
 // character-class runs, the analysis of each run, and the ckma keys of a Hangul run.
 #pragma once
 #include <string>
@@ -19,7 +19,7 @@ struct Run {
   CharClass cls = Unclassified;
 };
 
-// The analyser's cut of an eojeol into runs (cutRuns, morph/eojeol_cut.h), Hanja left
+// The analyzer's cut of an eojeol into runs (cutRuns, morph/eojeol_cut.h), Hanja left
 // as Hanja: the corpora spell Hanja words in Hanja.
 std::vector<Run> splitRuns(std::string_view eojeol);
 
@@ -38,7 +38,7 @@ struct EojeolRun {
 bool cutEojeol(const std::string& surface, const std::vector<CorpusMorpheme>& morphemes,
                std::vector<EojeolRun>& runs, std::string* reason);
 
-// The analysis string of the whole eojeol as the analyser writes it.
+// The analysis string of the whole eojeol as the analyzer writes it.
 std::string eojeolAnalysis(const std::vector<EojeolRun>& runs);
 
 struct KeyEntry {

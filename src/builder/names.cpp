@@ -234,7 +234,7 @@ int64_t addSeedProperNouns(KeyCounts& ckma, const std::string& seedDir, int64_t 
       }
       std::string key;
       if (!toCp949(cols[0], key)) continue;
-      // A spelling the corpora or KOMORAN already analyse keeps their evidence alone.
+      // A spelling the corpora or KOMORAN already analyze keeps their evidence alone.
       if (ckma.map.count(key)) continue;
       if (knownNounSequence(ckma, key)) {
         skipped["seed proper nouns: a sequence of known nouns"]++;

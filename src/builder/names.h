@@ -1,5 +1,5 @@
 // The name model: surname and given-name syllable statistics of Korean personal names,
-// against the syllables of common nouns, written as ckma records that the analyser reads
+// against the syllables of common nouns, written as ckma records that the analyzer reads
 // to propose a proper noun for an unknown surname + one or two syllables.
 #pragma once
 #include <cstdint>

@@ -136,7 +136,7 @@ std::vector<SenseExample> senseExamples(const SenseInventory& inventory, bool he
   return out;
 }
 
-HeadwordMatch matchHeadword(const AnalysedText& text, const std::string& lemmaCp949,
+HeadwordMatch matchHeadword(const AnalyzedText& text, const std::string& lemmaCp949,
                             const std::string& tag) {
   HeadwordMatch found;
   std::vector<ParsedAnalysis> parsed(text.size());
@@ -177,7 +177,7 @@ HeadwordMatch matchHeadword(const AnalysedText& text, const std::string& lemmaCp
   return found;
 }
 
-int findHeadword(const AnalysedText& text, const std::string& lemmaCp949, const std::string& tag,
+int findHeadword(const AnalyzedText& text, const std::string& lemmaCp949, const std::string& tag,
                  int* number) {
   HeadwordMatch m = matchHeadword(text, lemmaCp949, tag);
   if (m.derived) return -1;
@@ -228,7 +228,7 @@ int derivedRootNumber(const SenseInventory& inventory, const std::string& lemma,
 
 namespace {
 // Gives morpheme `morpheme` of eojeol `index` the homograph number.
-bool markAt(AnalysedText& text, int index, int morpheme, int number) {
+bool markAt(AnalyzedText& text, int index, int morpheme, int number) {
   if (index < 0 || static_cast<std::size_t>(index) >= text.size()) return false;
   ParsedAnalysis p = parse(text[index].analysis);
   if (!p.ok || morpheme < 0 || static_cast<std::size_t>(morpheme) >= p.ms.size()) return false;
@@ -240,7 +240,7 @@ bool markAt(AnalysedText& text, int index, int morpheme, int number) {
 }
 
 // The number of morpheme `morpheme` of eojeol `index` in the tagger's own choice.
-int taggerNumberAt(const AnalysedText& text, int index, int morpheme) {
+int taggerNumberAt(const AnalyzedText& text, int index, int morpheme) {
   const auto& e = text[static_cast<std::size_t>(index)];
   ParsedAnalysis p = parse(e.tagger.empty() ? e.analysis : e.tagger);
   if (morpheme < 0 || static_cast<std::size_t>(morpheme) >= p.ms.size()) return 0;
@@ -248,7 +248,7 @@ int taggerNumberAt(const AnalysedText& text, int index, int morpheme) {
 }
 }  // namespace
 
-bool markHeadword(AnalysedText& text, int index, const std::string& lemmaCp949,
+bool markHeadword(AnalyzedText& text, int index, const std::string& lemmaCp949,
                   const std::string& tag, int number) {
   if (index < 0 || static_cast<std::size_t>(index) >= text.size()) return false;
   ParsedAnalysis p = parse(text[index].analysis);
@@ -263,7 +263,7 @@ bool markHeadword(AnalysedText& text, int index, const std::string& lemmaCp949,
   return false;
 }
 
-SenseEvidence collectSenseEvidence(const SenseInventory& inventory, const BatchAnalyser& analyse,
+SenseEvidence collectSenseEvidence(const SenseInventory& inventory, const BatchAnalyzer& analyze,
                                    EnrichCounts& counts, bool phrases, bool tuning) {
   SenseEvidence ev;
   std::vector<SenseExample> examples = senseExamples(inventory, /*heldOut=*/false, phrases, tuning);
@@ -279,10 +279,10 @@ SenseEvidence collectSenseEvidence(const SenseInventory& inventory, const BatchA
     lemmas.push_back(std::move(cpLemma));
     used.push_back(&e);
   }
-  std::vector<AnalysedText> analysed = analyse(texts);
-  for (std::size_t i = 0; i < used.size() && i < analysed.size(); ++i) {
+  std::vector<AnalyzedText> analyzed = analyze(texts);
+  for (std::size_t i = 0; i < used.size() && i < analyzed.size(); ++i) {
     const SenseExample& e = *used[i];
-    HeadwordMatch at = matchHeadword(analysed[i], lemmas[i], e.tag);
+    HeadwordMatch at = matchHeadword(analyzed[i], lemmas[i], e.tag);
     int number = e.number;
     std::pair<std::string, std::string> entry{e.lemma, e.tag};
     if (at.derived) {
@@ -294,12 +294,12 @@ SenseEvidence collectSenseEvidence(const SenseInventory& inventory, const BatchA
       }
       counts.add("sense examples: found as root + 하");
     }
-    if (at.eojeol < 0 || !markAt(analysed[i], at.eojeol, at.morpheme, number)) {
+    if (at.eojeol < 0 || !markAt(analyzed[i], at.eojeol, at.morpheme, number)) {
       counts.add("sense examples: headword not found in the analysis");
       continue;
     }
     counts.add("sense examples: used for training");
-    ev.texts.push_back(std::move(analysed[i]));
+    ev.texts.push_back(std::move(analyzed[i]));
     ev.headword.push_back(at.eojeol);
     ev.phrase.push_back(e.phrase);
     ev.morpheme.push_back(at.morpheme);
@@ -309,8 +309,8 @@ SenseEvidence collectSenseEvidence(const SenseInventory& inventory, const BatchA
   return ev;
 }
 
-bool analyseWithEngine(const std::string& configPath, const std::vector<std::string>& texts,
-                       int threads, std::vector<AnalysedText>& out, std::string* error) {
+bool analyzeWithEngine(const std::string& configPath, const std::vector<std::string>& texts,
+                       int threads, std::vector<AnalyzedText>& out, std::string* error) {
   out.assign(texts.size(), {});
   const unsigned n = threads > 0 ? unsigned(threads) : std::max(1u, std::thread::hardware_concurrency());
   std::vector<std::unique_ptr<api::Engine>> engines;
@@ -329,7 +329,7 @@ bool analyseWithEngine(const std::string& configPath, const std::vector<std::str
   api::RequestOptions request;
   request.postProcess = false;
   request.taggerChoice = true;
-  // Chunks of a fixed size, each on freshly cleared caches: the analyser's run cache
+  // Chunks of a fixed size, each on freshly cleared caches: the analyzer's run cache
   // does not then carry anything from one chunk into the next.
   constexpr std::size_t kChunk = 512;
   const std::size_t chunks = (texts.size() + kChunk - 1) / kChunk;
@@ -436,7 +436,7 @@ struct ContextCounts {
   std::map<std::string, std::map<int, double>> features;
 };
 
-std::vector<MorphemeList> morphemesOf(const AnalysedText& text) {
+std::vector<MorphemeList> morphemesOf(const AnalyzedText& text) {
   std::vector<MorphemeList> out(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) out[i] = parse(text[i].analysis).ms;
   return out;
@@ -486,7 +486,7 @@ std::string formatReal(double v) {
 
 std::vector<PairRecord> senseContextRecords(const SenseInventory& inventory, const SenseEvidence& ev,
                                             const std::vector<DefinitionText>& definitions,
-                                            const std::vector<AnalysedText>& analysedDefinitions,
+                                            const std::vector<AnalyzedText>& analyzedDefinitions,
                                             const SenseContextOptions& options) {
   // (CP949 key, entry) -> counts
   std::map<std::string, std::pair<std::pair<std::string, std::string>, ContextCounts>> table;
@@ -537,7 +537,7 @@ std::vector<PairRecord> senseContextRecords(const SenseInventory& inventory, con
       c.mass[ev.number[i]] += weight;
     }
   }
-  for (std::size_t i = 0; i < definitions.size() && i < analysedDefinitions.size(); ++i) {
+  for (std::size_t i = 0; i < definitions.size() && i < analyzedDefinitions.size(); ++i) {
     std::string cpLemma;
     if (options.definitionWeight <= 0 || !toCp949(definitions[i].lemma, cpLemma)) continue;
     const std::string key = cpLemma + "/" + definitions[i].tag;
@@ -545,7 +545,7 @@ std::vector<PairRecord> senseContextRecords(const SenseInventory& inventory, con
     if (found == table.end()) continue;  // nothing to choose for this lemma in context
     ContextCounts& c = found->second.second;
     std::set<std::string> seen;
-    for (const auto& e : analysedDefinitions[i])
+    for (const auto& e : analyzedDefinitions[i])
       for (const auto& m : parse(e.analysis).ms) {
         if (!senseContentTag(m.tag)) continue;
         if (lemmaWithoutSense(m) == cpLemma && m.tag == definitions[i].tag) continue;
@@ -619,7 +619,7 @@ std::vector<PairRecord> senseContextRecords(const SenseInventory& inventory, con
   return out;
 }
 
-SenseEvalReport evaluateSenses(const SenseInventory& inventory, const BatchAnalyser& analyse,
+SenseEvalReport evaluateSenses(const SenseInventory& inventory, const BatchAnalyzer& analyze,
                                bool tuning) {
   SenseEvalReport r;
   std::vector<SenseExample> examples = senseExamples(inventory, /*heldOut=*/true, false, tuning);
@@ -636,11 +636,11 @@ SenseEvalReport evaluateSenses(const SenseInventory& inventory, const BatchAnaly
     lemmas.push_back(std::move(cpLemma));
     used.push_back(&e);
   }
-  std::vector<AnalysedText> analysed = analyse(texts);
+  std::vector<AnalyzedText> analyzed = analyze(texts);
   for (std::size_t i = 0; i < used.size(); ++i) {
     const SenseExample& e = *used[i];
     HeadwordMatch at;
-    if (i < analysed.size()) at = matchHeadword(analysed[i], lemmas[i], e.tag);
+    if (i < analyzed.size()) at = matchHeadword(analyzed[i], lemmas[i], e.tag);
     if (at.eojeol < 0) {
       r.notFound++;
       continue;
@@ -664,7 +664,7 @@ SenseEvalReport evaluateSenses(const SenseInventory& inventory, const BatchAnaly
     SenseEvalCounts c;
     c.scored = 1;
     c.right = at.number == want;
-    c.taggerRight = taggerNumberAt(analysed[i], at.eojeol, at.morpheme) == want;
+    c.taggerRight = taggerNumberAt(analyzed[i], at.eojeol, at.morpheme) == want;
     c.baselineRight = baseline == e.number;
     r.all.add(c);
     r.byTag[e.tag].add(c);
@@ -697,7 +697,7 @@ std::string formatSenseReport(const SenseEvalReport& r, int worst) {
     o += buf;
   };
   o += "held-out examples of ambiguous lemmas: " + std::to_string(r.examples) + "\n";
-  o += "not analysed (characters CP949 lacks): " + std::to_string(r.unconvertible) + "\n";
+  o += "not analyzed (characters CP949 lacks): " + std::to_string(r.unconvertible) + "\n";
   o += "headword not found in the analysis (not scored): " + std::to_string(r.notFound) + "\n";
   o += "found as root + 하, no corresponding root homograph (not scored): " +
        std::to_string(r.derivedUnmatched) + "\n";
@@ -742,8 +742,8 @@ bool evaluateSensesWithEngine(const std::string& configPath, const std::string& 
   std::string engineError;
   bool ok = true;
   report = evaluateSenses(inventory, [&](const std::vector<std::string>& texts) {
-    std::vector<AnalysedText> out;
-    if (!analyseWithEngine(configPath, texts, threads, out, &engineError)) ok = false;
+    std::vector<AnalyzedText> out;
+    if (!analyzeWithEngine(configPath, texts, threads, out, &engineError)) ok = false;
     return out;
   }, tuning);
   if (!ok && error) *error = engineError;

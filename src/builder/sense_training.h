@@ -1,6 +1,6 @@
 // Homograph choice from context: the dictionary entries' example sentences are
 // sense-annotated text (each belongs to one homograph of its headword). The builder
-// analyses the training examples with a dictionary built without them, writes the
+// analyzes the training examples with a dictionary built without them, writes the
 // example's homograph number into the headword's morpheme and counts the result as
 // training evidence; the held-out tenth measures how often the engine picks the right
 // homograph. Example texts are UTF-8; analyses are CP949, as the engine writes them.
@@ -57,17 +57,17 @@ struct SenseExample {
 std::vector<SenseExample> senseExamples(const SenseInventory& inventory, bool heldOut,
                                         bool phrases = false, bool tuning = false);
 
-struct AnalysedEojeol {
+struct AnalyzedEojeol {
   std::string surface;   // CP949
   std::string analysis;  // CP949, the chosen analysis of the whole eojeol
   // The tagger's own choice, before the sentence-context sense model ("": the same).
   std::string tagger = {};
 };
-using AnalysedText = std::vector<AnalysedEojeol>;
-// Analyses every text (UTF-8); result i belongs to text i.
-using BatchAnalyser = std::function<std::vector<AnalysedText>(const std::vector<std::string>&)>;
+using AnalyzedText = std::vector<AnalyzedEojeol>;
+// Analyzes every text (UTF-8); result i belongs to text i.
+using BatchAnalyzer = std::function<std::vector<AnalyzedText>(const std::vector<std::string>&)>;
 
-// Where a headword stands in an analysed text: eojeol and morpheme index (-1 when not
+// Where a headword stands in an analyzed text: eojeol and morpheme index (-1 when not
 // found). A 하다-verb or -adjective (공부하/VV) is also found as its root and suffix
 // (공부/NNG+하/XSV); `derived` then says so and the morpheme is the root, which carries
 // the homograph number in that form.
@@ -80,11 +80,11 @@ struct HeadwordMatch {
 };
 // Exact matches first (the first eojeol holding the lemma and tag); the derived form
 // only when there is none.
-HeadwordMatch matchHeadword(const AnalysedText& text, const std::string& lemmaCp949,
+HeadwordMatch matchHeadword(const AnalyzedText& text, const std::string& lemmaCp949,
                             const std::string& tag);
 // The first eojeol holding a morpheme with this lemma (CP949, without sense) and tag, or
 // -1; *number receives that morpheme's homograph number (0 without one).
-int findHeadword(const AnalysedText& text, const std::string& lemmaCp949, const std::string& tag,
+int findHeadword(const AnalyzedText& text, const std::string& lemmaCp949, const std::string& tag,
                  int* number = nullptr);
 // The homograph number of the root (공부, tag rootTag) that stands for homograph
 // `number` of the 하다-word (lemma 공부하, UTF-8): the one root homograph sharing a Hanja
@@ -94,12 +94,12 @@ int findHeadword(const AnalysedText& text, const std::string& lemmaCp949, const 
 int derivedRootNumber(const SenseInventory& inventory, const std::string& lemma,
                       const std::string& tag, int number, const std::string& rootTag);
 // Gives that morpheme (first match in eojeol `index`) the homograph number.
-bool markHeadword(AnalysedText& text, int index, const std::string& lemmaCp949,
+bool markHeadword(AnalyzedText& text, int index, const std::string& lemmaCp949,
                   const std::string& tag, int number);
 
-// The training examples, analysed and marked, ready to be counted.
+// The training examples, analyzed and marked, ready to be counted.
 struct SenseEvidence {
-  std::vector<AnalysedText> texts;
+  std::vector<AnalyzedText> texts;
   std::vector<int> headword;  // index of the headword's eojeol in each text
   std::vector<bool> phrase;   // whether each text is an example phrase
   std::vector<int> morpheme;  // index of the headword's morpheme in that eojeol
@@ -108,17 +108,17 @@ struct SenseEvidence {
   // headword's own, or its root's when it was found as root + suffix.
   std::vector<std::pair<std::string, std::string>> entry;
 };
-// Analyses the training examples (never the held-out ones) and marks their headwords.
+// Analyzes the training examples (never the held-out ones) and marks their headwords.
 // Counts examples used, skipped (characters CP949 lacks) and not found in *counts.
-SenseEvidence collectSenseEvidence(const SenseInventory& inventory, const BatchAnalyser& analyse,
+SenseEvidence collectSenseEvidence(const SenseInventory& inventory, const BatchAnalyzer& analyze,
                                    EnrichCounts& counts, bool phrases = false,
                                    bool tuning = false);
 
-// Analyses texts with the engine the configuration file describes: `threads` engines
+// Analyzes texts with the engine the configuration file describes: `threads` engines
 // over chunks of texts, each chunk started with empty caches, so that the result does
 // not depend on the number of threads. False with *error when the engine cannot start.
-bool analyseWithEngine(const std::string& configPath, const std::vector<std::string>& texts,
-                       int threads, std::vector<AnalysedText>& out, std::string* error);
+bool analyzeWithEngine(const std::string& configPath, const std::vector<std::string>& texts,
+                       int threads, std::vector<AnalyzedText>& out, std::string* error);
 
 // Engine settings of the first pass (the shipped configuration's analysis and tagging
 // keys); VEK_DIR is added by the caller.
@@ -131,7 +131,7 @@ extern const char* const kSensePassSettings;
 // by `scale`, rounded down: below the analysis it comes from, so that a sibling
 // never displaces the analysis the counts prefer, and only context lifts it. Whole-word
 // siblings get at least 1; a piece sibling (only single-morpheme pieces get any) whose
-// score rounds to 0 is left out, so that the analyser's pruned piece lists keep
+// score rounds to 0 is left out, so that the analyzer's pruned piece lists keep
 // their other analyses. Returns the number of siblings added.
 using CkmaCounts = std::unordered_map<std::string, std::unordered_map<std::string, int64_t>>;
 int64_t addSiblingAnalyses(CkmaCounts& ckma, const SenseInventory& inventory, double scale,
@@ -157,10 +157,10 @@ struct DefinitionText {
 };
 std::vector<DefinitionText> definitionTexts(const SenseInventory& inventory);
 // The pair's records: one per (lemma, tag) seen in the evidence, plus the weights
-// record. `definitions` and `analysedDefinitions` run in parallel (either may be empty).
+// record. `definitions` and `analyzedDefinitions` run in parallel (either may be empty).
 std::vector<PairRecord> senseContextRecords(const SenseInventory& inventory, const SenseEvidence& ev,
                                             const std::vector<DefinitionText>& definitions,
-                                            const std::vector<AnalysedText>& analysedDefinitions,
+                                            const std::vector<AnalyzedText>& analyzedDefinitions,
                                             const SenseContextOptions& options);
 
 // ---- evaluation over the held-out tenth ----
@@ -192,13 +192,13 @@ struct SenseEvalReport {
   int64_t derivedUnmatched = 0;  // ... whose root has no corresponding homograph
   int64_t examples = 0;       // held-out examples of ambiguous lemmas
   int64_t notFound = 0;       // headword not in the analysis (not scored)
-  int64_t unconvertible = 0;  // characters CP949 lacks (not analysed)
+  int64_t unconvertible = 0;  // characters CP949 lacks (not analyzed)
   // The lemmas whose training examples cover two or more homographs (the others have
   // nothing to learn from).
   SenseEvalCounts contested;
 };
 // `inventory` must have its training counts set (countTrainingExamples).
-SenseEvalReport evaluateSenses(const SenseInventory& inventory, const BatchAnalyser& analyse,
+SenseEvalReport evaluateSenses(const SenseInventory& inventory, const BatchAnalyzer& analyze,
                                bool tuning = false);
 // `worst`: how many lemmas the confusion list shows.
 std::string formatSenseReport(const SenseEvalReport& report, int worst = 20);

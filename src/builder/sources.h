@@ -7,7 +7,7 @@
 namespace pramek::builder {
 
 // The lexicons the options ask for, in a fixed order (KOMORAN morphemes and irregular
-// forms, the pre-analysed eojeol, the inflected forms), each with its weight.
+// forms, the pre-analyzed eojeol, the inflected forms), each with its weight.
 void readLexicons(Collector& c, const BuildOptions& opt, BuildSummary& summary);
 
 }  // namespace pramek::builder

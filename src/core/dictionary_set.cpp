@@ -15,7 +15,7 @@ void installDictionarySet(std::unique_ptr<DictionarySet> set) { g_set = std::mov
 
 std::string pairLoss(const std::string& name) {
   static const std::map<std::string, std::string> losses = {
-      {"ckma", "the analyser's lexicon: no eojeol can be analysed"},
+      {"ckma", "the analyzer's lexicon: no eojeol can be analyzed"},
       {"nounAttributeM", "the noun attributes (Noun_Attribute)"},
       {"separate_compound", "the compound-noun splits (separate_compound)"},
       {"hadaVerb", "the 하다-verb rewriting (hadaVerb)"},

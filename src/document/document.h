@@ -107,10 +107,10 @@ using Analyzer = std::function<std::string(std::string_view utf8Paragraph)>;
 struct TagOutcome {
   std::string outputPath;       // the tagged copy written
   std::size_t paragraphs = 0;   // paragraphs of the document
-  std::size_t tagged = 0;       // of them, analysed and replaced
+  std::size_t tagged = 0;       // of them, analyzed and replaced
 };
 
-// Analyses every eligible paragraph of the document at `path` with `analyze` and writes
+// Analyzes every eligible paragraph of the document at `path` with `analyze` and writes
 // the tagged copy to taggedDocumentPath(path) (or `outputPath` when not empty), in the
 // format of the input. An exception thrown by `analyze` ends the operation as an error;
 // nothing is written then.

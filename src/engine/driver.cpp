@@ -3,7 +3,7 @@
 #include <chrono>
 #include <functional>
 
-#include "morph/analyser.h"
+#include "morph/analyzer.h"
 #include "output/annotation.h"
 #include "output/styles.h"
 #include "output/tagset.h"
@@ -48,7 +48,7 @@ void postProcess(Engine& e, const Config& c, TaggedSentence& tagged) {
     parseMorphemes(cand);
     if (c.hadaVerb == 1) applyHadaVerb(e, cand);
     if (c.separate_compound == 1) applyCompoundSeparation(e, cand);
-    if (c.analyzeMore > 5) splitCompoundNouns(*e.analyser, cand);
+    if (c.analyzeMore > 5) splitCompoundNouns(*e.analyzer, cand);
     if (c.TAG_STYLE == 1) {
       if (!cand.morphemes) parseMorphemes(cand);
       const Candidate* previous = j > 0 && tagged[j - 1].morphemes ? &tagged[j - 1] : nullptr;
@@ -64,11 +64,11 @@ using SentenceSink =
 void runRequest(Engine& e, std::string_view text, bool collectSeparators,
                 std::vector<std::string>* linkLabels, const SentenceSink& sink,
                 const RequestStages& stages = {}, TaggedSentence* taggerChoice = nullptr) {
-  if (!e.analyser || !e.model) return;
+  if (!e.analyzer || !e.model) return;
   const Config& c = e.context.cfg();
   SeparatorList separators;
   EojeolList eojeols;
-  splitEojeols(*e.analyser, text, eojeols, collectSeparators ? &separators : nullptr);
+  splitEojeols(*e.analyzer, text, eojeols, collectSeparators ? &separators : nullptr);
   if (eojeols.empty()) return;
 
   std::vector<Sentence> sentences;
@@ -145,7 +145,7 @@ void splitEojeols(std::string_view text, std::vector<std::string>& eojeols,
     }
     std::size_t start = i;
     while (i < n && !isBlank(text[i])) ++i;
-    // The engine analyses at most kMaxEojeolBytes of an eojeol; a longer one goes on as
+    // The engine analyzes at most kMaxEojeolBytes of an eojeol; a longer one goes on as
     // further pieces with nothing between them, so no byte of it is lost.
     bool first = true;
     while (start < i) {
@@ -165,7 +165,7 @@ void splitEojeols(std::string_view text, std::vector<std::string>& eojeols,
   separators->emplace_back(trailing);
 }
 
-void splitEojeols(MorphAnalyser& analyser, std::string_view text, EojeolList& eojeols,
+void splitEojeols(MorphAnalyzer& analyzer, std::string_view text, EojeolList& eojeols,
                   SeparatorList* separators) {
   std::vector<std::string> words;
   splitEojeols(text, words, separators);
@@ -173,7 +173,7 @@ void splitEojeols(MorphAnalyser& analyser, std::string_view text, EojeolList& eo
   eojeols.reserve(words.size());
   for (const std::string& word : words) {
     auto record = std::make_unique<EojeolRecord>();
-    analyseEojeol(analyser, word, *record);
+    analyzeEojeol(analyzer, word, *record);
     eojeols.push_back(std::move(record));
   }
 }

@@ -14,12 +14,12 @@
 
 namespace pramek {
 
-class MorphAnalyser;
+class MorphAnalyzer;
 
 // The records of one request, owned in input order.
 using EojeolList = std::vector<std::unique_ptr<EojeolRecord>>;
 
-// At most this many bytes of an eojeol are analysed at once; a longer eojeol is analysed
+// At most this many bytes of an eojeol are analyzed at once; a longer eojeol is analyzed
 // as several pieces, cut between characters.
 constexpr std::size_t kMaxEojeolBytes = 5000;
 
@@ -28,8 +28,8 @@ constexpr std::size_t kMaxEojeolBytes = 5000;
 // removed); it is left empty when the text holds no eojeol.
 void splitEojeols(std::string_view text, std::vector<std::string>& eojeols,
                   SeparatorList* separators);
-// The same, with each eojeol analysed into a new record.
-void splitEojeols(MorphAnalyser& analyser, std::string_view text, EojeolList& eojeols,
+// The same, with each eojeol analyzed into a new record.
+void splitEojeols(MorphAnalyzer& analyzer, std::string_view text, EojeolList& eojeols,
                   SeparatorList* separators);
 
 // Groups records into sentences closed after each eojeol whose first analysis ends in an

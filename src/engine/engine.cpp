@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "morph/analyser.h"
+#include "morph/analyzer.h"
 #include "output/tagset.h"
 #include "parser/parser.h"
 #include "tagger/model.h"
@@ -214,7 +214,7 @@ std::unique_ptr<Engine> buildEngine(const Config& c, DictionarySet& set,
   engine->context = context;
   engine->dictionaryFiles.context = context;
   fillNumeralWords(engine->numeralWords);
-  engine->analyser = std::make_unique<MorphAnalyser>(dir, &engine->errors, set.ckma,
+  engine->analyzer = std::make_unique<MorphAnalyzer>(dir, &engine->errors, set.ckma,
                                                      set.nounAttributeM, context);
 
   OutputDictFiles& f = engine->dictionaryFiles;
@@ -291,7 +291,7 @@ void destroyEngine(std::unique_ptr<Engine>& engine) {
   if (!engine) return;
   engine->senseContext.reset();
   engine->model.reset();
-  engine->analyser.reset();
+  engine->analyzer.reset();
   engine->parser.reset();
   OutputDictFiles& f = engine->dictionaryFiles;
   for (FileHandle* h : {&f.hadaVerbDic, &f.hadaVerbIdx, &f.separateCompoundDic,
@@ -305,7 +305,7 @@ void destroyEngine(std::unique_ptr<Engine>& engine) {
 }
 
 void clearEngineCaches(Engine& engine) {
-  if (engine.analyser) engine.analyser->clearCaches();
+  if (engine.analyzer) engine.analyzer->clearCaches();
   if (engine.model) engine.model->clearCaches();
   if (engine.senseContext) engine.senseContext->clearCache();
 }
@@ -318,8 +318,8 @@ void shutdownEngine() {
 const char* engineVersion() { return "2.2.6.0"; }
 
 std::string learnedDictionaryVersion(const Engine* engine) {
-  if (!engine || !engine->analyser) return "ckma \xB7\xCE\xB5\xE5 \xBD\xC7\xC6\xD0";  // ckma 로드 실패
-  return engine->analyser->learnedDictionaryVersion();
+  if (!engine || !engine->analyzer) return "ckma \xB7\xCE\xB5\xE5 \xBD\xC7\xC6\xD0";  // ckma 로드 실패
+  return engine->analyzer->learnedDictionaryVersion();
 }
 
 }  // namespace pramek

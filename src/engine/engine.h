@@ -1,5 +1,5 @@
 // Engine start-up and shut-down: the process-wide configuration and dictionary set, and
-// the per-engine object with analyser, model, parser and output-dictionary handles.
+// the per-engine object with analyzer, model, parser and output-dictionary handles.
 #pragma once
 #include <memory>
 #include <string>
@@ -12,7 +12,7 @@
 
 namespace pramek {
 
-class MorphAnalyser;     // morph/analyser.h
+class MorphAnalyzer;     // morph/analyzer.h
 class TaggingModel;      // tagger/model.h
 class DependencyParser;  // parser/parser.h
 class SenseContext;      // tagger/sense_context.h
@@ -34,7 +34,7 @@ struct Engine {
   OutputDictFiles dictionaryFiles;
   std::vector<std::string> numeralWords;
   std::string errors;
-  std::unique_ptr<MorphAnalyser> analyser;
+  std::unique_ptr<MorphAnalyzer> analyzer;
   std::unique_ptr<TaggingModel> model;
   std::unique_ptr<DependencyParser> parser;
   // Null when sense_context is 0; reads as absent when the pair is.

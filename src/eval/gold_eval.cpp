@@ -148,7 +148,7 @@ std::string normaliseForScoring(const std::string& surface, const std::string& a
   opt.addSenses = false;
   opt.oneConvention = opt.majAsMag = conventionMapping;
   normaliseMorphemes(ms, opt, nullptr);
-  // Symbol, number and foreign runs as the analyser writes them from the surface.
+  // Symbol, number and foreign runs as the analyzer writes them from the surface.
   std::string cpSurface;
   std::vector<CorpusMorpheme> cms;
   bool ok = toCp949(surface, cpSurface);
@@ -174,7 +174,7 @@ std::string normalisationDescription() {
          "  - after a 하 stem the past ending is 였 and a leading 아/어 of an ending is 여;\n"
          "  - an 아/어 ending merged into a vowel stem is written in full (가+서 -> 가+아서);\n"
          "  - 있다 is VV; conjoining jamo are written as compatibility jamo (ㄴ ㄹ ㅂ);\n"
-         "  - numbers, symbols and foreign letters are written as the analyser writes them\n"
+         "  - numbers, symbols and foreign letters are written as the analyzer writes them\n"
          "    from the surface (one morpheme per run: 3.14/SN, ./SF, TV/SL).\n"
          "An eojeol is an exact match when the normalised strings are equal; the forgiving\n"
          "match also treats 았/였 as 었 in EP and a leading 아/여 as 어 in other endings.\n"
@@ -182,7 +182,7 @@ std::string normalisationDescription() {
          "system in each eojeol. A sentence whose eojeol counts differ is reported, not scored.\n"
          "A gold token that gives only the stem as lemma of stem + ending (싶/VX+EF for\n"
          "싶습니다) takes its ending from the surface; an eojeol whose gold analysis still\n"
-         "cannot be read (or a word split by a typing space) is analysed but not scored.\n"
+         "cannot be read (or a word split by a typing space) is analyzed but not scored.\n"
          "KAIST gold is read as the builder reads KAIST: its common nouns are cut into\n"
          "known nouns and affixes, or joined, and its verb chains joined, as the\n"
          "Sejong-convention sources of the data folder write them (생산수단 ->\n"
@@ -240,7 +240,7 @@ EvalCounts scoreEojeol(const std::string& surface, const std::string& gold,
   return c;
 }
 
-EvalReport evaluate(const std::vector<GoldSentence>& gold, const AnalyseSentence& analyse,
+EvalReport evaluate(const std::vector<GoldSentence>& gold, const AnalyzeSentence& analyze,
                     const EvalOptions& options, std::vector<std::string>* errorLines) {
   const bool mapConventions = options.conventionMapping;
   const std::size_t confusionLimit = options.confusionLimit;
@@ -248,7 +248,7 @@ EvalReport evaluate(const std::vector<GoldSentence>& gold, const AnalyseSentence
   EvalReport r;
   std::map<std::string, int64_t> confusions;
   for (const auto& g : gold) {
-    std::vector<SystemEojeol> sys = analyse(g.text());
+    std::vector<SystemEojeol> sys = analyze(g.text());
     if (sys.size() != g.eojeol.size()) {
       r.outOfStep++;
       if (r.outOfStepNotes.size() < 20)
@@ -306,7 +306,7 @@ std::string formatReport(const EvalReport& r) {
   o << "sentences scored: " << r.sentences << ", out of step (not scored): " << r.outOfStep << "\n";
   for (const auto& n : r.outOfStepNotes) o << "  " << n << "\n";
   if (r.unscoredEojeol)
-    o << "eojeol without a usable gold analysis (analysed, not scored): " << r.unscoredEojeol
+    o << "eojeol without a usable gold analysis (analyzed, not scored): " << r.unscoredEojeol
       << "\n";
   line("all", r.all);
   for (const auto& [k, c] : r.byStatus) line("status " + k, c);

@@ -14,7 +14,7 @@ namespace pramek::builder {
 struct GoldEojeol {
   std::string surface;
   std::string analysis;
-  bool scored = true;  // false: the gold file gives no usable analysis (still analysed)
+  bool scored = true;  // false: the gold file gives no usable analysis (still analyzed)
 };
 
 struct GoldSentence {
@@ -45,8 +45,8 @@ struct SystemEojeol {
   int32_t status = 0;  // EojeolStatus: 0 noHan, 1 FWD, 2 Guess, 3 uk
   bool hasSymbol = false;
 };
-// Analyses one sentence (UTF-8 text, eojeol separated by single spaces).
-using AnalyseSentence = std::function<std::vector<SystemEojeol>(const std::string& text)>;
+// Analyzes one sentence (UTF-8 text, eojeol separated by single spaces).
+using AnalyzeSentence = std::function<std::vector<SystemEojeol>(const std::string& text)>;
 
 struct EvalCounts {
   int64_t eojeol = 0;
@@ -98,7 +98,7 @@ EvalCounts scoreEojeol(const std::string& surface, const std::string& gold,
 
 // With errorLines, every wrong eojeol is listed as
 // "sentence id TAB surface TAB status TAB gold TAB system" (normalised strings).
-EvalReport evaluate(const std::vector<GoldSentence>& gold, const AnalyseSentence& analyse,
+EvalReport evaluate(const std::vector<GoldSentence>& gold, const AnalyzeSentence& analyze,
                     const EvalOptions& options = {},
                     std::vector<std::string>* errorLines = nullptr);
 std::string formatReport(const EvalReport& report);

@@ -1,7 +1,7 @@
 // Compound nouns: candidates for an unknown noun string during segmentation, and the
 // post-tagging split of long nouns into the nouns they are made of.
 #include "core/config.h"
-#include "morph/analyser.h"
+#include "morph/analyzer.h"
 #include "morph/internal.h"
 
 namespace pramek {
@@ -46,7 +46,7 @@ void searchSplits(int n, CandidateList& list, Visit visit) {
   }
 }
 
-void nounCandidates(MorphAnalyser& a, std::string_view piece, CandidateList& nouns) {
+void nounCandidates(MorphAnalyzer& a, std::string_view piece, CandidateList& nouns) {
   CandidateList found;
   a.lookupLexicon(piece, found, nullptr);
   filterByFinalTag(found, nouns, 0);
@@ -58,7 +58,7 @@ bool splittable(const Morpheme& m, int nng) {
 
 }  // namespace
 
-void compoundNounAnalysis(MorphAnalyser& a, std::string_view noun, CandidateList& out,
+void compoundNounAnalysis(MorphAnalyzer& a, std::string_view noun, CandidateList& out,
                           int depth) {
   if (depth <= 0 || noun.size() < 2 || noun.size() > 4 * kLongRun) return;
   const int n = static_cast<int>(noun.size());
@@ -80,7 +80,7 @@ void compoundNounAnalysis(MorphAnalyser& a, std::string_view noun, CandidateList
   });
 }
 
-void splitNoun(MorphAnalyser& a, const std::string& lemma, MorphemeList& parts) {
+void splitNoun(MorphAnalyzer& a, const std::string& lemma, MorphemeList& parts) {
   parts.clear();
   auto cached = a.compoundCache.find(lemma);
   if (cached != a.compoundCache.end()) {
@@ -132,7 +132,7 @@ void splitNoun(MorphAnalyser& a, const std::string& lemma, MorphemeList& parts) 
   if (a.compoundCache.emplace(lemma, parts).second) a.compoundOrder.push_back(lemma);
 }
 
-void splitCompoundNouns(MorphAnalyser& a, Candidate& c) {
+void splitCompoundNouns(MorphAnalyzer& a, Candidate& c) {
   if (c.userEntry) return;
   if (!c.morphemes) parseMorphemes(c);
   if (!c.morphemes || c.morphemes->empty()) return;

@@ -1,10 +1,10 @@
-// Eojeol analysis: character-class runs, Hangul runs analysed with the help of their
+// Eojeol analysis: character-class runs, Hangul runs analyzed with the help of their
 // neighbours, and the run lists multiplied out into the eojeol's candidates.
 #include <algorithm>
 #include <numeric>
 
 #include "core/config.h"
-#include "morph/analyser.h"
+#include "morph/analyzer.h"
 #include "morph/eojeol_cut.h"
 #include "morph/internal.h"
 #include "text/charclass.h"
@@ -64,7 +64,7 @@ bool endsClauseOrPhrase(const CandidateList& t) {
 // Whether the lexicon has a morpheme of one of the tags beginning the text: one to three
 // syllables as a piece (두, 버리) or as a word beginning sharing its last syllable (놨 of
 // 놨다). Cheap lookups that spare the full analysis of most texts.
-bool mayStartWith(MorphAnalyser& a, std::string_view text,
+bool mayStartWith(MorphAnalyzer& a, std::string_view text,
                   std::initializer_list<std::string_view> tags) {
   CandidateList found;
   std::string key;
@@ -93,8 +93,8 @@ bool isCaseParticle(std::string_view tag) {
 }
 
 // Whether the text's last one or two syllables are a particle piece of the lexicon: the
-// cheap test before a left side built from pieces is analysed.
-bool mayEndInCaseParticle(MorphAnalyser& a, std::string_view text) {
+// cheap test before a left side built from pieces is analyzed.
+bool mayEndInCaseParticle(MorphAnalyzer& a, std::string_view text) {
   CandidateList found;
   for (std::size_t len = 2; len <= 4 && len < text.size(); len += 2) {
     found.clear();
@@ -117,13 +117,13 @@ bool startsWithPredicate(const CandidateList& t) {
   return tag == "VV" || tag == "VA";
 }
 
-// Missing spaces (web text): a run the analyser could only guess (its best candidate
+// Missing spaces (web text): a run the analyzer could only guess (its best candidate
 // starts with an unknown noun) that cuts into two runs each found whole in the lexicon
 // gets the cut's analyses too, above the guesses: the two best of each side, scored by
 // their shares of their side's best. The cut whose sides score best wins; only cuts
 // of two syllables or more on either side count, so that a word does not lose its
 // first or last syllable to a one-syllable word.
-void addSpacingCandidates(MorphAnalyser& a, const std::string& run, CandidateList& t,
+void addSpacingCandidates(MorphAnalyzer& a, const std::string& run, CandidateList& t,
                           bool nested = false) {
   const std::size_t n = run.size();
   if (n < 8 || n > 24 || bestScore(t) >= 1) return;
@@ -216,11 +216,11 @@ bool isAuxiliaryForm(std::string_view analysis) {
 }
 
 // Verb chains the lexicon lacks as a whole (달아놓으니까, 먹어버리니까): a run the
-// analyser could only guess that cuts into a predicate with a linking ending and an
+// analyzer could only guess that cuts into a predicate with a linking ending and an
 // auxiliary verb form gets the joined analyses, the two best of each side that have
 // that shape, scored by their shares of their side's best. Either side may be one
 // syllable (써버리니까, 달아줘): the shapes asked for are narrow.
-void addVerbChainCandidates(MorphAnalyser& a, const std::string& run, CandidateList& t) {
+void addVerbChainCandidates(MorphAnalyzer& a, const std::string& run, CandidateList& t) {
   const std::size_t n = run.size();
   if (n < 6 || n > 24 || bestScore(t) >= 1) return;
   double bestValue = 0;
@@ -314,19 +314,19 @@ void combine(CandidateList& eojeol, CandidateList& run) {
   eojeol = std::move(result);
 }
 
-// The options an eojeol's analysis depends on, with the analyser's own modes.
-std::vector<int> analysisOptions(const MorphAnalyser& a, const Config& cfg) {
+// The options an eojeol's analysis depends on, with the analyzer's own modes.
+std::vector<int> analysisOptions(const MorphAnalyzer& a, const Config& cfg) {
   return {cfg.light,          cfg.recursive,      cfg.hanja_to_hangul, cfg.Noun_Attribute,
           cfg.analyzeMore,    cfg.analyzeMoreNNG, cfg.analyzeMoreMiniFreq, a.tagSetMode};
 }
 
-bool sameOptions(const std::vector<int>& kept, const MorphAnalyser& a, const Config& cfg) {
+bool sameOptions(const std::vector<int>& kept, const MorphAnalyzer& a, const Config& cfg) {
   const int now[] = {cfg.light,          cfg.recursive,      cfg.hanja_to_hangul, cfg.Noun_Attribute,
                      cfg.analyzeMore,    cfg.analyzeMoreNNG, cfg.analyzeMoreMiniFreq, a.tagSetMode};
   return kept.size() == std::size(now) && std::equal(kept.begin(), kept.end(), now);
 }
 
-void analyseEojeolFresh(MorphAnalyser& a, const std::string& eojeol, EojeolRecord& out);
+void analyzeEojeolFresh(MorphAnalyzer& a, const std::string& eojeol, EojeolRecord& out);
 
 }  // namespace
 
@@ -337,7 +337,7 @@ void normaliseTo100(CandidateList& list) {
   for (auto& c : list) c.score = 100.0 / best * c.score;
 }
 
-void weightByLeftContext(MorphAnalyser& a, std::string_view context, CandidateList& list) {
+void weightByLeftContext(MorphAnalyzer& a, std::string_view context, CandidateList& list) {
   const int light = a.context.cfg().light;
   if (light == 2) return;
   const bool wordEdge = startsWith(context, "(") || startsWith(context, "F");
@@ -366,7 +366,7 @@ void weightByLeftContext(MorphAnalyser& a, std::string_view context, CandidateLi
   }
 }
 
-void weightByRightContext(MorphAnalyser& a, CandidateList& list, std::string_view context) {
+void weightByRightContext(MorphAnalyzer& a, CandidateList& list, std::string_view context) {
   const int light = a.context.cfg().light;
   if (light == 2) return;
   std::string key;
@@ -388,11 +388,11 @@ void weightByRightContext(MorphAnalyser& a, CandidateList& list, std::string_vie
   }
 }
 
-void analyseEojeol(MorphAnalyser& a, const std::string& eojeol, EojeolRecord& out) {
+void analyzeEojeol(MorphAnalyzer& a, const std::string& eojeol, EojeolRecord& out) {
   const Config& cfg = a.context.cfg();
-  // New-word extraction collects its guesses while analysing, so it sees every eojeol.
+  // New-word extraction collects its guesses while analyzing, so it sees every eojeol.
   if (cfg.cache <= 0 || a.newWordMode != 0) {
-    analyseEojeolFresh(a, eojeol, out);
+    analyzeEojeolFresh(a, eojeol, out);
     return;
   }
   EojeolCache& cache = a.eojeolCache;
@@ -403,13 +403,13 @@ void analyseEojeol(MorphAnalyser& a, const std::string& eojeol, EojeolRecord& ou
   }
   const uint64_t h = EojeolCache::hash(eojeol);
   if (cache.find(eojeol, h, out)) return;
-  analyseEojeolFresh(a, eojeol, out);
+  analyzeEojeolFresh(a, eojeol, out);
   cache.insert(eojeol, h, out);
 }
 
 namespace {
 
-void analyseEojeolFresh(MorphAnalyser& a, const std::string& eojeol, EojeolRecord& out) {
+void analyzeEojeolFresh(MorphAnalyzer& a, const std::string& eojeol, EojeolRecord& out) {
   const Config& cfg = a.context.cfg();
   int firstHangul = -1;
   std::vector<Run> runs;

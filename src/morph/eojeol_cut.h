@@ -1,6 +1,6 @@
 // How an eojeol is cut for the lexicon: its character-class runs, the keys a word and its
 // analysis are stored under, and the CP949 spellings both sides compare against. The
-// analyser looks the lexicon up with these and the builder writes it with them, so that
+// analyzer looks the lexicon up with these and the builder writes it with them, so that
 // the two cannot drift apart.
 #pragma once
 #include <cstdint>

@@ -1,4 +1,4 @@
-// Helpers shared by the analyser's source files: byte-level scans of analysis strings
+// Helpers shared by the analyzer's source files: byte-level scans of analysis strings
 // that avoid building morpheme lists on the hot path (the CP949 literals they compare
 // against are in eojeol_cut.h, shared with the builder).
 #pragma once

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/config.h"
-#include "morph/analyser.h"
+#include "morph/analyzer.h"
 #include "morph/internal.h"
 #include "text/hangul.h"
 
@@ -56,7 +56,7 @@ constexpr std::string_view kAfterVowel[] = {"\xB0\xA1", "\xB0\xED", "\xB3\xAA", 
 constexpr std::string_view kAfterConsonant[] = {"\xB0\xFA", "\xBE\xC6", "\xC0\xB8", "\xC0\xBA",
                                                 "\xC0\xCC"};  // 과 아 으 은 이
 
-double parameterFor(const MorphAnalyser& a, std::string_view tl, std::string_view tr) {
+double parameterFor(const MorphAnalyzer& a, std::string_view tl, std::string_view tr) {
   if (firstIs(tl, 'N') && firstIs(tr, 'N')) return a.conN_N;
   if (firstIs(tl, 'N') && firstIs(tr, 'J')) return a.conN_J;
   if (firstIs(tl, 'V') && firstIs(tr, 'E')) return a.conV_E;
@@ -80,7 +80,7 @@ std::string_view syllableBeforeAscii(std::string_view m) {
 
 }  // namespace
 
-void joinCandidates(MorphAnalyser& a, const CandidateList& left, const CandidateList& right,
+void joinCandidates(MorphAnalyzer& a, const CandidateList& left, const CandidateList& right,
                     CandidateList& out, JoinMode mode) {
   if (left.empty() || right.empty()) return;
   const int light = a.context.cfg().light;

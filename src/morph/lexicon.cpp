@@ -1,4 +1,4 @@
-// The analyser object and its lexicon lookups over ckma, nounAttributeM and the user
+// The analyzer object and its lexicon lookups over ckma, nounAttributeM and the user
 // dictionary.
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "core/config.h"
-#include "morph/analyser.h"
+#include "morph/analyzer.h"
 #include "morph/internal.h"
 
 namespace pramek {
@@ -32,7 +32,7 @@ const std::vector<UserDictionary::Value>* UserDictionary::find(std::string_view 
   return it == map_.end() ? nullptr : &it->second;
 }
 
-MorphAnalyser::MorphAnalyser(const std::string& directory, std::string* errorText,
+MorphAnalyzer::MorphAnalyzer(const std::string& directory, std::string* errorText,
                              DictSlot& ckma, DictSlot& nounAttributeM,
                              const StageContext& ctx)
     : context(ctx), ckma_(ckma), nounAttribute_(nounAttributeM) {
@@ -63,11 +63,11 @@ MorphAnalyser::MorphAnalyser(const std::string& directory, std::string* errorTex
   loadNameModel(*this);
 }
 
-bool MorphAnalyser::ckmaView(std::string_view key, std::string_view& value) {
+bool MorphAnalyzer::ckmaView(std::string_view key, std::string_view& value) {
   return lookupView(ckma_, ckmaIndex_.get(), ckmaBody_.get(), key, value, scratch_);
 }
 
-bool MorphAnalyser::attributeView(std::string_view key, std::string& value) {
+bool MorphAnalyzer::attributeView(std::string_view key, std::string& value) {
   std::string_view view;
   if (!lookupView(nounAttribute_, attrIndex_.get(), attrBody_.get(), key, view, scratch_))
     return false;
@@ -133,7 +133,7 @@ void readCandidateText(std::string_view value, CandidateList& full, CandidateLis
 
 }  // namespace
 
-bool MorphAnalyser::lookupLexicon(std::string_view key, CandidateList& fullList,
+bool MorphAnalyzer::lookupLexicon(std::string_view key, CandidateList& fullList,
                                   CandidateList* pieceList) {
   std::string_view value;
   bool found = ckmaView(key, value);
@@ -159,7 +159,7 @@ bool MorphAnalyser::lookupLexicon(std::string_view key, CandidateList& fullList,
   return true;
 }
 
-double MorphAnalyser::connectionValue(std::string_view key) {
+double MorphAnalyzer::connectionValue(std::string_view key) {
   std::string_view value;
   if (!connectionMemo_.lookup(ckma_, ckmaIndex_.get(), ckmaBody_.get(), key, value, scratch_) ||
       value.size() < sizeof(double))
@@ -170,7 +170,7 @@ double MorphAnalyser::connectionValue(std::string_view key) {
   return std::isfinite(v) ? v : 0.0;
 }
 
-double MorphAnalyser::nounSimilarity(std::string_view leftMorpheme,
+double MorphAnalyzer::nounSimilarity(std::string_view leftMorpheme,
                                      std::string_view rightMorpheme) {
   auto lemma = [](std::string_view m) {
     auto slash = m.find('/');
@@ -204,7 +204,7 @@ double MorphAnalyser::nounSimilarity(std::string_view leftMorpheme,
   return dot / (a * r);
 }
 
-double MorphAnalyser::cachedSimilarity(std::string_view leftMorpheme,
+double MorphAnalyzer::cachedSimilarity(std::string_view leftMorpheme,
                                        std::string_view rightMorpheme) {
   std::string key;
   key.reserve(leftMorpheme.size() + rightMorpheme.size() + 1);
@@ -221,7 +221,7 @@ double MorphAnalyser::cachedSimilarity(std::string_view leftMorpheme,
   return value;
 }
 
-std::string MorphAnalyser::learnedDictionaryVersion() {
+std::string MorphAnalyzer::learnedDictionaryVersion() {
   CandidateList full, pieces;
   lookupLexicon(kVersionKey, full, &pieces);
   if (full.empty()) return std::string(kUnknownVersion);
@@ -229,7 +229,7 @@ std::string MorphAnalyser::learnedDictionaryVersion() {
   return lemma.size() > 4 ? std::string(lemma.substr(4)) : std::string();
 }
 
-void MorphAnalyser::clearCaches() {
+void MorphAnalyzer::clearCaches() {
   const Config* cfg = &context.cfg();
   if (cfg && cfg->debug_msg)
     std::printf("TagWord %d %d\n", static_cast<int>(similarityCache.size()),
@@ -241,7 +241,7 @@ void MorphAnalyser::clearCaches() {
   eojeolCache.clear();
 }
 
-void MorphAnalyser::reloadConnectionParameters(const std::string& directory) {
+void MorphAnalyzer::reloadConnectionParameters(const std::string& directory) {
   static constexpr double kDefault[4][4] = {
       {0.0009131278, 0.0001942825, 2.2907122032, 0},
       {0, 0, 0, 10.3935860058},

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "morph/analyser.h"
+#include "morph/analyzer.h"
 #include "morph/internal.h"
 
 namespace pramek {
@@ -29,7 +29,7 @@ struct SyllableCounts {
   double surname = 0, first = 0, last = 0, background = 0;
 };
 
-SyllableCounts readCounts(MorphAnalyser& a, std::string_view key) {
+SyllableCounts readCounts(MorphAnalyzer& a, std::string_view key) {
   SyllableCounts out;
   CandidateList list;
   a.lookupLexicon(key, list, nullptr);
@@ -67,14 +67,14 @@ bool personSuffix(std::string_view morpheme) {
 
 }  // namespace
 
-void loadNameModel(MorphAnalyser& a) {
+void loadNameModel(MorphAnalyzer& a) {
   a.nameModel = {};
   const SyllableCounts t = readCounts(a, kNamePrefix);
   if (t.surname <= 0 || t.background <= 0) return;
   a.nameModel = {true, t.surname, t.first, t.last, t.background};
 }
 
-double nameLogOdds(MorphAnalyser& a, std::string_view word) {
+double nameLogOdds(MorphAnalyzer& a, std::string_view word) {
   constexpr double none = -std::numeric_limits<double>::infinity();
   const NameModelTotals& m = a.nameModel;
   if (!m.present || (word.size() != 4 && word.size() != 6) || !syllablesOnly(word)) return none;
@@ -105,7 +105,7 @@ double nameLogOdds(MorphAnalyser& a, std::string_view word) {
   return odds;
 }
 
-void addNameCandidates(MorphAnalyser& a, std::string_view w,
+void addNameCandidates(MorphAnalyzer& a, std::string_view w,
                        std::vector<CandidateList>& rightLists, CandidateList& out) {
   if (!a.nameModel.present || out.empty()) return;
   const std::size_t n = w.size();

@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "core/config.h"
-#include "morph/analyser.h"
+#include "morph/analyzer.h"
 #include "morph/internal.h"
 #include "text/codepage.h"
 #include "text/hangul.h"
@@ -78,7 +78,7 @@ bool tagIn(std::string_view tag, std::initializer_list<std::string_view> set) {
 }
 
 // An unknown three-syllable noun that starts with a common surname is most often a name.
-bool looksLikePersonName(MorphAnalyser& a, std::string_view noun) {
+bool looksLikePersonName(MorphAnalyzer& a, std::string_view noun) {
   if (noun.size() != 6) return false;
   for (std::size_t i = 0; i < noun.size(); i += 2)
     if (static_cast<unsigned char>(noun[i]) < 0xB0) return false;  // syllables only
@@ -92,7 +92,7 @@ bool looksLikePersonName(MorphAnalyser& a, std::string_view noun) {
 }
 
 // Tag of a guessed noun: a person's name (NNP) or a common noun.
-const char* guessedNounTag(MorphAnalyser& a, std::string_view noun) {
+const char* guessedNounTag(MorphAnalyzer& a, std::string_view noun) {
   return looksLikePersonName(a, noun) ? "/NNP" : "/NNG";
 }
 
@@ -118,7 +118,7 @@ double guessFactor(std::size_t length) {
 
 }  // namespace
 
-EojeolStatus segmentRun(MorphAnalyser& a, std::string_view w, CandidateList& out,
+EojeolStatus segmentRun(MorphAnalyzer& a, std::string_view w, CandidateList& out,
                         bool afterNumber, bool nested) {
   const Config& cfg = a.context.cfg();
   const Limits lim = limitsFor(cfg.light);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "morph/analyser.h"
+#include "morph/analyzer.h"
 #include "morph/eojeol_cut.h"
 #include "morph/internal.h"
 #include "text/codepage.h"
@@ -60,7 +60,7 @@ static std::string userDictionaryText(std::FILE* f) {
   return bytes;
 }
 
-void MorphAnalyser::loadUserDictionary(const std::string& directory) {
+void MorphAnalyzer::loadUserDictionary(const std::string& directory) {
   userDictionary.clear();
   std::FILE* file = std::fopen((directory + "customDic.txt").c_str(), "rb");
   if (!file) return;
@@ -80,7 +80,7 @@ void MorphAnalyser::loadUserDictionary(const std::string& directory) {
   std::fclose(f);
 }
 
-bool addUserEntry(MorphAnalyser& a, std::string_view word, std::string_view analysis) {
+bool addUserEntry(MorphAnalyzer& a, std::string_view word, std::string_view analysis) {
   Candidate cand(std::string(analysis), 0.0);
   if (!parseMorphemes(cand) || !cand.morphemes || cand.morphemes->empty()) return false;
   const MorphemeList& ms = *cand.morphemes;

@@ -15,7 +15,7 @@ class TaggingModel;
 // 감독 …); the bare prefix holds the totals over all nouns.
 inline constexpr std::string_view kProperNounCuePrefix = "nnp:";
 
-// Before such a noun, an eojeol tagged as one common noun alone that the analyser guessed
+// Before such a noun, an eojeol tagged as one common noun alone that the analyzer guessed
 // (no word of the lexicon) becomes a proper noun; so does a guessed noun alone inside
 // title brackets (《쿠르츠바흐》를: a work's title); and a surname syllable alone before the
 // bound noun of address 씨 (신 씨, 전 씨) is the surname. Without the records nothing

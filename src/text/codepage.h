@@ -56,7 +56,7 @@ std::string cp949ToUtf8(std::string_view cp949);
 
 // A request ends at a NUL byte. Callers that hand the engine text read from outside
 // replace every NUL by the escape of U+0000 first, so the NUL travels as a symbol (SW) and
-// the text after it is analysed too; cp949ToUtf8 gives the NUL back.
+// the text after it is analyzed too; cp949ToUtf8 gives the NUL back.
 void escapeNulBytes(std::string& cp949);
 
 // True when the text is valid UTF-8 (ASCII included).

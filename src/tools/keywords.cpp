@@ -7,7 +7,7 @@
 
 #include "batch/file_io.h"
 #include "engine/driver.h"
-#include "morph/analyser.h"
+#include "morph/analyzer.h"
 #include "morph/eojeol_cut.h"
 #include "tagger/pairwise.h"
 #include "text/charclass.h"

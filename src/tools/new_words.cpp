@@ -5,7 +5,7 @@
 
 #include "batch/file_io.h"
 #include "engine/driver.h"
-#include "morph/analyser.h"
+#include "morph/analyzer.h"
 
 namespace pramek {
 
@@ -31,19 +31,19 @@ std::string extractNewWords(Engine& engine, const std::string& path, std::string
     if (error && error->empty()) *error = why;
   };
   std::FILE* in = std::fopen(path.c_str(), "r");
-  if (!in || !engine.analyser) {
-    fail(path + ": " + (in ? std::string("the engine has no analyser") : systemError()));
+  if (!in || !engine.analyzer) {
+    fail(path + ": " + (in ? std::string("the engine has no analyzer") : systemError()));
     if (in) std::fclose(in);
     return "no file";
   }
-  MorphAnalyser& analyser = *engine.analyser;
-  analyser.newWords.clear();
+  MorphAnalyzer& analyzer = *engine.analyzer;
+  analyzer.newWords.clear();
   const std::string taggedPath = resultPath(path);
   OutputFile tagged;
   std::string why;
   if (!tagged.open(taggedPath, why)) fail("cannot create " + taggedPath + ": " + why);
 
-  analyser.newWordMode = 1;
+  analyzer.newWordMode = 1;
   std::string line, result;
   for (;;) {
     readLinePiece(in, line, kMaxLineBytes);
@@ -55,7 +55,7 @@ std::string extractNewWords(Engine& engine, const std::string& path, std::string
       std::fputc('\n', tagged.file());
     }
   }
-  analyser.newWordMode = 0;
+  analyzer.newWordMode = 0;
   if (std::ferror(in)) fail(path + ": read error");
   std::fclose(in);
   if (tagged.file() && !tagged.commit(why)) fail("cannot write " + taggedPath + ": " + why);
@@ -68,7 +68,7 @@ std::string extractNewWords(Engine& engine, const std::string& path, std::string
   if (list.open(listPath, why)) {
     std::FILE* f = list.file();
     // Guesses whose best analysis holds a predicate stem come first.
-    for (auto it = analyser.newWords.begin(); it != analyser.newWords.end(); ++it) {
+    for (auto it = analyzer.newWords.begin(); it != analyzer.newWords.end(); ++it) {
       const Candidate* b = best(it->second);
       if (!b) continue;
       Candidate c = *b;
@@ -83,13 +83,13 @@ std::string extractNewWords(Engine& engine, const std::string& path, std::string
         it->second.clear();
       }
     }
-    for (const auto& [word, candidates] : analyser.newWords)
+    for (const auto& [word, candidates] : analyzer.newWords)
       if (const Candidate* b = best(candidates)) writeEntry(f, word, *b);
     if (!list.commit(why)) fail("cannot write " + listPath + ": " + why);
   } else {
     fail("cannot create " + listPath + ": " + why);
   }
-  analyser.newWords.clear();
+  analyzer.newWords.clear();
   char buf[32];
   std::snprintf(buf, sizeof buf, "time %d", static_cast<int>(ms));
   return buf;

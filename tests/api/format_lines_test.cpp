@@ -1,4 +1,4 @@
-// Engine::formatLines: parts of a file analysed apart join into the result of the whole.
+// Engine::formatLines: parts of a file analyzed apart join into the result of the whole.
 #include <gtest/gtest.h>
 
 #include <filesystem>

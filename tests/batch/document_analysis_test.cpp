@@ -32,7 +32,7 @@ std::string withoutLineEnds(std::string s) {
   return s;
 }
 
-TEST_F(EngineFixture, DocumentParagraphsAreAnalysedAsTextIs) {
+TEST_F(EngineFixture, DocumentParagraphsAreAnalyzedAsTextIs) {
   start();
   document::Analyzer analyze = paragraphAnalyzer(*engine_);
   // The same words through the text way give the same analysis.
@@ -114,7 +114,7 @@ TEST_F(EngineFixture, WithoutLibreOfficeTheBatchEndsAtTheDoc) {
   EXPECT_TRUE(missing);
   EXPECT_EQ(log, "");
   EXPECT_NE(errors.find(path("x.doc") + ": LibreOffice is not installed"), std::string::npos) << errors;
-  EXPECT_NE(errors.find("the remaining 1 file(s) were not analysed"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("the remaining 1 file(s) were not analyzed"), std::string::npos) << errors;
   EXPECT_FALSE(exists(path("y.txt.tag")));
   EXPECT_FALSE(exists(path("xtag.doc")));
 }

@@ -174,7 +174,7 @@ TEST_F(FileAnalysisTest, ChosenFileInEachEncoding) {
   EXPECT_NE(run.error.find("report.doc"), std::string::npos);
 }
 
-TEST_F(FileAnalysisTest, FolderAnalysesRegularTxtFilesInNameOrder) {
+TEST_F(FileAnalysisTest, FolderAnalyzesRegularTxtFilesInNameOrder) {
   start();
   const std::string dir = path("folder with 한글");
   std::filesystem::create_directories(dir + "/sub.txt");
@@ -243,7 +243,7 @@ TEST_F(FileAnalysisTest, DroppedFilesLogResultPathsAndTimes) {
   EXPECT_EQ(cp949ToUtf8(slurp(path("b c.txt.tag"))), "너/NP+도/JX 오/VV+아/EF\n");
 }
 
-TEST_F(FileAnalysisTest, LongLineIsAnalysedWithoutLosingCharacters) {
+TEST_F(FileAnalysisTest, LongLineIsAnalyzedWithoutLosingCharacters) {
   start("FILE_OUT_STYLE 0\n");
   // 200,000 bytes of two-byte characters with an odd ASCII prefix, so that a piece
   // boundary would fall inside a character.

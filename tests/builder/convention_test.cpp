@@ -164,7 +164,7 @@ TEST(Segmentation, KaistReaderUsesTheDataFolder) {
 }
 
 // Damaged evidence files cost only the damaged lines: a truncated GSD train, a
-// pre-analysed list and a noun list with malformed lines around good ones.
+// pre-analyzed list and a noun list with malformed lines around good ones.
 TEST(Segmentation, DamagedEvidenceFilesAreSurvived) {
   namespace fs = std::filesystem;
   const fs::path root =

@@ -86,7 +86,7 @@ TEST(HadaTailForms, EndingChainsRespelledAfterHa) {
       {"으면", "으면/EC", {"하면|면/EC"}},
       {"습니다", "습니다/EF", {"합니다|ㅂ니다/EF*"}},
       {"고는", "고/EC+는/JX", {"하고는|고/EC+는/JX"}},
-      // Not spelled by its lemma, or a vowel the analyser does not rewrite: nothing.
+      // Not spelled by its lemma, or a vowel the analyzer does not rewrite: nothing.
       {"어", "아/EC", {}},
       {"에", "에/EC", {}},
       {"으", "으/EC", {}},
@@ -138,7 +138,7 @@ TEST(CutEojeol, RunsTakeTheirMorphemes) {
   EXPECT_EQ(cp949ToUtf8(runs[1].analysis), "개/NNB");
   EXPECT_EQ(cp949ToUtf8(eojeolAnalysis(runs)), "3/SN+개/NNB");
 
-  // A foreign word the source tagged NNG is written as the analyser writes it.
+  // A foreign word the source tagged NNG is written as the analyzer writes it.
   ASSERT_TRUE(cutEojeol(cp("TV를"), cpMorphemes("TV/NNG+를/JKO"), runs, nullptr));
   EXPECT_EQ(cp949ToUtf8(eojeolAnalysis(runs)), "TV/SL+를/JKO");
 
@@ -152,8 +152,8 @@ TEST(CutEojeol, RunsTakeTheirMorphemes) {
   ASSERT_TRUE(cutEojeol(cp("와..."), cpMorphemes("와/IC+.../SF"), runs, nullptr));
   EXPECT_EQ(cp949ToUtf8(eojeolAnalysis(runs)), "와/IC+./SF+./SF+./SF");
 
-  // Jamo tagged as a symbol is the symbol run the analyser cuts it into; jamo tagged
-  // as a word is not the analyser's cut.
+  // Jamo tagged as a symbol is the symbol run the analyzer cuts it into; jamo tagged
+  // as a word is not the analyzer's cut.
   ASSERT_TRUE(cutEojeol(cp("좋아ㅋㅋ"), cpMorphemes("좋/VA+아/EC+ㅋㅋ/SW"), runs, nullptr));
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[1].cls, OtherSymbol);

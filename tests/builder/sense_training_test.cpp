@@ -162,13 +162,13 @@ TEST(SenseTraining, HeldOutSplitIsFixedAndAboutATenth) {
 struct FakeEngine {
   std::map<std::string, int> numberOf;  // text -> number written; -1: headword missing
   std::vector<std::string> seen;
-  std::vector<AnalysedText> operator()(const std::vector<std::string>& texts) {
-    std::vector<AnalysedText> out;
+  std::vector<AnalyzedText> operator()(const std::vector<std::string>& texts) {
+    std::vector<AnalyzedText> out;
     for (const auto& t : texts) {
       seen.push_back(t);
       auto it = numberOf.find(t);
       int n = it == numberOf.end() ? 1 : it->second;
-      AnalysedText a;
+      AnalyzedText a;
       a.push_back({cp("그"), cp("그/MM")});
       if (n >= 0) a.push_back({cp("배를"), cp("배") + senseSuffixText(n) + cp("/NNG+를/JKO")});
       else a.push_back({cp("밥을"), cp("밥/NNG+을/JKO")});
@@ -252,7 +252,7 @@ TEST(SenseTraining, EvaluationCountsRightWrongAndNotFound) {
 }
 
 TEST(SenseTraining, MarkAndFindWorkOnTheHeadwordOnly) {
-  AnalysedText t = {{cp("배가"), cp("배__01/NNG+가/JKS")}, {cp("배를"), cp("배__01/NNG+를/JKO")}};
+  AnalyzedText t = {{cp("배가"), cp("배__01/NNG+가/JKS")}, {cp("배를"), cp("배__01/NNG+를/JKO")}};
   int n = -1;
   EXPECT_EQ(findHeadword(t, cp("배"), "NNG", &n), 0);
   EXPECT_EQ(n, 1);
@@ -286,7 +286,7 @@ TEST(SenseTraining, DerivedWordsMatchTheirRootAndItsHomograph) {
   EXPECT_EQ(derivedRootNumber(inv, "감상하", "VV", 2, "XR"), -1);
   EXPECT_EQ(derivedRootNumber(inv, "개정되", "VV", 2, "NNG"), 0);  // the root has one homograph
 
-  AnalysedText t = {{cp("음악을"), cp("음악/NNG+을/JKO")}, {cp("감상했다"), cp("감상__03/NNG+하/XSV+였/EP+다/EF")}};
+  AnalyzedText t = {{cp("음악을"), cp("음악/NNG+을/JKO")}, {cp("감상했다"), cp("감상__03/NNG+하/XSV+였/EP+다/EF")}};
   HeadwordMatch m = matchHeadword(t, cp("감상하"), "VV");
   EXPECT_TRUE(m.derived);
   EXPECT_EQ(m.eojeol, 1);
@@ -322,11 +322,11 @@ TEST(SenseTraining, SenseContextRecordsCountExamplesAndDefinitions) {
   add("타", 2, true);
   add("깎", 3, false);
   std::vector<DefinitionText> defs = {{"배", "NNG", 1, "몸의 부분"}};
-  std::vector<AnalysedText> analysedDefs = {{{cp("몸의"), cp("몸/NNG+의/JKG")}, {cp("부분."), cp("부분/NNG+./SF")}}};
+  std::vector<AnalyzedText> analyzedDefs = {{{cp("몸의"), cp("몸/NNG+의/JKG")}, {cp("부분."), cp("부분/NNG+./SF")}}};
   SenseContextOptions o;
   o.phraseWeight = 0.5;
   o.definitionWeight = 2;
-  std::vector<PairRecord> records = senseContextRecords(inv, ev, defs, analysedDefs, o);
+  std::vector<PairRecord> records = senseContextRecords(inv, ev, defs, analyzedDefs, o);
   ASSERT_GE(records.size(), 2u);
   EXPECT_EQ(records[0].key, kSenseWeightsKey);
   auto it = std::find_if(records.begin(), records.end(), [&](const PairRecord& r) { return r.key == cp("배/NNG"); });
@@ -343,7 +343,7 @@ TEST(SenseTraining, SenseContextRecordsCountExamplesAndDefinitions) {
   EXPECT_EQ(chooseSense(m, {{cp("w몸/NNG"), 1}}, 2, w), 1);
   // At most maxFeatures per lemma, the most frequent kept.
   o.maxFeatures = 1;
-  records = senseContextRecords(inv, ev, defs, analysedDefs, o);
+  records = senseContextRecords(inv, ev, defs, analyzedDefs, o);
   it = std::find_if(records.begin(), records.end(), [&](const PairRecord& r) { return r.key == cp("배/NNG"); });
   ASSERT_TRUE(parseSenseModel(it->value, m));
   EXPECT_EQ(m.featureCount(), 1u);

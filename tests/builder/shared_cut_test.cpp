@@ -1,5 +1,5 @@
-// The builder and the analyser cut an eojeol the same way and key a word the same way:
-// what the builder counts must be what the analyser looks up.
+// The builder and the analyzer cut an eojeol the same way and key a word the same way:
+// what the builder counts must be what the analyzer looks up.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,19 +31,19 @@ class SharedCut : public MorphTest {
  protected:
   void SetUp() override {
     MorphTest::SetUp();
-    // The corpora spell Hanja words in Hanja; the analyser then keeps them too.
+    // The corpora spell Hanja words in Hanja; the analyzer then keeps them too.
     cfg.hanja_to_hangul = 0;
   }
 };
 
-// The analyser's candidates of each eojeol, cut again by the builder with their
+// The analyzer's candidates of each eojeol, cut again by the builder with their
 // morphemes, give the same runs: the cut lines up and the analysis comes back whole.
-TEST_F(SharedCut, BuilderCutsEveryCandidateAsTheAnalyserDid) {
+TEST_F(SharedCut, BuilderCutsEveryCandidateAsTheAnalyzerDid) {
   build();
   for (const char* e : kEojeol) {
     const std::string surface = K(e);
     EojeolRecord out;
-    analyseEojeol(*analyser, surface, out);
+    analyzeEojeol(*analyzer, surface, out);
     ASSERT_FALSE(out.candidates.empty()) << e;
     for (const auto& c : out.candidates) {
       std::vector<builder::CorpusMorpheme> ms;
@@ -89,7 +89,7 @@ TEST(SharedRuns, TheCutOfEachClass) {
   }
 }
 
-// With the reading on, the analyser's cut reads a Hanja word as its Hangul syllables
+// With the reading on, the analyzer's cut reads a Hanja word as its Hangul syllables
 // (the builder never does: its corpora spell the Hanja).
 TEST(SharedRuns, HanjaReadAsHangul) {
   struct R {
@@ -109,7 +109,7 @@ TEST(SharedRuns, HanjaReadAsHangul) {
 }
 
 // A word with its analysis gives the same keys and values in the builder's lexicon and
-// in the analyser's user dictionary.
+// in the analyzer's user dictionary.
 TEST_F(SharedCut, BuilderKeysAreTheUserDictionaryKeys) {
   build();
   const std::pair<const char*, const char*> words[] = {
@@ -130,11 +130,11 @@ TEST_F(SharedCut, BuilderKeysAreTheUserDictionaryKeys) {
     }
     std::vector<KeyEntry> entries;
     ASSERT_TRUE(deriveKeys(K(word), ms, entries)) << word;
-    analyser->userDictionary.clear();
-    ASSERT_TRUE(addUserEntry(*analyser, K(word), K(analysis)) || ms.size() == 1) << word;
-    EXPECT_EQ(analyser->userDictionary.size(), entries.size()) << word;
+    analyzer->userDictionary.clear();
+    ASSERT_TRUE(addUserEntry(*analyzer, K(word), K(analysis)) || ms.size() == 1) << word;
+    EXPECT_EQ(analyzer->userDictionary.size(), entries.size()) << word;
     for (const auto& e : entries) {
-      const auto* values = analyser->userDictionary.find(e.key);
+      const auto* values = analyzer->userDictionary.find(e.key);
       ASSERT_NE(values, nullptr) << word << ": " << U(e.key);
       ASSERT_EQ(values->size(), 1u) << word << ": " << U(e.key);
       EXPECT_EQ(U(values->front().text), U(e.analysis) + (e.whole ? "#" : "")) << word << ": " << U(e.key);

@@ -40,7 +40,7 @@ class CliTest : public testing::EngineFixture {
   std::string binary_, config_;
 };
 
-TEST_F(CliTest, AnalyseFilesFoldersAndStandardInput) {
+TEST_F(CliTest, AnalyzeFilesFoldersAndStandardInput) {
   put("a.txt", "나는 간다\n너도 와\n");
   std::string out, err;
   ASSERT_EQ(run("analyze a.txt", &out, &err), 0) << err;
@@ -187,7 +187,7 @@ TEST_F(CliTest, NulBytesLoseNothingAndLineFormatsHoldNoRawControls) {
   put("nul.txt", std::string("아버지가\0 방에\x01 들어가신다.\n", 39));
   std::string out, err;
   ASSERT_EQ(run("< nul.txt", &out, &err), 0) << err;
-  // The text after the NUL is analysed too.
+  // The text after the NUL is analyzed too.
   EXPECT_EQ(out, std::string("아버지가/NNG+\0/SW 방에/NNG+\x01/SW 들어가신다/NNG+./SF\n", 63)) << out;
   ASSERT_EQ(run("analyze -o - nul.txt", &out, &err), 0) << err;
   EXPECT_NE(out.find("들어가신다/NNG+./SF"), std::string::npos) << out;

@@ -140,7 +140,7 @@ class DriverTest : public ::testing::Test {
     ASSERT_TRUE(engine_) << errors;
   }
   // UTF-8 in, UTF-8 out.
-  std::string analyse(const std::string& utf8, AnalysisExtras* extras = nullptr) {
+  std::string analyze(const std::string& utf8, AnalysisExtras* extras = nullptr) {
     std::string out;
     analyzeToText(*engine_, utf8ToCp949(utf8), extras, out);
     return cp949ToUtf8(out);
@@ -152,21 +152,21 @@ class DriverTest : public ::testing::Test {
 
 TEST_F(DriverTest, NativeStyle) {
   start();
-  EXPECT_EQ(analyse("나는 간다"), "나/NP+는/JX 가/VV+ㄴ다/EF");
-  EXPECT_EQ(analyse("  나는\t간다\n"), "나/NP+는/JX 가/VV+ㄴ다/EF");
+  EXPECT_EQ(analyze("나는 간다"), "나/NP+는/JX 가/VV+ㄴ다/EF");
+  EXPECT_EQ(analyze("  나는\t간다\n"), "나/NP+는/JX 가/VV+ㄴ다/EF");
 }
 
 TEST_F(DriverTest, PreserveSpliterKeepsTheInputWhitespace) {
   start("preserve_spliter 1\n");
-  EXPECT_EQ(analyse("  나는  간다 "), "  나/NP+는/JX  가/VV+ㄴ다/EF ");
-  EXPECT_EQ(analyse("\t나는  간다\n"), "\t나/NP+는/JX  가/VV+ㄴ다/EF");
-  EXPECT_EQ(analyse("   "), "");
+  EXPECT_EQ(analyze("  나는  간다 "), "  나/NP+는/JX  가/VV+ㄴ다/EF ");
+  EXPECT_EQ(analyze("\t나는  간다\n"), "\t나/NP+는/JX  가/VV+ㄴ다/EF");
+  EXPECT_EQ(analyze("   "), "");
 }
 
 TEST_F(DriverTest, SentencesAreTaggedApart) {
   start();
   AnalysisExtras extras;
-  std::string out = analyse("나는 간다. 너도 와.", &extras);
+  std::string out = analyze("나는 간다. 너도 와.", &extras);
   EXPECT_EQ(out, "나/NP+는/JX 가/VV+ㄴ다/EF+./SF 너/NP+도/JX 오/VV+아/EF+./SF");
   // The labels are those of the last sentence only; the status labels cover the request.
   EXPECT_EQ(extras.linkLabels, (std::vector<std::string>{"no", "zz"}));
@@ -176,7 +176,7 @@ TEST_F(DriverTest, SentencesAreTaggedApart) {
   EXPECT_NE(cp949ToUtf8(extras.detail).find("나는 FWD no\r\n"), std::string::npos);
 
   // A second request starts with fresh extras.
-  analyse("나는", &extras);
+  analyze("나는", &extras);
   EXPECT_EQ(extras.statusLabels.size(), 1u);
   EXPECT_EQ(extras.linkLabels, (std::vector<std::string>{"zz"}));
 }
@@ -184,17 +184,17 @@ TEST_F(DriverTest, SentencesAreTaggedApart) {
 TEST_F(DriverTest, FinalMarkBecomesAnEojeolInStyle1) {
   start("FILE_OUT_STYLE 1\n");
   AnalysisExtras extras;
-  std::string out = analyse("나는 간다.\n", &extras);
+  std::string out = analyze("나는 간다.\n", &extras);
   EXPECT_EQ(out.rfind(";; 나는 간다 . \r\n", 0), 0u) << out;
   EXPECT_EQ(extras.statusLabels.size(), 3u);
-  EXPECT_EQ(analyse(""), "");
+  EXPECT_EQ(analyze(""), "");
 }
 
 TEST_F(DriverTest, LongEojeolDoesNotHideTheRest) {
   start();
-  std::string out = analyse(std::string(6000, 'a') + " 나는");
+  std::string out = analyze(std::string(6000, 'a') + " 나는");
   EXPECT_EQ(out.substr(out.size() - std::string(" 나/NP+는/JX").size()), " 나/NP+는/JX");
-  // All 6,000 letters reach the output, in the pieces the engine analysed.
+  // All 6,000 letters reach the output, in the pieces the engine analyzed.
   EXPECT_EQ(std::count(out.begin(), out.end(), 'a'), 6000) << out.size();
 }
 
@@ -246,7 +246,7 @@ TEST_F(DriverTest, WideFormMatchesTheTextForm) {
 
 TEST_F(DriverTest, PostProcessingConvertsTags) {
   start("TAG_STYLE 1\n");
-  std::string out = analyse("학교");
+  std::string out = analyze("학교");
   EXPECT_NE(out, "학교/NNG");
   EXPECT_EQ(out.rfind("학교/", 0), 0u) << out;
 }
@@ -261,16 +261,16 @@ TEST_F(DriverTest, SenseContextRescoresTheHomographAfterTagging) {
   fx_.pair("sense_context", {{"#", "tagger 0.1"}, {"배/NNG", "2 1 5 5 2 5 5\nw타/VV 1:5\nw먹/VV 0:5"}});
   start();
   AnalysisExtras extras;
-  EXPECT_EQ(analyse("배를 타고", &extras), "배__02/NNG+를/JKO 타/VV+고/EC");
+  EXPECT_EQ(analyze("배를 타고", &extras), "배__02/NNG+를/JKO 타/VV+고/EC");
   // The listing follows: the chosen analysis carries the tagger's winning score.
   const std::size_t boat = extras.detail.find(utf8ToCp949("배__02/NNG+를/JKO --- 1000000."));
   EXPECT_NE(boat, std::string::npos) << cp949ToUtf8(extras.detail);
-  EXPECT_EQ(analyse("배를 먹고"), "배__01/NNG+를/JKO 먹/VV+고/EC");
+  EXPECT_EQ(analyze("배를 먹고"), "배__01/NNG+를/JKO 먹/VV+고/EC");
   destroyEngine(engine_);
   shutdownEngine();
 
   start("sense_context 0\n");
-  EXPECT_EQ(analyse("배를 타고", &extras), "배__01/NNG+를/JKO 타/VV+고/EC");
+  EXPECT_EQ(analyze("배를 타고", &extras), "배__01/NNG+를/JKO 타/VV+고/EC");
   EXPECT_NE(extras.detail.find(utf8ToCp949("배__01/NNG+를/JKO --- 1000000.")), std::string::npos);
   destroyEngine(engine_);
   shutdownEngine();
@@ -279,7 +279,7 @@ TEST_F(DriverTest, SenseContextRescoresTheHomographAfterTagging) {
   fx_.remove("sense_context.dic");
   fx_.remove("sense_context.idx");
   start();
-  EXPECT_EQ(analyse("배를 타고"), "배__01/NNG+를/JKO 타/VV+고/EC");
+  EXPECT_EQ(analyze("배를 타고"), "배__01/NNG+를/JKO 타/VV+고/EC");
 }
 
 }  // namespace

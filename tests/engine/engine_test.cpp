@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "engine/fixture.h"
-#include "morph/analyser.h"
+#include "morph/analyzer.h"
 #include "parser/parser.h"
 #include "tagger/model.h"
 #include "text/codepage.h"
@@ -51,7 +51,7 @@ TEST_F(StartEngineTest, EverythingPresent) {
   engine_ = createEngine(engineErrors);
   EXPECT_EQ(engineErrors, "");
   ASSERT_TRUE(engine_);
-  EXPECT_TRUE(engine_->analyser && engine_->model && engine_->parser);
+  EXPECT_TRUE(engine_->analyzer && engine_->model && engine_->parser);
   EXPECT_EQ(engine_->model->parser, engine_->parser.get());
   EXPECT_EQ(engine_->parser->model, engine_->model.get());
   EXPECT_FALSE(engine_->numeralWords.empty());
@@ -195,7 +195,7 @@ TEST_F(StartEngineTest, MemoryZeroKeepsPairsOnDiskAndLookupsWork) {
   engine_ = createEngine(engineErrors);
   ASSERT_TRUE(engine_) << engineErrors;
   CandidateList full;
-  EXPECT_TRUE(engine_->analyser->lookupLexicon(utf8ToCp949("학교"), full, nullptr));
+  EXPECT_TRUE(engine_->analyzer->lookupLexicon(utf8ToCp949("학교"), full, nullptr));
   ASSERT_EQ(full.size(), 1u);
   EXPECT_EQ(full[0].analysis, utf8ToCp949("학교/NNG"));
 }

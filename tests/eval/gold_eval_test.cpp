@@ -17,7 +17,7 @@ TEST(GoldEval, HandWorkedSentence) {
       {"s2", {{"가", "가/VV+아/EC"}, {"나", "나/NP"}}},
   };
   std::vector<std::string> seen;
-  auto analyse = [&](const std::string& text) {
+  auto analyze = [&](const std::string& text) {
     seen.push_back(text);
     std::vector<SystemEojeol> out;
     if (text == "공부했다. 먹었다 사과를") {
@@ -29,7 +29,7 @@ TEST(GoldEval, HandWorkedSentence) {
     }
     return out;
   };
-  EvalReport r = evaluate(gold, analyse);
+  EvalReport r = evaluate(gold, analyze);
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], "공부했다. 먹었다 사과를");
   EXPECT_EQ(r.sentences, 1);
@@ -81,21 +81,21 @@ TEST(GoldEval, NormalisationTable) {
   EXPECT_NE(normalisationDescription().find("sense numbers"), std::string::npos);
 }
 
-TEST(GoldEval, UnreadableGoldEojeolAreAnalysedButNotScored) {
+TEST(GoldEval, UnreadableGoldEojeolAreAnalyzedButNotScored) {
   std::vector<GoldSentence> gold(1);
   gold[0].id = "s";
   gold[0].eojeol = {{"사과를", "사과/NNG+를/JKO"}, {"적응", "", false}, {"할", "", false},
                     {"수", "수/NNB"}};
   std::string seen;
-  auto analyse = [&seen](const std::string& text) {
+  auto analyze = [&seen](const std::string& text) {
     seen = text;
     return std::vector<SystemEojeol>{{"사과/NNG+를/JKO", 1, false},
                                      {"적응/NNG", 1, false},
                                      {"하/VV+ㄹ/ETM", 1, false},
                                      {"수/NNG", 1, false}};
   };
-  EvalReport r = evaluate(gold, analyse);
-  EXPECT_EQ(seen, "사과를 적응 할 수");  // the whole sentence is analysed
+  EvalReport r = evaluate(gold, analyze);
+  EXPECT_EQ(seen, "사과를 적응 할 수");  // the whole sentence is analyzed
   EXPECT_EQ(r.sentences, 1);
   EXPECT_EQ(r.unscoredEojeol, 2);
   EXPECT_EQ(r.all.eojeol, 2);
@@ -132,13 +132,13 @@ TEST(GoldEval, MappedSentenceFinalEndings) {
 
   // Only with the mapping, and only at the end of the sentence.
   std::vector<GoldSentence> gold = {{"s", {{"좋고", "좋/VA+고/EC"}, {"좋다", "좋/VA+다/EC"}}}};
-  auto analyse = [](const std::string&) {
+  auto analyze = [](const std::string&) {
     return std::vector<SystemEojeol>{{"좋/VA+고/EF", 1, false}, {"좋/VA+다/EF", 1, false}};
   };
-  EXPECT_EQ(evaluate(gold, analyse).all.exact, 0);
+  EXPECT_EQ(evaluate(gold, analyze).all.exact, 0);
   EvalOptions mapped;
   mapped.conventionMapping = true;
-  EXPECT_EQ(evaluate(gold, analyse, mapped).all.exact, 1);
+  EXPECT_EQ(evaluate(gold, analyze, mapped).all.exact, 1);
 }
 
 TEST(GoldEval, TaggedLinesAndConllu) {

@@ -43,7 +43,7 @@ class MainWindowTest : public QObject {
     auto* input = static_cast<QLineEdit*>(control(w, 1000));
     input->setFocus();
     input->setText(text);
-    QSignalSpy spy(&w, &MainWindow::inputAnalysed);
+    QSignalSpy spy(&w, &MainWindow::inputAnalyzed);
     QTest::keyClick(input, Qt::Key_Return);
     return spy.wait(20000);
   }

@@ -347,14 +347,14 @@ class OptionsDialogTest : public QObject {
     // The next analysis uses the coarse tag set.
     auto* input = w.findChild<QLineEdit*>(QStringLiteral("1000"));
     input->setText(u("나는 간다"));
-    QSignalSpy done(&w, &MainWindow::inputAnalysed);
+    QSignalSpy done(&w, &MainWindow::inputAnalyzed);
     w.onInputAnalysis();
     QVERIFY(done.wait(20000));
     const QString tagged = w.resultText.section(u("\r\n"), 2, 2);
     QCOMPARE(tagged, u("나__01/NP+는/JO 가__01/VV+ㄴ다/EM"));
   }
 
-  // A new memory budget rebuilds the engine, which analyses as before.
+  // A new memory budget rebuilds the engine, which analyzes as before.
   void memoryChangeRebuildsTheEngine() {
     QTemporaryDir dir;
     const QString config = writeConfig(dir.path(), {QStringLiteral("MEMORY 300")});
@@ -373,7 +373,7 @@ class OptionsDialogTest : public QObject {
     QVERIFY(w.engineReady());
     QVERIFY(QString::fromUtf8(readBytes(config)).startsWith(QStringLiteral("MEMORY 500\n")));
     w.findChild<QLineEdit*>(QStringLiteral("1000"))->setText(u("나는 간다"));
-    QSignalSpy done(&w, &MainWindow::inputAnalysed);
+    QSignalSpy done(&w, &MainWindow::inputAnalyzed);
     w.onInputAnalysis();
     QVERIFY(done.wait(20000));
     QCOMPARE(w.resultText.section(u("\r\n"), 2, 2), u("나__01/NP+는/JX 가__01/VV+ㄴ다/EF"));
@@ -411,14 +411,14 @@ class OptionsDialogTest : public QObject {
     TestWindow w(writeConfig(dir.path()));
     w.show();
     QVERIFY(w.waitStarted());
-    auto analyse = [&w](const QString& text) {
+    auto analyze = [&w](const QString& text) {
       w.findChild<QLineEdit*>(QStringLiteral("1000"))->setText(text);
-      QSignalSpy done(&w, &MainWindow::inputAnalysed);
+      QSignalSpy done(&w, &MainWindow::inputAnalyzed);
       w.onInputAnalysis();
       done.wait(20000);
       return w.resultText.section(u("\r\n"), 2, 2);
     };
-    QCOMPARE(analyse(u("나는")), u("나__01/NP+는/JX"));
+    QCOMPARE(analyze(u("나는")), u("나__01/NP+는/JX"));
     w.onDialog = [](QDialog& d) {
       d.findChild<QPlainTextEdit*>(QStringLiteral("1000"))->setPlainText(u("나는\n날/VV+는/ETM\n"));
       qobject_cast<QAbstractButton*>(d.findChild<QWidget*>(QStringLiteral("1")))->click();
@@ -427,7 +427,7 @@ class OptionsDialogTest : public QObject {
     QSignalSpy applied(&w, &MainWindow::settingsApplied);
     w.onOptions();
     QVERIFY(applied.wait(20000));
-    QCOMPARE(analyse(u("나는")), u("날/VV+는/ETM"));
+    QCOMPARE(analyze(u("나는")), u("날/VV+는/ETM"));
   }
 };
 

@@ -1,5 +1,5 @@
 // Drives the window through its main states and saves one picture of each (the widgets'
-// own rendering) into a folder: start-up, an analysed sentence, the dependency view, the
+// own rendering) into a folder: start-up, an analyzed sentence, the dependency view, the
 // tabs, the file buttons, the options and extras dialogs, a folder run and its progress.
 // Usage: gui_screenshots CONFIG OUTDIR
 #include <QAbstractButton>
@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
   auto* input = w.findChild<QLineEdit*>("1000");
   input->setText(QString::fromUtf8("아버지가 방에 들어가신다. 나는 😀 간다"));
   w.onInputAnalysis();
-  wait(&w, SIGNAL(inputAnalysed()));
-  save(&w, "02-analysed-sentence");
+  wait(&w, SIGNAL(inputAnalyzed()));
+  save(&w, "02-analyzed-sentence");
 
   // The options dialog: narrow, then with the user dictionary; confirming the dependency
   // output style.
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
   wait(&w, SIGNAL(settingsApplied(bool, QString)));
   input->setText(QString::fromUtf8("그는 학교에 간다."));
   w.onInputAnalysis();
-  wait(&w, SIGNAL(inputAnalysed()));
+  wait(&w, SIGNAL(inputAnalyzed()));
   save(&w, "06-dependency");
 
   auto* tabs = w.findChild<QTabWidget*>("1015");

@@ -146,7 +146,7 @@ class WorkbenchDayTest : public QObject {
       savedAt = wb.currentRow;
       for (int r = 0; r <= savedAt + 1; ++r) rowsAfter << w.sentenceList()->topLevelItem(r)->text(1);
     }
-    // Corrections against what the analyser gives on its own.
+    // Corrections against what the analyzer gives on its own.
     pramek::api::Engine engine(pramek::api::Options::fromFile(shippedConfig().toStdString()));
     int corrections = 0;
     for (int g = 0; g <= savedAt; g += 4) {

@@ -173,7 +173,7 @@ class WorkbenchTest : public QObject {
     QCOMPARE(wb.currentRow, 8);
     // A stored correction in row 5 survives the re-analysis of its sentence.
     w.sentenceList()->topLevelItem(5)->setText(1, u("학교/NNG+에/JKB 가__02/VV+ㄴ다/EF+./SF"));
-    // Only first rows of analysed groups count.
+    // Only first rows of analyzed groups count.
     wb.reopenSentence(5);
     wb.reopenSentence(12);
     QCOMPARE(wb.currentRow, 8);
@@ -188,7 +188,7 @@ class WorkbenchTest : public QObject {
     QCOMPARE(wb.currentRow, 12);
     QCOMPARE(wb.savedRow, -1);
     // 연속 분석 after a reopen shows that sentence again, then goes on after the furthest
-    // one analysed, here the last: the end is reported.
+    // one analyzed, here the last: the end is reported.
     wb.reopenSentence(0);
     w.onWorkbenchContinuous();
     QCOMPARE(w.messages, QStringList{u("불러온 파일의 어절 분석이 끝났습니다.")});
@@ -361,7 +361,7 @@ class WorkbenchTest : public QObject {
     wb.loadFile(in, true);
     for (int i = 0; i < 7; ++i) w.onWorkbenchSentence();
     // Sentence 6 (kS0): the first eojeol 나는 takes candidate 2; groups 0, 8, 16 have 나는
-    // with the same candidate list; group 24 is not analysed yet.
+    // with the same candidate list; group 24 is not analyzed yet.
     QCOMPARE(wb.currentRow, 24);
     wb.reopenSentence(16);
     emit w.eojeolList()->itemDoubleClicked(w.eojeolList()->topLevelItem(2), 0);
@@ -410,7 +410,7 @@ class WorkbenchTest : public QObject {
     QCOMPARE(wb.currentResult, u(kR0));
     QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(wb.currentResult, u("날/VV+는/ETM 가__01/VV+ㄴ다/EF+./SF"));
-    // Ctrl+Return accepts (row 1 takes the choice) and analyses the next sentence.
+    // Ctrl+Return accepts (row 1 takes the choice) and analyzes the next sentence.
     QTest::keyClick(list, Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(col1(w, 1), u("날/VV+는/ETM 가__01/VV+ㄴ다/EF+./SF"));
     QCOMPARE(wb.currentRow, 4);

@@ -1,4 +1,4 @@
-// The analyser looks up every candidate morpheme; in memory the hot path must not
+// The analyzer looks up every candidate morpheme; in memory the hot path must not
 // allocate. Counting replacements of operator new catch a regression.
 #include <gtest/gtest.h>
 

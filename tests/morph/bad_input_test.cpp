@@ -42,7 +42,7 @@ TEST_P(BadInputTest, EveryByteStringGivesAFilledRecord) {
   for (const auto& input : inputs) {
     SCOPED_TRACE(::testing::PrintToString(input.substr(0, 40)));
     EojeolRecord out;
-    analyseEojeol(*analyser, input, out);
+    analyzeEojeol(*analyzer, input, out);
     EXPECT_EQ(out.surface, input);
     ASSERT_FALSE(out.candidates.empty());
     EXPECT_LE(out.candidates.size(), 9u);

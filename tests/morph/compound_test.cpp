@@ -27,7 +27,7 @@ class CompoundTest : public MorphTest {
   std::string split(const std::string& analysis, bool user = false) {
     Candidate c(K(analysis), 1.0, user);
     parseMorphemes(c);
-    splitCompoundNouns(*analyser, c);
+    splitCompoundNouns(*analyzer, c);
     return U(c.analysis);
   }
 };
@@ -39,17 +39,17 @@ const double kLibrary = 2 * 30 * 60 * (50 * 0.000913) * (1.2 - 30.0 / 90) / 5;
 TEST_F(CompoundTest, CompoundNounAnalysisJoinsKnownNouns) {
   build();
   CandidateList out;
-  compoundNounAnalysis(*analyser, K("국립도서관"), out, 1);
+  compoundNounAnalysis(*analyzer, K("국립도서관"), out, 1);
   expectList(out, {{"국립/NNG+도서관/NNG", kLibrary}});
   CandidateList none;
-  compoundNounAnalysis(*analyser, K("국립도서관"), none, 0);
+  compoundNounAnalysis(*analyzer, K("국립도서관"), none, 0);
   EXPECT_TRUE(none.empty());
 }
 
 TEST_F(CompoundTest, SegmentationTriesCompoundBeforeAKnownEnding) {
   build();
   CandidateList out;
-  EXPECT_EQ(segmentRun(*analyser, K("도서관국립을"), out, false, false), Guessed);
+  EXPECT_EQ(segmentRun(*analyzer, K("도서관국립을"), out, false, false), Guessed);
   // 도서관 + 국립 (same value as above), x 1e-10, joined with 을/JKO through the tag
   // pair NNG JKO = 4 x 0.226572 and divided by 5^2; the noun guess of the whole
   // prefix (0.625 / 200^5) follows.
@@ -70,7 +70,7 @@ TEST_F(CompoundTest, SplitterRules) {
 
   cfg.analyzeMoreNNG = 1;
   installConfig(cfg);
-  analyser->clearCaches();
+  analyzer->clearCaches();
   EXPECT_EQ(split("국립도서관/NNG"), "국립/NNG+도서관/NNG");
 
   // Shorter than analyzeMore: untouched.
@@ -82,25 +82,25 @@ TEST_F(CompoundTest, SplitterRules) {
   cfg.analyzeMore = 6;
   cfg.analyzeMoreMiniFreq = 50;
   installConfig(cfg);
-  analyser->clearCaches();
+  analyzer->clearCaches();
   EXPECT_EQ(split("국립도서관/NNP"), "국립도서관/NNP");
 }
 
 TEST_F(CompoundTest, CacheHoldsAHundredNouns) {
   build();
   MorphemeList parts;
-  splitNoun(*analyser, K("국립도서관"), parts);
+  splitNoun(*analyzer, K("국립도서관"), parts);
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_EQ(U(parts[1].text), "도서관/NNG");
   EXPECT_EQ(parts[1].tag, "NNG");
-  splitNoun(*analyser, K("가"), parts);  // one syllable: no split position
+  splitNoun(*analyzer, K("가"), parts);  // one syllable: no split position
   EXPECT_TRUE(parts.empty());
-  for (int i = 0; i < 98; ++i) splitNoun(*analyser, "noun" + std::to_string(i), parts);
-  EXPECT_EQ(analyser->compoundCache.size(), 100u);
-  EXPECT_TRUE(analyser->compoundCache.count(K("국립도서관")));
-  splitNoun(*analyser, "one more", parts);
-  EXPECT_EQ(analyser->compoundCache.size(), 100u);
-  EXPECT_FALSE(analyser->compoundCache.count(K("국립도서관")));
+  for (int i = 0; i < 98; ++i) splitNoun(*analyzer, "noun" + std::to_string(i), parts);
+  EXPECT_EQ(analyzer->compoundCache.size(), 100u);
+  EXPECT_TRUE(analyzer->compoundCache.count(K("국립도서관")));
+  splitNoun(*analyzer, "one more", parts);
+  EXPECT_EQ(analyzer->compoundCache.size(), 100u);
+  EXPECT_FALSE(analyzer->compoundCache.count(K("국립도서관")));
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ TEST_P(EojeolTest, EojeolGivesHandComputedCandidates) {
   build();
   const EojeolCase& c = GetParam();
   EojeolRecord out;
-  analyseEojeol(*analyser, K(c.eojeol), out);
+  analyzeEojeol(*analyzer, K(c.eojeol), out);
   EXPECT_EQ(U(out.surface), c.eojeol);
   EXPECT_EQ(out.status, c.status);
   EXPECT_EQ(out.hasSymbol, c.hasSymbol);
@@ -88,7 +88,7 @@ TEST_F(EojeolTest, MissingSpaceBetweenTwoWords) {
   };
   for (const C& c : cases) {
     EojeolRecord out;
-    analyseEojeol(*analyser, K(c.eojeol), out);
+    analyzeEojeol(*analyzer, K(c.eojeol), out);
     EXPECT_EQ(out.status, Guessed) << c.eojeol;
     const bool present = std::any_of(out.candidates.begin(), out.candidates.end(),
                                      [&](const Candidate& x) { return U(x.analysis) == c.joined; });
@@ -111,7 +111,7 @@ TEST_F(EojeolTest, GuessedNameIsProperNoun) {
   };
   for (const C& c : cases) {
     EojeolRecord out;
-    analyseEojeol(*analyser, K(c.eojeol), out);
+    analyzeEojeol(*analyzer, K(c.eojeol), out);
     ASSERT_FALSE(out.candidates.empty()) << c.eojeol;
     const auto best = std::max_element(out.candidates.begin(), out.candidates.end(),
                                        [](const Candidate& x, const Candidate& y) { return x.score < y.score; });
@@ -123,7 +123,7 @@ TEST_F(EojeolTest, HanjaStaysSymbolWhenReadingIsOff) {
   cfg.hanja_to_hangul = 0;
   build();
   EojeolRecord out;
-  analyseEojeol(*analyser, K("沙果"), out);
+  analyzeEojeol(*analyzer, K("沙果"), out);
   EXPECT_EQ(out.status, NoHangul);
   expectList(out.candidates, {{"沙果/SH", 1}});
 }
@@ -133,15 +133,15 @@ TEST_F(EojeolTest, LightModesWeighDifferently) {
   cfg.light = 2;
   build();
   EojeolRecord out;
-  analyseEojeol(*analyser, K("갑니다"), out);
+  analyzeEojeol(*analyzer, K("갑니다"), out);
   expectList(out.candidates, {{"가/VV+ㅂ니다/EF", 30}, {"가/JKS+이/VCP+ㅂ니다/EF", 100}});
 
   CandidateList list{{K("가/VV"), 2.0}};
   cfg.light = 1;
   reconfigure();
-  weightByLeftContext(*analyser, "1/SN", list);
+  weightByLeftContext(*analyzer, "1/SN", list);
   EXPECT_DOUBLE_EQ(list[0].score, 2e-8);
-  weightByLeftContext(*analyser, "FIR/FIR", list);
+  weightByLeftContext(*analyzer, "FIR/FIR", list);
   EXPECT_DOUBLE_EQ(list[0].score, 1e-8);
 }
 
@@ -151,7 +151,7 @@ TEST_F(EojeolTest, CombinationKeepsTheSevenBest) {
   // made of three 0.1 analyses (0.001) is cut.
   EojeolRecord out;
   std::string eojeol = K("(사랑)(사랑)(사랑)");
-  analyseEojeol(*analyser, eojeol, out);
+  analyzeEojeol(*analyzer, eojeol, out);
   ASSERT_EQ(out.candidates.size(), 7u);
   for (std::size_t i = 1; i < out.candidates.size(); ++i)
     EXPECT_GE(out.candidates[i - 1].score, out.candidates[i].score);
@@ -193,11 +193,11 @@ TEST_P(EojeolCacheTest, ServesTheUncachedAnalysisWithinItsSize) {
   std::vector<EojeolRecord> fresh(kWordCount);
   bool anyUserEntry = false;
   for (std::size_t w = 0; w < kWordCount; ++w) {
-    analyseEojeol(*analyser, K(kCacheWords[w]), fresh[w]);
+    analyzeEojeol(*analyzer, K(kCacheWords[w]), fresh[w]);
     for (const Candidate& c : fresh[w].candidates) anyUserEntry = anyUserEntry || c.userEntry;
   }
   ASSERT_TRUE(anyUserEntry);  // the user flag goes through the cache too
-  EXPECT_EQ(analyser->eojeolCache.size(), 0u);
+  EXPECT_EQ(analyzer->eojeolCache.size(), 0u);
 
   const std::size_t size = static_cast<std::size_t>(GetParam().size);
   cfg.cache = GetParam().size;
@@ -206,17 +206,17 @@ TEST_P(EojeolCacheTest, ServesTheUncachedAnalysisWithinItsSize) {
     const std::size_t w = (i * i * 7 + i / 3) % kWordCount;
     EojeolRecord out;
     out.candidates.emplace_back("stale", 1.0);
-    analyseEojeol(*analyser, K(kCacheWords[w]), out);
+    analyzeEojeol(*analyzer, K(kCacheWords[w]), out);
     expectSameRecord(out, fresh[w], i);
-    ASSERT_LE(analyser->eojeolCache.size(), size) << "call " << i;
+    ASSERT_LE(analyzer->eojeolCache.size(), size) << "call " << i;
   }
-  // Room for every word in one generation: each is analysed once, then always served.
+  // Room for every word in one generation: each is analyzed once, then always served.
   if (size >= 2 * kWordCount) {
-    EXPECT_EQ(analyser->eojeolCache.misses(), kWordCount);
-    EXPECT_EQ(analyser->eojeolCache.hits(), 700 - kWordCount);
+    EXPECT_EQ(analyzer->eojeolCache.misses(), kWordCount);
+    EXPECT_EQ(analyzer->eojeolCache.hits(), 700 - kWordCount);
   }
-  analyser->clearCaches();
-  EXPECT_EQ(analyser->eojeolCache.size(), 0u);
+  analyzer->clearCaches();
+  EXPECT_EQ(analyzer->eojeolCache.size(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, EojeolCacheTest,
@@ -235,15 +235,15 @@ TEST_F(EojeolTest, CacheKeepsAFrequentEojeolAmongOnceSeenOnes) {
     for (const char* y : syllables)
       for (const char* z : syllables) once.push_back(K(x) + K(y) + K(z));
   EojeolRecord first;
-  analyseEojeol(*analyser, K("갑니다"), first);
+  analyzeEojeol(*analyzer, K("갑니다"), first);
   for (std::size_t i = 0; i < once.size(); ++i) {
     EojeolRecord out;
-    analyseEojeol(*analyser, once[i], out);
-    analyseEojeol(*analyser, K("갑니다"), out);
+    analyzeEojeol(*analyzer, once[i], out);
+    analyzeEojeol(*analyzer, K("갑니다"), out);
     expectSameRecord(out, first, i);
   }
-  EXPECT_EQ(analyser->eojeolCache.hits(), once.size());
-  EXPECT_LE(analyser->eojeolCache.size(), 4u);
+  EXPECT_EQ(analyzer->eojeolCache.hits(), once.size());
+  EXPECT_LE(analyzer->eojeolCache.size(), 4u);
 }
 
 // Kept analyses are not served once the options they were made under or the user
@@ -253,29 +253,29 @@ TEST_F(EojeolTest, CacheFollowsOptionsAndStepsAsideForNewWords) {
   cfg.cache = 100;
   build();
   EojeolRecord out;
-  analyseEojeol(*analyser, K("갑니다"), out);
+  analyzeEojeol(*analyzer, K("갑니다"), out);
   cfg.light = 2;
   installConfig(cfg);
-  analyseEojeol(*analyser, K("갑니다"), out);
+  analyzeEojeol(*analyzer, K("갑니다"), out);
   expectList(out.candidates, {{"가/VV+ㅂ니다/EF", 30}, {"가/JKS+이/VCP+ㅂ니다/EF", 100}});
 
-  // A user entry added at run time reaches an eojeol analysed before it.
+  // A user entry added at run time reaches an eojeol analyzed before it.
   const auto userEntries = [&] {
     return std::count_if(out.candidates.begin(), out.candidates.end(),
                          [](const Candidate& c) { return c.userEntry; });
   };
-  analyseEojeol(*analyser, K("사과"), out);
+  analyzeEojeol(*analyzer, K("사과"), out);
   EXPECT_EQ(userEntries(), 0);
-  ASSERT_TRUE(addUserEntry(*analyser, K("사과"), K("사/NNG+과/JKB")));
-  analyseEojeol(*analyser, K("사과"), out);
+  ASSERT_TRUE(addUserEntry(*analyzer, K("사과"), K("사/NNG+과/JKB")));
+  analyzeEojeol(*analyzer, K("사과"), out);
   EXPECT_EQ(userEntries(), 1) << describe(out.candidates);
 
-  analyser->newWordMode = 1;
-  const uint64_t hits = analyser->eojeolCache.hits();
-  for (int i = 0; i < 2; ++i) analyseEojeol(*analyser, K("쿄쿄"), out);
-  EXPECT_EQ(analyser->eojeolCache.hits(), hits);
-  EXPECT_EQ(analyser->newWords.count(K("쿄쿄")), 1u);
-  analyser->newWordMode = 0;
+  analyzer->newWordMode = 1;
+  const uint64_t hits = analyzer->eojeolCache.hits();
+  for (int i = 0; i < 2; ++i) analyzeEojeol(*analyzer, K("쿄쿄"), out);
+  EXPECT_EQ(analyzer->eojeolCache.hits(), hits);
+  EXPECT_EQ(analyzer->newWords.count(K("쿄쿄")), 1u);
+  analyzer->newWordMode = 0;
 }
 
 TEST(EojeolCacheUnitTest, RecordsTooLargeOrNoRoomAreNotKept) {

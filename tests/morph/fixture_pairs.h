@@ -1,4 +1,4 @@
-// Readable fixture files turned into dictionary pairs (shared by the analyser tests,
+// Readable fixture files turned into dictionary pairs (shared by the analyzer tests,
 // its benchmark and its fuzz target).
 #pragma once
 #include <stdlib.h>

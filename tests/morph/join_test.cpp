@@ -24,7 +24,7 @@ TEST_P(JoinTest, PairGivesHandComputedCandidate) {
   cfg.light = c.light;
   build();
   CandidateList left{{K(c.left), 2.0}}, right{{K(c.right), 3.0}}, out;
-  joinCandidates(*analyser, left, right, out, c.mode);
+  joinCandidates(*analyzer, left, right, out, c.mode);
   expectList(out, c.want);
 }
 
@@ -77,14 +77,14 @@ TEST_F(JoinTest, ParametersScaleExactPairs) {
   cfg.setKey("conN_J", "3");
   build();
   CandidateList left{{K("책/NNG"), 2.0}}, right{{K("을/JKO"), 3.0}}, out;
-  joinCandidates(*analyser, left, right, out, Adjacent);
+  joinCandidates(*analyzer, left, right, out, Adjacent);
   expectList(out, {{"책/NNG+을/JKO", 2 * 0.5 * 3 * 3 / 5}});
 
   // A missing parameter silences the exact pair; the fallback is not tried.
   cfg.otherKeys.erase("conN_J");
   reconfigure();
   out.clear();
-  joinCandidates(*analyser, left, right, out, Adjacent);
+  joinCandidates(*analyzer, left, right, out, Adjacent);
   EXPECT_TRUE(out.empty()) << describe(out);
 }
 
@@ -96,10 +96,10 @@ TEST_F(JoinTest, NounSimilarityShapesNounNounJoins) {
   const double u = 50 * 0.000913;
   const double s = 3 / (5 * std::sqrt(2.0));
   CandidateList left{{K("사과/NNG"), 2.0}}, right{{K("배/NNG"), 2.0}, {K("책/NNG"), 2.0}}, out;
-  joinCandidates(*analyser, left, right, out, Compound);
+  joinCandidates(*analyzer, left, right, out, Compound);
   expectList(out, {{"사과/NNG+배/NNG", 2 * 2 * 2 * u * 5 * s * 1.2 / 5},
                    {"사과/NNG+책/NNG", 2 * 2 * 2 * u * 0.1 * 1.2 / 5}});
-  EXPECT_EQ(analyser->similarityCache.size(), 2u);
+  EXPECT_EQ(analyzer->similarityCache.size(), 2u);
 }
 
 TEST_F(JoinTest, UserFlagAndOrderCarryOver) {
@@ -108,7 +108,7 @@ TEST_F(JoinTest, UserFlagAndOrderCarryOver) {
   CandidateList left{{K("먹/VV"), 1.0, true}, {K("가/VV"), 2.0}};
   CandidateList right{{K("다/EF"), 1.0}, {K("고/EC"), 1.0}};
   CandidateList out;
-  joinCandidates(*analyser, left, right, out, Adjacent);
+  joinCandidates(*analyzer, left, right, out, Adjacent);
   ASSERT_EQ(out.size(), 4u);
   EXPECT_EQ(U(out[1].analysis), "먹/VV+고/EC");
   EXPECT_TRUE(out[1].userEntry);

@@ -1,5 +1,5 @@
-// Builds the analyser's dictionary pairs from the readable fixture files into a fresh
-// temporary directory and constructs a MorphAnalyser over them.
+// Builds the analyzer's dictionary pairs from the readable fixture files into a fresh
+// temporary directory and constructs a MorphAnalyzer over them.
 #pragma once
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,7 +17,7 @@
 #include "core/config.h"
 #include "lexicon/dict_slot.h"
 #include "lexicon/pair_writer.h"
-#include "morph/analyser.h"
+#include "morph/analyzer.h"
 #include "morph/fixture_pairs.h"
 #include "text/codepage.h"
 
@@ -33,7 +33,7 @@ class MorphTest : public ::testing::Test {
   Config cfg;
   std::string dir;
   DictSlot ckma, attributes;
-  std::unique_ptr<MorphAnalyser> analyser;
+  std::unique_ptr<MorphAnalyzer> analyzer;
   std::string errors;
 
   void SetUp() override {
@@ -49,7 +49,7 @@ class MorphTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    analyser.reset();
+    analyzer.reset();
     releaseSlot(ckma);
     releaseSlot(attributes);
     std::error_code ec;
@@ -60,7 +60,7 @@ class MorphTest : public ::testing::Test {
     std::ofstream(dir + "customDic.txt", std::ios::binary) << bytes;
   }
 
-  // Writes the pairs, loads them (in memory unless `onDisk`) and builds the analyser.
+  // Writes the pairs, loads them (in memory unless `onDisk`) and builds the analyzer.
   void build(bool onDisk = false) {
     installConfig(cfg);
     std::string error;
@@ -71,13 +71,13 @@ class MorphTest : public ::testing::Test {
     loadDic(ckma, dir + "ckma.dic", budget, used, loadErrors);
     loadIndex(attributes, dir + "nounAttributeM.idx", budget, used, loadErrors);
     loadDic(attributes, dir + "nounAttributeM.dic", budget, used, loadErrors);
-    analyser = std::make_unique<MorphAnalyser>(dir, &errors, ckma, attributes);
+    analyzer = std::make_unique<MorphAnalyzer>(dir, &errors, ckma, attributes);
   }
 
   // Reconfigures without rebuilding the dictionaries.
   void reconfigure() {
     installConfig(cfg);
-    analyser->reloadConnectionParameters(dir);
+    analyzer->reloadConnectionParameters(dir);
   }
 
   static void expectList(const CandidateList& got, const std::vector<Case>& want) {

@@ -1,5 +1,5 @@
 // The name model: log odds of surname + given-name syllables, and the proper-noun
-// candidates the analyser adds for a run that starts with a likely name.
+// candidates the analyzer adds for a run that starts with a likely name.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -48,12 +48,12 @@ class NameModelTest : public MorphTest {
     loadDic(ckma, dir + "ckma.dic", budget, used, loadErrors);
     loadIndex(attributes, dir + "nounAttributeM.idx", budget, used, loadErrors);
     loadDic(attributes, dir + "nounAttributeM.dic", budget, used, loadErrors);
-    analyser = std::make_unique<MorphAnalyser>(dir, &errors, ckma, attributes);
+    analyzer = std::make_unique<MorphAnalyzer>(dir, &errors, ckma, attributes);
   }
 
   std::string best(const std::string& eojeol) {
     EojeolRecord out;
-    analyseEojeol(*analyser, K(eojeol), out);
+    analyzeEojeol(*analyzer, K(eojeol), out);
     if (out.candidates.empty()) return "";
     const auto top = std::max_element(out.candidates.begin(), out.candidates.end(),
                                       [](const Candidate& x, const Candidate& y) { return x.score < y.score; });
@@ -62,7 +62,7 @@ class NameModelTest : public MorphTest {
 
   bool listed(const std::string& eojeol, const std::string& analysis) {
     EojeolRecord out;
-    analyseEojeol(*analyser, K(eojeol), out);
+    analyzeEojeol(*analyzer, K(eojeol), out);
     return std::any_of(out.candidates.begin(), out.candidates.end(),
                        [&](const Candidate& c) { return U(c.analysis) == analysis; });
   }
@@ -70,7 +70,7 @@ class NameModelTest : public MorphTest {
 
 TEST_F(NameModelTest, LogOddsFromTheSyllableCounts) {
   buildWith(true);
-  ASSERT_TRUE(analyser->nameModel.present);
+  ASSERT_TRUE(analyzer->nameModel.present);
   const double inf = std::numeric_limits<double>::infinity();
   // Hand-computed: shares smoothed by half a count over 2,000 syllables, against the
   // background share of the same syllable.
@@ -96,7 +96,7 @@ TEST_F(NameModelTest, LogOddsFromTheSyllableCounts) {
       {"김", -inf},
   };
   for (const C& c : cases) {
-    const double got = nameLogOdds(*analyser, K(c.word));
+    const double got = nameLogOdds(*analyzer, K(c.word));
     if (std::isinf(c.odds)) {
       EXPECT_TRUE(std::isinf(got) && got < 0) << c.word << " " << got;
     } else {
@@ -107,8 +107,8 @@ TEST_F(NameModelTest, LogOddsFromTheSyllableCounts) {
 
 TEST_F(NameModelTest, NoModelNoOdds) {
   buildWith(false);
-  EXPECT_FALSE(analyser->nameModel.present);
-  EXPECT_TRUE(std::isinf(nameLogOdds(*analyser, K("김영철"))));
+  EXPECT_FALSE(analyzer->nameModel.present);
+  EXPECT_TRUE(std::isinf(nameLogOdds(*analyzer, K("김영철"))));
 }
 
 // The model adds the whole name as NNP, alone and before a particle, scored above the
@@ -124,7 +124,7 @@ TEST_F(NameModelTest, LikelyNameBecomesTheBestCandidate) {
   };
   buildWith(false);
   for (const C& c : cases) EXPECT_EQ(best(c.eojeol), c.without) << c.eojeol;
-  analyser.reset();
+  analyzer.reset();
   releaseSlot(ckma);
   releaseSlot(attributes);
   buildWith(true);
@@ -135,7 +135,7 @@ TEST_F(NameModelTest, LikelyNameBecomesTheBestCandidate) {
 TEST_F(NameModelTest, KnownNounIsNotProposedAsName) {
   buildWith(true);
   // Likely enough as a name, but 박영철 is a noun piece of the lexicon.
-  EXPECT_GT(nameLogOdds(*analyser, K("박영철")), 3.0);
+  EXPECT_GT(nameLogOdds(*analyzer, K("박영철")), 3.0);
   EXPECT_FALSE(listed("박영철", "박영철/NNP"));
   EXPECT_TRUE(listed("박영철", "박영철/NNG"));
 }

@@ -23,7 +23,7 @@ TEST_P(SegmentTest, RunGivesHandComputedCandidates) {
   build();
   const RunCase& c = GetParam();
   CandidateList out;
-  EXPECT_EQ(segmentRun(*analyser, K(c.run), out, false, false), c.status);
+  EXPECT_EQ(segmentRun(*analyzer, K(c.run), out, false, false), c.status);
   expectList(out, c.want);
 }
 
@@ -63,16 +63,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SegmentTest, NestedEmptyResultStaysEmpty) {
   build();
   CandidateList out;
-  EXPECT_EQ(segmentRun(*analyser, K("쿄쿄"), out, false, true), Unknown);
+  EXPECT_EQ(segmentRun(*analyzer, K("쿄쿄"), out, false, true), Unknown);
   EXPECT_TRUE(out.empty());
 }
 
 TEST_F(SegmentTest, AfterNumberKeepsSplittingAWholeWord) {
   build();
   CandidateList plain, after;
-  EXPECT_EQ(segmentRun(*analyser, K("가을"), plain, false, false), Found);
+  EXPECT_EQ(segmentRun(*analyzer, K("가을"), plain, false, false), Found);
   expectList(plain, {{"가을/NNG", 600000}});
-  EXPECT_EQ(segmentRun(*analyser, K("가을"), after, true, false), Found);
+  EXPECT_EQ(segmentRun(*analyzer, K("가을"), after, true, false), Found);
   // 가/VV + 을/JKO: Verbal -> Particle factor 0, not produced; 가/JKS + 을/JKO through
   // JKS JKO = 1 times the Particle -> Particle factor.
   expectList(after, {{"가을/NNG", 600000}, {"가/JKS+을/JKO", 100 * kFactorJJ * 250 / 5}});
@@ -82,7 +82,7 @@ TEST_F(SegmentTest, RecursiveSplitJoinsKnownPiecesTheJoinsRejected) {
   cfg.recursive = 1;
   build();
   CandidateList out;
-  EXPECT_EQ(segmentRun(*analyser, K("먹을"), out, false, false), Guessed);
+  EXPECT_EQ(segmentRun(*analyzer, K("먹을"), out, false, false), Guessed);
   // Recursive join: u = (0 + 0.1) / 1e10 with 먹/VV (10) and 을/JKO (250); then the
   // noun guess 먹/NNG (0.625) joined with 250^0.075.
   expectList(out, {{"먹/VV+을/JKO", 10 * 1e-11 * 250 / 5},
@@ -91,18 +91,18 @@ TEST_F(SegmentTest, RecursiveSplitJoinsKnownPiecesTheJoinsRejected) {
   cfg.recursive = 0;
   reconfigure();
   CandidateList plain;
-  segmentRun(*analyser, K("먹을"), plain, false, false);
+  segmentRun(*analyzer, K("먹을"), plain, false, false);
   expectList(plain, {{"먹/NNG+을/JKO", 0.625 * 4 * kFactorNP * kGuessJKO / 5}});
 }
 
 TEST_F(SegmentTest, NewWordModeRecordsLastResortGuesses) {
   build();
-  analyser->newWordMode = 1;
+  analyzer->newWordMode = 1;
   CandidateList a, b;
-  segmentRun(*analyser, K("쿄쿄"), a, false, false);
-  segmentRun(*analyser, K("쿄쿄"), b, false, false);
-  ASSERT_EQ(analyser->newWords.size(), 1u);
-  expectList(analyser->newWords.begin()->second, {{"쿄쿄/NNG", 1.0}});
+  segmentRun(*analyzer, K("쿄쿄"), a, false, false);
+  segmentRun(*analyzer, K("쿄쿄"), b, false, false);
+  ASSERT_EQ(analyzer->newWords.size(), 1u);
+  expectList(analyzer->newWords.begin()->second, {{"쿄쿄/NNG", 1.0}});
 }
 
 TEST_F(SegmentTest, LightTwoUsesClassDefaults) {
@@ -111,7 +111,7 @@ TEST_F(SegmentTest, LightTwoUsesClassDefaults) {
   cfg.light = 2;
   build();
   CandidateList out;
-  segmentRun(*analyser, K("책을"), out, false, false);
+  segmentRun(*analyzer, K("책을"), out, false, false);
   expectList(out, {{"책/NNG+을/JKO", 20 * 2.2907122032 * 250}});
 }
 

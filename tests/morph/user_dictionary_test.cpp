@@ -36,7 +36,7 @@ class UserDictionaryTest : public MorphTest {
   Entries values(const std::vector<std::string>& keys) {
     Entries out;
     for (const auto& k : keys) {
-      const auto* list = analyser->userDictionary.find(K(k));
+      const auto* list = analyzer->userDictionary.find(K(k));
       if (!list) continue;
       for (const auto& v : *list) out.emplace_back(k, U(v.text));
     }
@@ -62,7 +62,7 @@ TEST_F(UserDictionaryTest, PairsBecomeWholeBeginningAndEndingEntries) {
                      {"했", "하/VV+었/EP"},
                      {"  했다", "었/EP+다/EF"},
                      {"다", "다/EF"}}));
-  EXPECT_EQ(analyser->userDictionary.find(K("다"))->front().count, 2);
+  EXPECT_EQ(analyzer->userDictionary.find(K("다"))->front().count, 2);
 }
 
 TEST_F(UserDictionaryTest, Utf8AndUtf16FilesAreConverted) {
@@ -99,7 +99,7 @@ TEST_F(UserDictionaryTest, OddFilesLoadWhatTheyCan) {
   file += K("마지막");                                     // surface line at the end
   writeCustomDic(file);
   build();
-  auto& dict = analyser->userDictionary;
+  auto& dict = analyzer->userDictionary;
   ASSERT_NE(dict.find(K("하나")), nullptr);
   ASSERT_NE(dict.find(K("둘")), nullptr);
   EXPECT_EQ(dict.find(K("셋")), nullptr);
@@ -114,23 +114,23 @@ TEST_F(UserDictionaryTest, OddFilesLoadWhatTheyCan) {
 
 TEST_F(UserDictionaryTest, AddUserEntryResults) {
   build();
-  EXPECT_TRUE(addUserEntry(*analyser, K("갔다"), K("가/VV+았/EP+다/EF")));
-  EXPECT_FALSE(addUserEntry(*analyser, K("갔다"), "x"));
-  EXPECT_FALSE(addUserEntry(*analyser, K("갔다"), ""));
-  EXPECT_FALSE(addUserEntry(*analyser, K("엉뚱이"), K("사과/NNG")));
-  EXPECT_NE(analyser->userDictionary.find(K("엉뚱이")), nullptr);
-  EXPECT_NE(analyser->userDictionary.find(K("갔  ")), nullptr);
+  EXPECT_TRUE(addUserEntry(*analyzer, K("갔다"), K("가/VV+았/EP+다/EF")));
+  EXPECT_FALSE(addUserEntry(*analyzer, K("갔다"), "x"));
+  EXPECT_FALSE(addUserEntry(*analyzer, K("갔다"), ""));
+  EXPECT_FALSE(addUserEntry(*analyzer, K("엉뚱이"), K("사과/NNG")));
+  EXPECT_NE(analyzer->userDictionary.find(K("엉뚱이")), nullptr);
+  EXPECT_NE(analyzer->userDictionary.find(K("갔  ")), nullptr);
 }
 
 TEST_F(UserDictionaryTest, UserWordInsideLongerEojeol) {
   writeCustomDic(K("파이썬\n파이썬/NNP\n"));
   build();
   EojeolRecord out;
-  analyseEojeol(*analyser, K("파이썬을"), out);
+  analyzeEojeol(*analyzer, K("파이썬을"), out);
   // 파이썬 (500, user) + 을/JKO (250) through NNP JKO = 2 x 0.226572, / 5; as the
   // only candidate it is normalised to 100.
   CandidateList run;
-  EXPECT_EQ(segmentRun(*analyser, K("파이썬을"), run, false, false), Guessed);
+  EXPECT_EQ(segmentRun(*analyzer, K("파이썬을"), run, false, false), Guessed);
   expectList(run, {{"파이썬/NNP+을/JKO", 500 * 2 * 0.226572 * 250 / 5}});
   EXPECT_TRUE(run[0].userEntry);
   expectList(out.candidates, {{"파이썬/NNP+을/JKO", 100}});
@@ -138,8 +138,8 @@ TEST_F(UserDictionaryTest, UserWordInsideLongerEojeol) {
 
   // Reloading reads the file again from scratch.
   writeCustomDic("");
-  analyser->reloadConnectionParameters(dir);
-  EXPECT_TRUE(analyser->userDictionary.empty());
+  analyzer->reloadConnectionParameters(dir);
+  EXPECT_TRUE(analyzer->userDictionary.empty());
 }
 
 }  // namespace

@@ -563,7 +563,7 @@ TEST(ParserOnRealText, EverySentenceIsATree) {
       if (line.rfind("# text = ", 0) != 0) continue;
       const std::string text = utf8ToCp949(line.substr(9));
       EojeolList eojeols;
-      splitEojeols(*engine->analyser, text, eojeols, nullptr);
+      splitEojeols(*engine->analyzer, text, eojeols, nullptr);
       std::vector<Sentence> cut;
       splitSentences(eojeols, cut);
       for (const Sentence& s : cut) {

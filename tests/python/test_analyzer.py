@@ -98,7 +98,7 @@ def test_tokenize_tag_and_sentences(analyzer):
     assert analyzer.split_sentences(text) == ["나는 학교에 간다.", "너는 집에 간다."]
     native = analyzer.tag(text)
     assert native.rstrip("\n") == " ".join(e.analysis for s in analyzer.analyze(text) for e in s.eojeols)
-    # Style 3 (a line per eojeol after the sentence) from the same analyser, the default
+    # Style 3 (a line per eojeol after the sentence) from the same analyzer, the default
     # style untouched.
     listed = analyzer.tag("나는 학교에 간다.", style=3)
     assert [line.split("\t")[0] for line in listed.splitlines() if "\t" in line] == ["나는", "학교에", "간다."]
@@ -107,7 +107,7 @@ def test_tokenize_tag_and_sentences(analyzer):
         analyzer.tag(text, style=7)
 
 
-def test_two_analysers_keep_their_options(config):
+def test_two_analyzers_keep_their_options(config):
     sejong = pramek.Analyzer(config)
     coarse = pramek.Analyzer(config, TAG_STYLE=1)
     hanja = pramek.Analyzer(config, hangul_to_hanja=2)
@@ -211,7 +211,7 @@ def test_user_words(config, tmp_path):
     assert a.tokenize("프라멕이")[0].text != "프라멕/NNP"
     a.add_user_word("프라멕", "프라멕/NNP")
     assert a.tokenize("프라멕이 좋다")[0].text == "프라멕/NNP"
-    # Every engine of the analyser has the word: the batch threads and other styles.
+    # Every engine of the analyzer has the word: the batch threads and other styles.
     assert all(r[0].eojeols[0].morphemes[0].text == "프라멕/NNP"
                for r in a.analyze_many(["프라멕이 좋다"] * 8, n_jobs=4, chunk_size=8))
     assert a.tag("프라멕이", style=3).split("\t")[1].startswith("프라멕/NNP")
@@ -235,7 +235,7 @@ def test_missing_dictionary_names_the_file(config, tmp_path):
         pramek.Analyzer(config, dict_dir=tmp_path / "no-such-folder")
     with pytest.raises(pramek.Error, match="nothing.txt"):
         pramek.Analyzer(tmp_path / "nothing.txt")
-    # A dictionary folder without the analyser's lexicon.
+    # A dictionary folder without the analyzer's lexicon.
     source = pramek.Analyzer(config).dict_dir
     partial = tmp_path / "partial"
     partial.mkdir()

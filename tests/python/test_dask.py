@@ -118,12 +118,12 @@ def test_a_rerun_after_the_client_died_does_only_what_is_missing(client, command
     assert not (out / "corpus.txt.tag").exists()
     again = subprocess.run(args, capture_output=True, text=True, timeout=120)
     assert again.returncode == 0, again.stderr
-    resumed = int(again.stdout.split(" analysed, ")[1].split(" from an earlier run")[0])
+    resumed = int(again.stdout.split(" analyzed, ")[1].split(" from an earlier run")[0])
     assert resumed >= 3
     assert read(out / "corpus.txt.tag") == command(corpus, "cache=0")
     # A third run finds everything done.
     third = subprocess.run(args, capture_output=True, text=True, timeout=120)
-    assert third.returncode == 0 and " (0 analysed," in third.stdout
+    assert third.returncode == 0 and " (0 analyzed," in third.stdout
 
 
 def test_bad_inputs_are_reported_and_the_run_goes_on(client, command, config, tmp_path):
@@ -157,7 +157,7 @@ def test_bad_inputs_are_reported_and_the_run_goes_on(client, command, config, tm
     with pytest.raises(ValueError, match="format"):
         pramek.dask.analyze_files(client, [good], tmp_path / "out3", "xml", config=config)
     assert not (tmp_path / "out2").exists()
-    # An analyser the workers cannot make is the analyser's error.
+    # An analyzer the workers cannot make is the analyzer's error.
     with pytest.raises(ValueError, match="TAG_STYLE"):
         pramek.dask.analyze_files(client, [good], tmp_path / "out4", config=config, TAG_STYLE=9)
 

@@ -36,7 +36,7 @@ void expectRows(const LatticeColumn& column, const std::vector<std::vector<doubl
 
 class Lattice : public TaggerTest {};
 
-// 감기 걸렸다: the analyser prefers the noun; biAD says the left eojeol is 감+기 before
+// 감기 걸렸다: the analyzer prefers the noun; biAD says the left eojeol is 감+기 before
 // 걸리다.
 SentenceBuilder coldSentence() {
   SentenceBuilder s;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "batch/batch_fixture.h"
-#include "morph/analyser.h"
+#include "morph/analyzer.h"
 #include "tools/keywords.h"
 #include "tools/new_words.h"
 
@@ -22,8 +22,8 @@ TEST_F(NewWordsTest, GuessedWordsListedOnceWithTheirAnalysis) {
   EXPECT_EQ(cp949ToUtf8(slurp(path("in.txt.tag"))),
             "먹방/NNG 나/NP+는/JX 가/VV+ㄴ다/EF\n먹방/NNG\n너/NP+도/JX 먹방/NNG\n");
   // The collection and the mode are left as they were found.
-  EXPECT_TRUE(engine_->analyser->newWords.empty());
-  EXPECT_EQ(engine_->analyser->newWordMode, 0);
+  EXPECT_TRUE(engine_->analyzer->newWords.empty());
+  EXPECT_EQ(engine_->analyzer->newWordMode, 0);
 
   // Every eojeol known: an empty list replaces the old one.
   putCp949("known.txt", "나는 간다\n");

@@ -8,7 +8,7 @@
 An Analyzer holds one engine with its own options over a dictionary set that is loaded
 once per process (and kept in shared memory between processes). Results are small
 immutable objects: Sentence -> Eojeol -> Morpheme; offsets are character offsets into
-the str that was analysed. ``pramek.dask`` runs the analysis over many files on a Dask
+the str that was analyzed. ``pramek.dask`` runs the analysis over many files on a Dask
 cluster.
 """
 
@@ -86,7 +86,7 @@ def _resolve_key(key: str, known: dict[str, str]) -> str:
 
 
 class Analyzer(_Analyzer):
-    """An analyser with its own options.
+    """An analyzer with its own options.
 
     Analyzer(config=None, dict_dir=None, **options)
 
@@ -98,9 +98,9 @@ class Analyzer(_Analyzer):
                 Unknown keys and values out of range raise ValueError naming the key;
                 option_table() lists every key with its range.
 
-    A missing dictionary or configuration raises pramek.Error naming the file. Two analysers
-    in one process may have different options; analysers over the same dictionary
-    folder share one loaded copy. An analyser may be used from several threads (calls
+    A missing dictionary or configuration raises pramek.Error naming the file. Two analyzers
+    in one process may have different options; analyzers over the same dictionary
+    folder share one loaded copy. An analyzer may be used from several threads (calls
     take turns); analyze_many runs engines on several C++ threads at once.
     """
 
@@ -145,7 +145,7 @@ class Analyzer(_Analyzer):
 
     def tag(self, text: str, style: int | None = None) -> str:
         """The native text result: one line per input line in output style `style`
-        (0 to 6, as FILE_OUT_STYLE); default: the analyser's configured style."""
+        (0 to 6, as FILE_OUT_STYLE); default: the analyzer's configured style."""
         if style is not None and not (isinstance(style, int) and 0 <= style <= 6):
             raise ValueError(f"style must be 0 to 6, not {style!r}")
         return super().tag(text, style)
@@ -161,7 +161,7 @@ class Analyzer(_Analyzer):
 
         The texts are taken from the iterable `chunk_size` at a time (by default 64 per
         job), so a generator over a large corpus is never held in memory at once; each
-        chunk is analysed on `n_jobs` C++ threads (default: the number of CPUs) with
+        chunk is analyzed on `n_jobs` C++ threads (default: the number of CPUs) with
         the GIL released. Same keyword options as analyze().
         """
         jobs = n_jobs if n_jobs is not None else (os.cpu_count() or 1)

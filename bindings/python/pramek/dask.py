@@ -1,4 +1,4 @@
-"""Tagging many files on a Dask cluster, one analyser per worker process.
+"""Tagging many files on a Dask cluster, one analyzer per worker process.
 
     from dask.distributed import Client
     import pramek.dask
@@ -7,8 +7,8 @@
     summary = pramek.dask.analyze_files(client, ["a.txt", "b.txt"], "out/")
 
 Each input is cut at line boundaries into shards of about ``shard_size`` bytes; one
-task analyses one shard on a worker, whose analyser was made once by a worker plugin
-when the worker joined (analysers are never pickled). A task writes its result under
+task analyzes one shard on a worker, whose analyzer was made once by a worker plugin
+when the worker joined (analyzers are never pickled). A task writes its result under
 a temporary name and links it into place only when it is complete, so a shard is
 written whole or not at all, and once only, however often its task runs. A manifest in
 ``out_dir`` records the finished shards, so that a rerun after a crash does only what
@@ -65,7 +65,7 @@ class Summary:
 
     def __str__(self) -> str:
         text = (
-            f"{self.shards} shards ({self.done} analysed, {self.resumed} from an earlier run), "
+            f"{self.shards} shards ({self.done} analyzed, {self.resumed} from an earlier run), "
             f"{self.lines} lines, {self.characters} characters, {self.seconds:.2f} s, "
             f"{self.characters_per_second:,.0f} characters/s, {len(self.failures)} failures"
         )
@@ -79,8 +79,8 @@ def _plugin_class():
     from distributed.diagnostics.plugin import WorkerPlugin
 
     class AnalyzerPlugin(WorkerPlugin):
-        """Makes the worker's one analyser when the worker starts; only the options
-        travel to the worker, never an analyser."""
+        """Makes the worker's one analyzer when the worker starts; only the options
+        travel to the worker, never an analyzer."""
 
         def __init__(self, name: str, config, dict_dir, options: dict):
             self.name = name
@@ -147,7 +147,7 @@ def _read_shard(task: dict) -> bytes:
 
 
 def _run_shard(plugin_name: str, task: dict) -> dict:
-    """One shard on a worker: read, analyse, write the part (or return it)."""
+    """One shard on a worker: read, analyze, write the part (or return it)."""
     from distributed import get_worker
 
     worker = get_worker()
@@ -366,7 +366,7 @@ def _has_plugin(dask_scheduler=None, name=None) -> bool:
 
 
 def _register(client, plugin) -> None:
-    # Registering again would make every worker's analyser anew; the name stands for
+    # Registering again would make every worker's analyzer anew; the name stands for
     # the options, so a plugin the scheduler has is the one wanted.
     try:
         if client.run_on_scheduler(_has_plugin, name=plugin.name):
@@ -381,7 +381,7 @@ def _register(client, plugin) -> None:
         else:
             client.register_plugin(plugin, name=plugin.name)
     except BaseException:
-        # A plugin whose analyser cannot be made is not kept for workers to come.
+        # A plugin whose analyzer cannot be made is not kept for workers to come.
         try:
             if legacy:
                 client.unregister_worker_plugin(plugin.name)
@@ -407,7 +407,7 @@ def analyze_files(
     keep_parts: bool = False,
     **options: Any,
 ) -> Summary:
-    """Analyses UTF-8 text files on the cluster behind `client`.
+    """Analyzes UTF-8 text files on the cluster behind `client`.
 
     Writes ``out_dir/NAME.tag`` for every input ``NAME`` in `format` ("native", "json" or
     "conllu"), identical to what ``pramek analyze`` writes for it with the same options.
@@ -424,9 +424,9 @@ def analyze_files(
 
     A shard that cannot be read, and a file that is not UTF-8, is reported in the
     summary's ``failures`` and the run goes on; an `out_dir` that cannot be written
-    raises ``OSError`` before any work starts, and an analyser that cannot be made on
-    the workers raises the analyser's error. Rerunning the same call after a crash
-    analyses only the shards the manifest does not record as done.
+    raises ``OSError`` before any work starts, and an analyzer that cannot be made on
+    the workers raises the analyzer's error. Rerunning the same call after a crash
+    analyzes only the shards the manifest does not record as done.
     """
     if format not in FORMATS:
         raise ValueError(f"format must be one of {', '.join(FORMATS)}, not {format!r}")
@@ -610,7 +610,7 @@ def _option_pair(text: str) -> tuple[str, str]:
 def main(argv: Sequence[str] | None = None) -> int:
     parser = argparse.ArgumentParser(
         prog="python -m pramek.dask",
-        description="Analyse UTF-8 text files on a Dask cluster; writes OUT/NAME.tag for each FILE.")
+        description="Analyze UTF-8 text files on a Dask cluster; writes OUT/NAME.tag for each FILE.")
     where = parser.add_mutually_exclusive_group(required=True)
     where.add_argument("--scheduler", metavar="ADDRESS", help="scheduler to use, e.g. tcp://host:8786")
     where.add_argument("--local", metavar="N", type=int, help="start a cluster of N worker processes here")

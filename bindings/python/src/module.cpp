@@ -3,7 +3,7 @@
 // Text crosses as UTF-8, with lone surrogates of a Python str carried as their
 // three-byte forms (which the engine reports as invalid input and passes through), so
 // every offset maps back onto the caller's str; offsets are code points of that str.
-// The GIL is released while the engine works; one mutex per analyser keeps two Python
+// The GIL is released while the engine works; one mutex per analyzer keeps two Python
 // threads out of the same engine.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -200,7 +200,7 @@ py::list toPython(const api::Analysis& analysis, const py::handle& text, const s
 std::string reprText(const std::string& s) { return std::string(py::repr(strOf(s))); }
 std::string reprText(const py::str& s) { return std::string(py::repr(s)); }
 
-// ------------------------------------------------------------------ the analyser
+// ------------------------------------------------------------------ the analyzer
 
 api::RequestOptions request(int nBest, bool parse, bool senses, bool categories, bool hanja) {
   if (nBest < 1) throw py::value_error("n_best must be at least 1");
@@ -360,7 +360,7 @@ class Analyzer {
   }
 
   // Runs `work(engine, i)` for i in [0, n) on up to `jobs` threads, each with an engine
-  // of its own (the first is the analyser's own). The first error is rethrown.
+  // of its own (the first is the analyzer's own). The first error is rethrown.
   template <class Work>
   void runParallel(std::size_t n, int jobs, Work work) {
     const std::size_t threads = std::max<std::size_t>(1, std::min<std::size_t>(jobs < 1 ? 1 : jobs, n));
@@ -504,7 +504,7 @@ PYBIND11_MODULE(_pramek, m) {
   py::object warning = py::reinterpret_steal<py::object>(
       PyErr_NewExceptionWithDoc("pramek._pramek.InputWarning",
                                 "Text the engine could not read (a lone surrogate, say) was "
-                                "passed through unanalysed.",
+                                "passed through unanalyzed.",
                                 PyExc_UnicodeWarning, nullptr));
   m.attr("InputWarning") = warning;
 
@@ -569,7 +569,7 @@ PYBIND11_MODULE(_pramek, m) {
           }));
 
   py::class_<Eojeol>(m, "Eojeol",
-                     "One eojeol: form, its [start, end) character offsets into the analysed "
+                     "One eojeol: form, its [start, end) character offsets into the analyzed "
                      "str, the chosen analysis with its morphemes and score, status ('FWD', "
                      "'Guess', 'uk', 'noHan'), candidates (with n_best > 1), and head and "
                      "relation (with parse; head counts eojeol from 1, 0 for the root).")
@@ -617,7 +617,7 @@ PYBIND11_MODULE(_pramek, m) {
           }));
 
   py::class_<Sentence>(m, "Sentence", "One sentence: its text, [start, end) character offsets "
-                                      "into the analysed str, and its eojeols.")
+                                      "into the analyzed str, and its eojeols.")
       .def_readonly("text", &Sentence::text)
       .def_readonly("start", &Sentence::start)
       .def_readonly("end", &Sentence::end)

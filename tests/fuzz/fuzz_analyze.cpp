@@ -1,5 +1,5 @@
-// Arbitrary bytes as an eojeol for the analyser over the fixture lexicon, or as a
-// user-dictionary pair (word, newline, analysis) that is added and then analysed.
+// Arbitrary bytes as an eojeol for the analyzer over the fixture lexicon, or as a
+// user-dictionary pair (word, newline, analysis) that is added and then analyzed.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -7,7 +7,7 @@
 
 #include "core/config.h"
 #include "lexicon/dict_slot.h"
-#include "morph/analyser.h"
+#include "morph/analyzer.h"
 #include "morph/fixture_pairs.h"
 
 namespace {
@@ -17,7 +17,7 @@ using namespace pramek;
 struct World {
   std::string dir;
   DictSlot ckma, attributes;
-  std::unique_ptr<MorphAnalyser> analyser;
+  std::unique_ptr<MorphAnalyzer> analyzer;
   World() {
     Config cfg;
     cfg.Noun_Attribute = 1;
@@ -30,7 +30,7 @@ struct World {
     loadDic(ckma, dir + "ckma.dic", 1u << 24, used, error);
     loadIndex(attributes, dir + "nounAttributeM.idx", 1u << 24, used, error);
     loadDic(attributes, dir + "nounAttributeM.dic", 1u << 24, used, error);
-    analyser = std::make_unique<MorphAnalyser>(dir, nullptr, ckma, attributes);
+    analyzer = std::make_unique<MorphAnalyzer>(dir, nullptr, ckma, attributes);
   }
 };
 
@@ -58,24 +58,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cfg.setKey("conN_N", "1");
   cfg.setKey("conN_J", "1");
   installConfig(cfg);
-  w.analyser->clearCaches();
-  w.analyser->newWordMode = (mode & 0x20) ? 1 : 0;
+  w.analyzer->clearCaches();
+  w.analyzer->newWordMode = (mode & 0x20) ? 1 : 0;
 
   std::string eojeol = text;
   if (mode & 0x40) {
     auto nl = text.find('\n');
     std::string word = text.substr(0, nl);
     std::string analysis = nl == std::string::npos ? std::string() : text.substr(nl + 1);
-    addUserEntry(*w.analyser, word, analysis);
+    addUserEntry(*w.analyzer, word, analysis);
     eojeol = word;
   }
   EojeolRecord out;
-  analyseEojeol(*w.analyser, eojeol, out);
+  analyzeEojeol(*w.analyzer, eojeol, out);
   if (out.candidates.empty()) std::abort();
-  for (auto& c : out.candidates) splitCompoundNouns(*w.analyser, c);
+  for (auto& c : out.candidates) splitCompoundNouns(*w.analyzer, c);
 
-  w.analyser->userDictionary.clear();
-  w.analyser->newWords.clear();
-  w.analyser->newWordMode = 0;
+  w.analyzer->userDictionary.clear();
+  w.analyzer->newWords.clear();
+  w.analyzer->newWordMode = 0;
   return 0;
 }

@@ -8,7 +8,7 @@
 #include "../tests/morph/fixture_pairs.h"
 #include "core/config.h"
 #include "lexicon/dict_slot.h"
-#include "morph/analyser.h"
+#include "morph/analyzer.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ using pramek::testing::K;
 struct Setup {
   std::string dir;
   DictSlot ckma, attributes;
-  std::unique_ptr<MorphAnalyser> analyser;
+  std::unique_ptr<MorphAnalyzer> analyzer;
   std::vector<std::string> eojeol;
   std::size_t bytes = 0;
 
@@ -37,7 +37,7 @@ struct Setup {
     loadDic(ckma, dir + "ckma.dic", 1u << 24, used, error);
     loadIndex(attributes, dir + "nounAttributeM.idx", 1u << 24, used, error);
     loadDic(attributes, dir + "nounAttributeM.dic", 1u << 24, used, error);
-    analyser = std::make_unique<MorphAnalyser>(dir, nullptr, ckma, attributes);
+    analyzer = std::make_unique<MorphAnalyzer>(dir, nullptr, ckma, attributes);
     for (const char* w : {"사과", "책을", "했다", "난", "갑니다", "3개", "(사랑)", "프라멕을",
                           "국립도서관", "도서관국립을", "먹을", "가을", "1,000원", "사과\"라고",
                           "봐", "쿄쿄쿄쿄", "abc", "...", "沙果", "서울에서"})
@@ -45,19 +45,19 @@ struct Setup {
     for (const auto& e : eojeol) bytes += e.size();
   }
   ~Setup() {
-    analyser.reset();
+    analyzer.reset();
     releaseSlot(ckma);
     releaseSlot(attributes);
     std::filesystem::remove_all(dir);
   }
 };
 
-void analyse(benchmark::State& state) {
+void analyze(benchmark::State& state) {
   Setup s(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     for (const auto& e : s.eojeol) {
       EojeolRecord out;
-      analyseEojeol(*s.analyser, e, out);
+      analyzeEojeol(*s.analyzer, e, out);
       benchmark::DoNotOptimize(out.candidates.data());
     }
   }
@@ -68,7 +68,7 @@ void analyse(benchmark::State& state) {
   state.counters["chars/s"] =
       benchmark::Counter(n * static_cast<double>(s.bytes) / 2, benchmark::Counter::kIsRate);
 }
-BENCHMARK(analyse)->Arg(0)->Arg(20000);
+BENCHMARK(analyze)->Arg(0)->Arg(20000);
 
 }  // namespace
 

@@ -1,4 +1,4 @@
-// The morphological analyser: from one eojeol (CP949 bytes) to its scored candidate
+// The morphological analyzer: from one eojeol (CP949 bytes) to its scored candidate
 // analyses, over the ckma lexicon, the noun-attribute vectors and the user dictionary.
 #pragma once
 #include <cstdint>
@@ -56,22 +56,22 @@ class UserDictionary {
 };
 
 // Totals of the name model's ckma records (see names.cpp); absent when the dictionary
-// has none, and the analyser then proposes no name candidates.
+// has none, and the analyzer then proposes no name candidates.
 struct NameModelTotals {
   bool present = false;
   double surname = 0, first = 0, last = 0, background = 0;
 };
 
-class MorphAnalyser {
+class MorphAnalyzer {
  public:
   // `errorText` may be null. Missing files are reported there and do not stop
   // construction (the lexicon then behaves as empty).
-  MorphAnalyser(const std::string& directory, std::string* errorText, DictSlot& ckma,
+  MorphAnalyzer(const std::string& directory, std::string* errorText, DictSlot& ckma,
                 DictSlot& nounAttributeM, const StageContext& context = {});
-  MorphAnalyser(const MorphAnalyser&) = delete;
-  MorphAnalyser& operator=(const MorphAnalyser&) = delete;
+  MorphAnalyzer(const MorphAnalyzer&) = delete;
+  MorphAnalyzer& operator=(const MorphAnalyzer&) = delete;
 
-  // The options and dictionaries of the engine this analyser belongs to.
+  // The options and dictionaries of the engine this analyzer belongs to.
   StageContext context;
 
   // Appends the analyses of `key` (ckma record merged with the user dictionary).
@@ -109,7 +109,7 @@ class MorphAnalyser {
   // Caches, public for the analysis functions below. The similarity and compound
   // caches keep their insertion order and drop the oldest entry when full (hits do not
   // refresh an entry). The analysis cache holds whole eojeol, `cache` entries at most
-  // (see analyseEojeol): an eojeol's runs are not kept apart, since most of what an
+  // (see analyzeEojeol): an eojeol's runs are not kept apart, since most of what an
   // eojeol costs lies around its runs' segmentation and the short frequent runs a run
   // cache serves cost little to segment.
   EojeolCache eojeolCache;
@@ -136,44 +136,44 @@ class MorphAnalyser {
 };
 
 // Eojeol analysis: fills out.surface, status, hasSymbol and candidates.
-void analyseEojeol(MorphAnalyser& a, const std::string& eojeol, EojeolRecord& out);
+void analyzeEojeol(MorphAnalyzer& a, const std::string& eojeol, EojeolRecord& out);
 // Re-weighting of a Hangul run's candidates by the morpheme before / after it.
-void weightByLeftContext(MorphAnalyser& a, std::string_view context, CandidateList& list);
-void weightByRightContext(MorphAnalyser& a, CandidateList& list, std::string_view context);
+void weightByLeftContext(MorphAnalyzer& a, std::string_view context, CandidateList& list);
+void weightByRightContext(MorphAnalyzer& a, CandidateList& list, std::string_view context);
 // Every score becomes 100 / best x score (nothing when the best is not positive).
 void normaliseTo100(CandidateList& list);
 
 // Segmentation of one Hangul run.
-EojeolStatus segmentRun(MorphAnalyser& a, std::string_view run, CandidateList& out,
+EojeolStatus segmentRun(MorphAnalyzer& a, std::string_view run, CandidateList& out,
                         bool afterNumber, bool nested);
 
 // Reads the name model's totals from ckma into a.nameModel.
-void loadNameModel(MorphAnalyser& a);
+void loadNameModel(MorphAnalyzer& a);
 // Log odds that an unknown word is a personal name (surname + one or two syllables)
 // rather than a common noun; -infinity when it has not that shape or there is no model.
-double nameLogOdds(MorphAnalyser& a, std::string_view word);
+double nameLogOdds(MorphAnalyzer& a, std::string_view word);
 // Adds proper-noun candidates for a run that starts with a likely name, alone or before
 // a particle (rightLists as segmentRun fills them).
-void addNameCandidates(MorphAnalyser& a, std::string_view run,
+void addNameCandidates(MorphAnalyzer& a, std::string_view run,
                        std::vector<CandidateList>& rightLists, CandidateList& out);
 
 // Candidates for a noun string as a sequence of known nouns; nothing when depth <= 0.
-void compoundNounAnalysis(MorphAnalyser& a, std::string_view noun, CandidateList& out,
+void compoundNounAnalysis(MorphAnalyzer& a, std::string_view noun, CandidateList& out,
                           int depth);
 // The parts of one noun lemma (sense suffix removed), empty when it cannot be split.
-void splitNoun(MorphAnalyser& a, const std::string& lemma, MorphemeList& parts);
+void splitNoun(MorphAnalyzer& a, const std::string& lemma, MorphemeList& parts);
 // Post-tagging pass: splits the long proper (and optionally common) nouns of a chosen
 // candidate; parses its morphemes first when they are absent.
-void splitCompoundNouns(MorphAnalyser& a, Candidate& c);
+void splitCompoundNouns(MorphAnalyzer& a, Candidate& c);
 // Byte positions of the split search: the middle first, then pairs outwards.
 std::vector<int> splitOrder(int n);
 
 // Appends the scored combinations of every left and right candidate.
-void joinCandidates(MorphAnalyser& a, const CandidateList& left, const CandidateList& right,
+void joinCandidates(MorphAnalyzer& a, const CandidateList& left, const CandidateList& right,
                     CandidateList& out, JoinMode mode);
 
 // Adds a word and its analysis to the user dictionary (whole word, beginnings and
 // endings); false when the analysis is malformed or cannot be aligned.
-bool addUserEntry(MorphAnalyser& a, std::string_view word, std::string_view analysis);
+bool addUserEntry(MorphAnalyzer& a, std::string_view word, std::string_view analysis);
 
 }  // namespace pramek
