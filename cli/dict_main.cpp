@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
                     "multiplier of KOMORAN morpheme scores (0: leave out)");
   build->add_option("--komoran-irregular-scale", opt.komoranIrregularScale,
                     "multiplier of KOMORAN irregular-form scores (0: leave out)");
-  build->add_option("--preanalyzed-weight", opt.preanalyzedWeight,
+  build->add_option("--preanalyzed-weight,--preanalysed-weight", opt.preanalyzedWeight,
                     "weight of a khaiii pre-analyzed eojeol (default 10; 0: leave out)");
   build->add_option("--inflection-weight", opt.inflectionWeight,
                     "weight of a mecab-ko-dic inflected form (0: leave out)");
