@@ -32,11 +32,7 @@ struct Setup {
     dir = testing::makeTempDir();
     std::string error;
     if (!testing::writeFixturePairs(dir, &error)) std::abort();
-    uint32_t used = 0;
-    loadIndex(ckma, dir + "ckma.idx", 1u << 24, used, error);
-    loadDic(ckma, dir + "ckma.dic", 1u << 24, used, error);
-    loadIndex(attributes, dir + "nounAttributeM.idx", 1u << 24, used, error);
-    loadDic(attributes, dir + "nounAttributeM.dic", 1u << 24, used, error);
+    testing::loadFixturePairs(dir, ckma, attributes, 1u << 24, error);
     analyzer = std::make_unique<MorphAnalyzer>(dir, nullptr, ckma, attributes);
     for (const char* w : {"사과", "책을", "했다", "난", "갑니다", "3개", "(사랑)", "프라멕을",
                           "국립도서관", "도서관국립을", "먹을", "가을", "1,000원", "사과\"라고",

@@ -25,11 +25,7 @@ struct World {
     dir = testing::makeTempDir();
     std::string error;
     if (dir.empty() || !testing::writeFixturePairs(dir, &error)) std::abort();
-    uint32_t used = 0;
-    loadIndex(ckma, dir + "ckma.idx", 1u << 24, used, error);
-    loadDic(ckma, dir + "ckma.dic", 1u << 24, used, error);
-    loadIndex(attributes, dir + "nounAttributeM.idx", 1u << 24, used, error);
-    loadDic(attributes, dir + "nounAttributeM.dic", 1u << 24, used, error);
+    testing::loadFixturePairs(dir, ckma, attributes, 1u << 24, error);
     analyzer = std::make_unique<MorphAnalyzer>(dir, nullptr, ckma, attributes);
   }
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lexicon/dict_slot.h"
 #include "lexicon/pair_writer.h"
 #include "text/codepage.h"
 
@@ -59,6 +60,17 @@ inline bool writeFixturePairs(const std::string& dir, std::string* error) {
   return writePair(dir + "ckma", readFixture(fixturePath("ckma.txt")), chooseModuli(64), error) &&
          writePair(dir + "nounAttributeM", readFixture(fixturePath("nounAttributeM.txt")),
                    chooseModuli(8), error);
+}
+
+// Loads the two pairs written by writeFixturePairs into `ckma` and `attributes` (in
+// memory within `budget` bytes; 0 reads them from disk). Messages go to `errors`.
+inline void loadFixturePairs(const std::string& dir, DictSlot& ckma, DictSlot& attributes,
+                             uint32_t budget, std::string& errors) {
+  uint32_t used = 0;
+  loadIndex(ckma, dir + "ckma.idx", budget, used, errors);
+  loadDic(ckma, dir + "ckma.dic", budget, used, errors);
+  loadIndex(attributes, dir + "nounAttributeM.idx", budget, used, errors);
+  loadDic(attributes, dir + "nounAttributeM.dic", budget, used, errors);
 }
 
 }  // namespace pramek::testing

@@ -65,12 +65,8 @@ class MorphTest : public ::testing::Test {
     installConfig(cfg);
     std::string error;
     ASSERT_TRUE(writeFixturePairs(dir, &error)) << error;
-    uint32_t budget = onDisk ? 0 : (1u << 24), used = 0;
     std::string loadErrors;
-    loadIndex(ckma, dir + "ckma.idx", budget, used, loadErrors);
-    loadDic(ckma, dir + "ckma.dic", budget, used, loadErrors);
-    loadIndex(attributes, dir + "nounAttributeM.idx", budget, used, loadErrors);
-    loadDic(attributes, dir + "nounAttributeM.dic", budget, used, loadErrors);
+    loadFixturePairs(dir, ckma, attributes, onDisk ? 0 : (1u << 24), loadErrors);
     analyzer = std::make_unique<MorphAnalyzer>(dir, &errors, ckma, attributes);
   }
 

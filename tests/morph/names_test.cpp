@@ -42,12 +42,8 @@ class NameModelTest : public MorphTest {
     ASSERT_TRUE(writePair(dir + "nounAttributeM", readFixture(fixturePath("nounAttributeM.txt")),
                           chooseModuli(8), &error))
         << error;
-    uint32_t budget = 1u << 24, used = 0;
     std::string loadErrors;
-    loadIndex(ckma, dir + "ckma.idx", budget, used, loadErrors);
-    loadDic(ckma, dir + "ckma.dic", budget, used, loadErrors);
-    loadIndex(attributes, dir + "nounAttributeM.idx", budget, used, loadErrors);
-    loadDic(attributes, dir + "nounAttributeM.dic", budget, used, loadErrors);
+    loadFixturePairs(dir, ckma, attributes, 1u << 24, loadErrors);
     analyzer = std::make_unique<MorphAnalyzer>(dir, &errors, ckma, attributes);
   }
 
