@@ -19,7 +19,7 @@ void tagSentence(TaggingModel& model, const Sentence& sentence, TaggedSentence& 
                  std::vector<std::string>* linkLabels);
 
 // The eight correction rules on a tagged sentence (Sejong tags), in their fixed order.
-// Morphemes are cut at the start and released at the end.
+// Parsed morphemes the candidates carry are released at the end.
 // `set` gives the word list some rules consult (null: the process-wide set).
 // `sentenceFinalEF`: a connective ending closing the sentence (nothing but symbols after
 // it, no full stop) becomes final.
