@@ -67,26 +67,30 @@ struct Formatter {
   TextEncoding output = TextEncoding::Utf8;
   bool paragraphs = false;  // numbers count a document's paragraphs, not lines
 
-  // One line as read to its output bytes in the output encoding.
-  std::string operator()(Engine& engine, const std::string& raw, std::size_t lineNumber) const {
+  // One line as read to its output bytes in the output encoding; `sink` is the calling
+  // thread's own.
+  std::string operator()(Engine& engine, StringSink& sink, const std::string& raw,
+                         std::size_t lineNumber) const {
     if (format == "json" || format == "conllu") return structured(engine, raw, lineNumber);
     std::string line = input == TextEncoding::Utf8 ? utf8ToCp949(raw) : raw;
     escapeNulBytes(line);
+    if (!sink.file()) return {};
+    sink.clear();
+    writeFileDriverLine(engine, sink.file(), std::move(line), DriverKind::Full);
+    const std::string_view text = sink.view();
     if (fileDriverWritesWide(engine, DriverKind::Full)) {
       // UTF-16LE from the file driver (ucs2le 1).
-      std::string wide = native(engine, line);
-      if (output == TextEncoding::Utf16le) return wide;
+      if (output == TextEncoding::Utf16le) return std::string(text);
       std::u16string units;
-      for (std::size_t i = 0; i + 1 < wide.size(); i += 2)
-        units.push_back(static_cast<char16_t>(static_cast<unsigned char>(wide[i]) |
-                                              (static_cast<unsigned char>(wide[i + 1]) << 8)));
+      for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+        units.push_back(static_cast<char16_t>(static_cast<unsigned char>(text[i]) |
+                                              (static_cast<unsigned char>(text[i + 1]) << 8)));
       return output == TextEncoding::Utf8 ? utf16ToUtf8(units) : utf16ToCp949Escaped(units);
     }
-    std::string text = native(engine, line);
     switch (output) {
       case TextEncoding::Utf8: return cp949ToUtf8(text);
       case TextEncoding::Utf16le: return utf16leBytesOf(cp949ToUtf16(text));
-      default: return text;
+      default: return std::string(text);
     }
   }
 
@@ -116,20 +120,6 @@ struct Formatter {
       default: return text;
     }
   }
-
-  // The bytes the library's file driver writes for this line.
-  static std::string native(Engine& engine, const std::string& line) {
-    char* buf = nullptr;
-    std::size_t len = 0;
-    std::FILE* m = ::open_memstream(&buf, &len);
-    if (!m) return {};
-    writeFileDriverLine(engine, m, line, DriverKind::Full);
-    std::fclose(m);
-    std::string out(buf, len);
-    std::free(buf);
-    return out;
-  }
-
 };
 
 // A bar on standard error for runs longer than a second, when it is a terminal.
@@ -175,12 +165,13 @@ int fail(const std::string& what) {
   return 1;
 }
 
-// Lines read once by the calling thread, cut into batches and analyzed by `jobs`
-// workers, each with an engine of its own (the first is the caller's, the others share
-// its options and dictionaries); a writer thread
-// writes the results in input order. The batches live in a ring of fixed size, so the
-// reader waits when the writer is that far behind and memory stays bounded. The lock
-// guards only the ring's states; lines are analyzed and results written outside it.
+// Lines read once by a reader thread, cut into batches and analyzed by `jobs` workers,
+// each with an engine of its own (the first is the caller's and runs in the calling
+// thread, so that one worker allocates from the main heap as the stdin mode does; the
+// others share its options and dictionaries); a writer thread writes the results in
+// input order. The batches live in a ring of fixed size, so the reader waits when the
+// writer is that far behind and memory stays bounded. The lock guards only the ring's
+// states; lines are analyzed and results written outside it.
 class OrderedPipeline {
  public:
   OrderedPipeline(api::Engine& engine, const Formatter& formatter, int jobs, std::FILE* out,
@@ -191,10 +182,11 @@ class OrderedPipeline {
         ring_(static_cast<std::size_t>(4 * jobs_ + 4)) {}
 
   bool run(std::FILE* in, std::size_t pieceBytes, std::size_t& lines, std::string& error) {
-    std::vector<std::thread> threads;
-    threads.emplace_back([this] { work(engine_); });
+    std::thread reader([this, in, pieceBytes] { read(in, pieceBytes); });
+    std::thread writer([this] { write(); });
     // Further workers build their engines in their own threads, while the first one
     // already works.
+    std::vector<std::thread> threads;
     for (int j = 1; j < jobs_; ++j) {
       threads.emplace_back([this] {
         std::optional<api::Engine> own;
@@ -206,9 +198,9 @@ class OrderedPipeline {
         work(*own);
       });
     }
-    std::thread writer([this] { write(); });
-    read(in, pieceBytes);
+    work(engine_);
     for (auto& t : threads) t.join();
+    reader.join();
     writer.join();
     lines = linesRead_;
     if (!writeError_.empty()) {
@@ -225,8 +217,12 @@ class OrderedPipeline {
  private:
   enum class State { Free, Filled, Claimed, Done };
   struct Batch {
+    // lines[0, count) are this batch's; the strings beyond keep their room for later
+    // batches, so that reading allocates nothing once the ring has gone round.
     std::vector<std::string> lines;
-    std::vector<std::string> results;
+    std::size_t count = 0;
+    std::size_t bytes = 0;        // of the lines as read
+    std::string output;           // the results of all its lines, in order
     std::size_t firstNumber = 0;  // line number of lines[0]
     State state = State::Free;
   };
@@ -249,26 +245,28 @@ class OrderedPipeline {
         b = &slot(filled_);
       }
       // The slot is Free: no other thread touches it until it is marked Filled.
-      b->lines.clear();
+      b->count = 0;
       b->firstNumber = linesRead_ + 1;
       std::size_t bytes = 0;
-      while (b->lines.size() < kBatchLines && bytes < kBatchBytes) {
+      while (b->count < kBatchLines && bytes < kBatchBytes) {
         readLinePiece(in, line, pieceBytes, formatter_.input == TextEncoding::Utf8);
         if (line.empty()) {
           end = true;
           break;
         }
         bytes += line.size();
-        b->lines.push_back(line);
+        if (b->count == b->lines.size()) b->lines.emplace_back();
+        b->lines[b->count++].assign(line);
       }
+      b->bytes = bytes;
       if (std::ferror(in)) {
         readFailed_ = true;
         readError_ = systemError();
         end = true;
       }
-      linesRead_ += b->lines.size();
+      linesRead_ += b->count;
       std::lock_guard<std::mutex> lk(lock_);
-      if (!b->lines.empty() && !readFailed_) {
+      if (b->count > 0 && !readFailed_) {
         b->state = State::Filled;
         ++filled_;
         ready_.notify_one();
@@ -282,6 +280,7 @@ class OrderedPipeline {
 
   void work(api::Engine& library) {
     Engine& engine = *library.impl().engine;
+    StringSink sink;
     for (;;) {
       Batch* b;
       {
@@ -291,9 +290,9 @@ class OrderedPipeline {
         b = &slot(claimed_++);
         b->state = State::Claimed;
       }
-      b->results.resize(b->lines.size());
-      for (std::size_t i = 0; i < b->lines.size(); ++i)
-        b->results[i] = formatter_(engine, b->lines[i], b->firstNumber + i);
+      b->output.clear();
+      for (std::size_t i = 0; i < b->count; ++i)
+        b->output += formatter_(engine, sink, b->lines[i], b->firstNumber + i);
       std::lock_guard<std::mutex> lk(lock_);
       b->state = State::Done;
       written_.notify_one();
@@ -311,11 +310,8 @@ class OrderedPipeline {
         if (slot(seq).state != State::Done) return;  // everything read is written
         b = &slot(seq);
       }
-      bool ok = true;
-      for (std::size_t i = 0; i < b->results.size() && ok; ++i) {
-        progress_.advance(b->lines[i].size());
-        ok = writeAll(out_, b->results[i]);
-      }
+      progress_.advance(b->bytes);
+      const bool ok = writeAll(out_, b->output);
       std::lock_guard<std::mutex> lk(lock_);
       if (!ok) {
         writeError_ = systemError();
@@ -349,6 +345,7 @@ bool analyzeStream(api::Engine& library, std::FILE* in, std::FILE* out, const Fo
                    int jobs, bool lineByLine, bool finalEmptyRead, ProgressBar& progress,
                    std::string& error, std::size_t pieceBytes = kCliLineBytes) {
   Engine& engine = *library.impl().engine;
+  StringSink sink;
   std::size_t lineNumber = 0;
   if (lineByLine) {
     std::string line;
@@ -356,7 +353,7 @@ bool analyzeStream(api::Engine& library, std::FILE* in, std::FILE* out, const Fo
       readLinePiece(in, line, pieceBytes, formatter.input == TextEncoding::Utf8);
       if (line.empty()) break;
       progress.advance(line.size());
-      if (!writeAll(out, formatter(engine, line, ++lineNumber))) {
+      if (!writeAll(out, formatter(engine, sink, line, ++lineNumber))) {
         error = systemError();
         return false;
       }
@@ -372,7 +369,7 @@ bool analyzeStream(api::Engine& library, std::FILE* in, std::FILE* out, const Fo
   }
   // The file driver also analyzes the empty read that meets the end of the input.
   if (finalEmptyRead && formatter.format == "native" &&
-      !writeAll(out, formatter(engine, std::string(), lineNumber + 1))) {
+      !writeAll(out, formatter(engine, sink, std::string(), lineNumber + 1))) {
     error = systemError();
     return false;
   }
@@ -417,8 +414,9 @@ int analyzeDocument(Engine& engine, const AnalyzeOptions& opt, const std::string
     if (!result.open(opt.output, error)) return fail("cannot create " + opt.output + ": " + error);
     out = result.file();
   }
+  StringSink sink;
   for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (!writeAll(out, formatter(engine, texts[i], numbers[i])))
+    if (!writeAll(out, formatter(engine, sink, texts[i], numbers[i])))
       return fail((toStdout ? std::string("standard output") : opt.output) + ": " + systemError());
   }
   if (toStdout) {

@@ -501,17 +501,14 @@ Engine::LinesResult Engine::formatLines(std::string_view utf8Lines, std::string_
     throw Error("format '" + std::string(format) + "': not one of native, json, conllu");
   LinesResult result;
   Impl& im = *impl_;
+  StringSink sink;
   auto nativeLine = [&](const std::string& utf8Line) {
     std::string line = utf8ToCp949(utf8Line);
     escapeNulBytes(line);
-    char* buf = nullptr;
-    std::size_t len = 0;
-    std::FILE* m = ::open_memstream(&buf, &len);
-    if (!m) throw Error("out of memory");
-    writeFileDriverLine(*im.engine, m, line, DriverKind::Full);
-    std::fclose(m);
-    std::string out(buf, len);
-    std::free(buf);
+    if (!sink.file()) throw Error("out of memory");
+    sink.clear();
+    writeFileDriverLine(*im.engine, sink.file(), line, DriverKind::Full);
+    const std::string_view out = sink.view();
     if (!fileDriverWritesWide(*im.engine, DriverKind::Full)) return cp949ToUtf8(out);
     std::u16string units;
     for (std::size_t i = 0; i + 1 < out.size(); i += 2)

@@ -203,6 +203,25 @@ std::string utf16TextToCp949Lines(std::string_view bytes, bool bigEndian) {
   return out;
 }
 
+StringSink::StringSink() {
+  static const cookie_io_functions_t kFunctions = {nullptr, &StringSink::append, nullptr, nullptr};
+  file_ = ::fopencookie(this, "w", kFunctions);
+}
+
+StringSink::~StringSink() {
+  if (file_) std::fclose(file_);
+}
+
+ssize_t StringSink::append(void* self, const char* bytes, std::size_t size) {
+  static_cast<StringSink*>(self)->text_.append(bytes, size);
+  return static_cast<ssize_t>(size);
+}
+
+std::string_view StringSink::view() {
+  if (file_) std::fflush(file_);
+  return text_;
+}
+
 bool readWholeFile(const std::string& path, std::string& bytes, std::string& error) {
   bytes.clear();
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

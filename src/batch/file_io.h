@@ -2,6 +2,8 @@
 // files and line reading that never cuts a character. Result files are written with
 // OutputFile (io/output_file.h).
 #pragma once
+#include <sys/types.h>
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -67,6 +69,27 @@ void readLinePiece(std::FILE* in, std::string& line, std::size_t limit, bool utf
 // become lossless escapes, and an odd last byte travels as an escaped raw byte.
 std::string utf16TextToCp949Lines(std::string_view bytes, bool bigEndian = false);
 inline bool isUtf16(TextEncoding e) { return e == TextEncoding::Utf16le || e == TextEncoding::Utf16be; }
+
+// A stream whose writes collect in memory, reused line after line: opening a memory
+// stream per line (and zeroing its buffer) cost more than writing the line's result.
+class StringSink {
+ public:
+  StringSink();
+  ~StringSink();
+  StringSink(const StringSink&) = delete;
+  StringSink& operator=(const StringSink&) = delete;
+  // Null only when the stream could not be made (out of memory).
+  std::FILE* file() const { return file_; }
+  // What was written since the last clear; valid until the next write or clear.
+  std::string_view view();
+  // Empties the sink, keeping its room.
+  void clear() { text_.clear(); }
+
+ private:
+  static ssize_t append(void* self, const char* bytes, std::size_t size);
+  std::FILE* file_ = nullptr;
+  std::string text_;
+};
 
 // Reads a whole file; false with `error` naming the reason.
 bool readWholeFile(const std::string& path, std::string& bytes, std::string& error);

@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -414,8 +415,24 @@ bool isValidUtf8(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* const end = p + text.size();
   while (p < end) {
+    // Whole files are tested before they are read: ASCII goes eight bytes at a time,
+    // and a three-byte sequence (all of Hangul) without the general decoder.
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, 8);
+      if (word & 0x8080808080808080ULL) break;
+      p += 8;
+    }
+    if (p == end) break;
     if (*p < 0x80) {
       ++p;
+      continue;
+    }
+    if (*p >= 0xE1 && end - p >= 3 && *p <= 0xEF) {
+      // After ED the second byte stops at 9F (no surrogates).
+      const unsigned mask = *p == 0xED ? 0xE0 : 0xC0;
+      if ((p[1] & mask) != 0x80 || (p[2] & 0xC0) != 0x80) return false;
+      p += 3;
       continue;
     }
     char32_t cp;

@@ -267,6 +267,15 @@ TEST(Utf8Checks, ValidityAndDetection) {
       {"\xE2\x82", false, false},          // cut off
       {"\xB0\xA1", false, false},          // CP949 가
       {"ok \xFF", false, false},
+      // Past a run of eight ASCII bytes and through three-byte sequences, as whole
+      // files are tested.
+      {"0123456789\xFF", false, false},
+      {"abcdefgh\xED\xA0\x80", false, false},  // surrogate
+      {"abcdefgh\xED\x9F\xBF", true, true},    // last before the surrogates
+      {"abcdefghij\xEA\xB0", false, false},     // cut off
+      {"\xEA\xB0\x41 abcdefgh", false, false},  // third byte not a continuation
+      {"\xEA\x41\x80 abcdefgh", false, false},  // second byte not a continuation
+      {"\xEF\xBF\xBF\xEE\x80\x80" "abcdefgh\xEA\xB0\x80", true, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(isValidUtf8(c.text), c.valid) << c.text;
