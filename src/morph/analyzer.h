@@ -43,8 +43,13 @@ class UserDictionary {
     std::string text;
     int32_t count = 1;
   };
-  void clear() { map_.clear(); }
+  void clear() {
+    map_.clear();
+    ++version_;
+  }
   bool empty() const { return map_.empty(); }
+  // Changes with every add and clear, so that memos of look-ups can tell they are stale.
+  uint64_t version() const { return version_; }
   std::size_t size() const { return map_.size(); }
   // Adds a value under a key; an equal value already there has its count raised.
   void add(std::string_view key, std::string_view value);
@@ -53,12 +58,18 @@ class UserDictionary {
 
  private:
   std::unordered_map<std::string, std::vector<Value>, StringHash, std::equal_to<>> map_;
+  uint64_t version_ = 0;
 };
 
 // Totals of the name model's ckma records (see names.cpp); absent when the dictionary
 // has none, and the analyzer then proposes no name candidates.
 struct NameModelTotals {
   bool present = false;
+  double surname = 0, first = 0, last = 0, background = 0;
+};
+
+// One syllable's counts in the name model.
+struct NameSyllableCounts {
   double surname = 0, first = 0, last = 0, background = 0;
 };
 
@@ -101,6 +112,13 @@ class MorphAnalyzer {
   UserDictionary userDictionary;
   int32_t tagSetMode = 0;
   NameModelTotals nameModel;
+  // The name model's counts by syllable (two CP949 bytes): most unknown runs start with
+  // one of a few hundred surnames, so each syllable is read from the lexicon once. Valid
+  // while the lexicon and the user dictionary are the ones of nameSyllablesFor.
+  std::unordered_map<uint16_t, NameSyllableCounts> nameSyllables;
+  std::pair<uint64_t, uint64_t> nameSyllablesFor{0, 0};
+  // Changes whenever the lexicon pair is loaded or released.
+  uint64_t lexiconGeneration() const { return ckma_.generation; }
 
   // conN_N, conN_J, conV_E, conJ_J, conE_E, conEC_VX, conN_XSN, conXPN_N.
   double conN_N = 0, conN_J = 0, conV_E = 0, conJ_J = 0, conE_E = 0, conEC_VX = 0,

@@ -16,6 +16,7 @@ namespace pramek {
 using namespace morph;
 
 void UserDictionary::add(std::string_view key, std::string_view value) {
+  ++version_;
   auto it = map_.find(key);
   if (it == map_.end()) it = map_.emplace(std::string(key), std::vector<Value>{}).first;
   for (auto& v : it->second) {
@@ -239,6 +240,7 @@ void MorphAnalyzer::clearCaches() {
   compoundCache.clear();
   compoundOrder.clear();
   eojeolCache.clear();
+  nameSyllables.clear();
 }
 
 void MorphAnalyzer::reloadConnectionParameters(const std::string& directory) {

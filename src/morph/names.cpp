@@ -25,9 +25,7 @@ constexpr double kTwoSyllableOdds = 6.0;
 // sets: 1 and 2 left most split names split, 8 read more compounds as names).
 constexpr double kNameWeight = 4.0;
 
-struct SyllableCounts {
-  double surname = 0, first = 0, last = 0, background = 0;
-};
+using SyllableCounts = NameSyllableCounts;
 
 SyllableCounts readCounts(MorphAnalyzer& a, std::string_view key) {
   SyllableCounts out;
@@ -78,11 +76,20 @@ double nameLogOdds(MorphAnalyzer& a, std::string_view word) {
   constexpr double none = -std::numeric_limits<double>::infinity();
   const NameModelTotals& m = a.nameModel;
   if (!m.present || (word.size() != 4 && word.size() != 6) || !syllablesOnly(word)) return none;
+  const std::pair<uint64_t, uint64_t> state{a.lexiconGeneration(), a.userDictionary.version()};
+  if (a.nameSyllablesFor != state) {
+    a.nameSyllables.clear();
+    a.nameSyllablesFor = state;
+  }
   std::string key(kNamePrefix);
   auto counts = [&](std::size_t at) {
+    const auto code = static_cast<uint16_t>(static_cast<unsigned char>(word[at]) << 8 |
+                                            static_cast<unsigned char>(word[at + 1]));
+    auto it = a.nameSyllables.find(code);
+    if (it != a.nameSyllables.end()) return it->second;
     key.resize(kNamePrefix.size());
     key.append(word.substr(at, 2));
-    return readCounts(a, key);
+    return a.nameSyllables.emplace(code, readCounts(a, key)).first->second;
   };
   const SyllableCounts s = counts(0);
   if (s.surname <= 0) return none;

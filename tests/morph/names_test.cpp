@@ -136,5 +136,34 @@ TEST_F(NameModelTest, KnownNounIsNotProposedAsName) {
   EXPECT_TRUE(listed("박영철", "박영철/NNG"));
 }
 
+// The syllable counts are read once and kept: what is kept must follow a user entry added
+// for a syllable and a reload of the lexicon.
+TEST_F(NameModelTest, KeptCountsFollowTheUserDictionaryAndTheLexicon) {
+  buildWith(true);
+  const double surname = std::log((40.5 / 1100) / (10.5 / 2000));
+  const double rest = std::log((20.5 / 1100) / (10.5 / 2000)) + std::log((15.5 / 1100) / (10.5 / 2000));
+  EXPECT_NEAR(nameLogOdds(*analyzer, K("김영철")), surname + rest, 1e-9);
+  // A whole-word user entry S adds 500 times the record's best count (40) to S.
+  analyzer->userDictionary.add(K("name:김"), "S#");
+  EXPECT_NEAR(nameLogOdds(*analyzer, K("김영철")),
+              std::log((20040.5 / 1100) / (10.5 / 2000)) + rest, 1e-9);
+
+  // The same slot reloaded with other counts for 김 (and no user dictionary change).
+  analyzer->userDictionary.clear();
+  EXPECT_NEAR(nameLogOdds(*analyzer, K("김영철")), surname + rest, 1e-9);
+  std::vector<PairRecord> records = readFixture(fixturePath("ckma.txt"));
+  for (const auto& [k, v] : kModel)
+    records.push_back({K(k), std::string(k) == "name:김" ? K("4 S 40 F 1 L 1 B 100") : K(v)});
+  std::string error;
+  ASSERT_TRUE(writePair(dir + "ckma", records, chooseModuli(64), &error)) << error;
+  releaseSlot(ckma);
+  std::string loadErrors;
+  uint32_t used = 0;
+  loadIndex(ckma, dir + "ckma.idx", 1u << 24, used, loadErrors);
+  loadDic(ckma, dir + "ckma.dic", 1u << 24, used, loadErrors);
+  EXPECT_NEAR(nameLogOdds(*analyzer, K("김영철")),
+              std::log((40.5 / 1100) / (100.5 / 2000)) + rest, 1e-9);
+}
+
 }  // namespace
 }  // namespace pramek::testing
