@@ -68,10 +68,25 @@ void runRequest(Engine& e, std::string_view text, bool collectSeparators,
   const Config& c = e.context.cfg();
   SeparatorList separators;
   EojeolList eojeols;
-  splitEojeols(*e.analyzer, text, eojeols, collectSeparators ? &separators : nullptr);
+  splitEojeols(*e.analyzer, text, eojeols, collectSeparators ? &separators : nullptr,
+               &e.spareRecords);
+  // Taken out of the engine for the request, so that a request made from a sink starts
+  // with none rather than sharing these.
+  std::vector<Sentence> sentences = std::move(e.spareSentences);
+  struct GiveBack {
+    Engine& e;
+    EojeolList& eojeols;
+    std::vector<Sentence>& sentences;
+    ~GiveBack() {
+      // Enough for any line; a long document's extra records are freed.
+      constexpr std::size_t kKept = 4096;
+      for (auto& r : eojeols)
+        if (e.spareRecords.size() < kKept) e.spareRecords.push_back(std::move(r));
+      e.spareSentences = std::move(sentences);
+    }
+  } giveBack{e, eojeols, sentences};
   if (eojeols.empty()) return;
 
-  std::vector<Sentence> sentences;
   splitSentences(eojeols, sentences, &c);
   OutputCursor cursor;
   cursor.separators = collectSeparators ? &separators : nullptr;
@@ -166,13 +181,19 @@ void splitEojeols(std::string_view text, std::vector<std::string>& eojeols,
 }
 
 void splitEojeols(MorphAnalyzer& analyzer, std::string_view text, EojeolList& eojeols,
-                  SeparatorList* separators) {
-  std::vector<std::string> words;
+                  SeparatorList* separators, EojeolList* spare) {
+  // The analyzer does not come back here, so one list of words serves each thread.
+  static thread_local std::vector<std::string> words;
   splitEojeols(text, words, separators);
   eojeols.clear();
   eojeols.reserve(words.size());
   for (const std::string& word : words) {
-    auto record = std::make_unique<EojeolRecord>();
+    std::unique_ptr<EojeolRecord> record;
+    if (spare && !spare->empty()) {
+      record = std::move(spare->back());
+      spare->pop_back();
+    }
+    if (!record) record = std::make_unique<EojeolRecord>();
     analyzeEojeol(analyzer, word, *record);
     eojeols.push_back(std::move(record));
   }
@@ -180,8 +201,18 @@ void splitEojeols(MorphAnalyzer& analyzer, std::string_view text, EojeolList& eo
 
 void splitSentences(const EojeolList& eojeols, std::vector<Sentence>& sentences,
                     const Config* options) {
-  sentences.clear();
-  if (eojeols.empty()) return;
+  // The inner lists are emptied, not freed, so that a reused list keeps its room.
+  std::size_t used = 0;
+  auto next = [&]() -> Sentence& {
+    if (used == sentences.size()) sentences.emplace_back();
+    Sentence& s = sentences[used++];
+    s.clear();
+    return s;
+  };
+  if (eojeols.empty()) {
+    sentences.clear();
+    return;
+  }
   const Config* c = options ? options : configOrNull();
   if (c && c->TAG_STYLE == 0) {
     for (const auto& r : eojeols) {
@@ -191,16 +222,13 @@ void splitSentences(const EojeolList& eojeols, std::vector<Sentence>& sentences,
           if (!cand.analysis.empty()) cand.analysis.back() = 'F';
     }
   }
-  Sentence current;
+  Sentence* current = &next();
   for (std::size_t i = 0; i < eojeols.size(); ++i) {
-    current.push_back(eojeols[i].get());
+    current->push_back(eojeols[i].get());
     const std::string& a = firstAnalysis(*eojeols[i]);
-    if (i + 1 < eojeols.size() && a.size() > 3 && endsWith(a, "SF")) {
-      sentences.push_back(std::move(current));
-      current.clear();
-    }
+    if (i + 1 < eojeols.size() && a.size() > 3 && endsWith(a, "SF")) current = &next();
   }
-  sentences.push_back(std::move(current));
+  sentences.resize(used);
 }
 
 void analyzeToText(Engine& engine, std::string_view text, AnalysisExtras* extras,

@@ -28,9 +28,10 @@ constexpr std::size_t kMaxEojeolBytes = 5000;
 // removed); it is left empty when the text holds no eojeol.
 void splitEojeols(std::string_view text, std::vector<std::string>& eojeols,
                   SeparatorList* separators);
-// The same, with each eojeol analyzed into a new record.
+// The same, with each eojeol analyzed into a record: one taken from `spare` while it has
+// any (what it held is replaced), otherwise a new one.
 void splitEojeols(MorphAnalyzer& analyzer, std::string_view text, EojeolList& eojeols,
-                  SeparatorList* separators);
+                  SeparatorList* separators, EojeolList* spare = nullptr);
 
 // Groups records into sentences closed after each eojeol whose first analysis ends in an
 // SF tag. With TAG_STYLE 0, the analyses of an eojeol whose first analysis ends in

@@ -8,6 +8,7 @@
 #include "core/config.h"
 #include "core/context.h"
 #include "core/dictionary_set.h"
+#include "core/records.h"
 #include "lexicon/dict_slot.h"
 
 namespace pramek {
@@ -39,6 +40,10 @@ struct Engine {
   std::unique_ptr<DependencyParser> parser;
   // Null when sense_context is 0; reads as absent when the pair is.
   std::unique_ptr<SenseContext> senseContext;
+  // Records and sentence lists of finished requests, reused by the next one so that an
+  // eojeol's record, candidate list and analysis strings keep their allocations.
+  std::vector<std::unique_ptr<EojeolRecord>> spareRecords;
+  std::vector<Sentence> spareSentences;
 
   Engine();
   ~Engine();

@@ -117,13 +117,15 @@ bool EojeolCache::find(std::string_view eojeol, uint64_t hash, EojeolRecord& out
   out.status = get<int32_t>(p);
   out.hasSymbol = get<uint8_t>(p) != 0;
   const uint32_t count = get<uint32_t>(p);
-  out.candidates.clear();
-  out.candidates.reserve(count);
+  // Filled in place: a reused record's candidates keep their strings' room.
+  out.candidates.resize(count);
   for (uint32_t i = 0; i < count; ++i) {
-    const double score = get<double>(p);
-    const bool user = get<uint8_t>(p) != 0;
+    Candidate& c = out.candidates[i];
+    c.score = get<double>(p);
+    c.userEntry = get<uint8_t>(p) != 0;
     const uint32_t length = get<uint32_t>(p);
-    out.candidates.emplace_back(std::string(p, length), score, user);
+    c.analysis.assign(p, length);
+    c.morphemes.reset();
     p += length;
   }
   if (fromOld) {

@@ -278,6 +278,34 @@ TEST_F(EojeolTest, CacheFollowsOptionsAndStepsAsideForNewWords) {
   analyzer->newWordMode = 0;
 }
 
+// The engine hands a finished request's records to the next one: whatever a record held
+// (more candidates, parsed morphemes, user flags, another status) is replaced, whether
+// the analysis is made afresh or served from the cache.
+TEST_F(EojeolTest, AReusedRecordHoldsOnlyItsNewAnalysis) {
+  writeCustomDic(K("사과를\n사과/NNG+를/JKO\n"));
+  build();
+  std::vector<EojeolRecord> fresh(kWordCount);
+  for (std::size_t w = 0; w < kWordCount; ++w) analyzeEojeol(*analyzer, K(kCacheWords[w]), fresh[w]);
+  cfg.cache = 100;
+  reconfigure();
+  EojeolRecord reused;
+  reused.status = Unknown;
+  reused.hasSymbol = true;
+  for (int i = 0; i < 9; ++i) {
+    reused.candidates.emplace_back(std::string(40, 'x'), 7.0, true);
+    parseMorphemes(reused.candidates.back());
+  }
+  for (int pass = 0; pass < 2; ++pass) {  // the first pass analyzes, the second is served
+    for (std::size_t w = 0; w < kWordCount; ++w) {
+      analyzeEojeol(*analyzer, K(kCacheWords[w]), reused);
+      expectSameRecord(reused, fresh[w], pass * kWordCount + w);
+      for (const Candidate& c : reused.candidates) EXPECT_FALSE(c.morphemes) << kCacheWords[w];
+      for (Candidate& c : reused.candidates) parseMorphemes(c);
+    }
+  }
+  EXPECT_EQ(analyzer->eojeolCache.hits(), kWordCount);
+}
+
 TEST(EojeolCacheUnitTest, RecordsTooLargeOrNoRoomAreNotKept) {
   EojeolCache cache;
   EojeolRecord big;
