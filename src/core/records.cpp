@@ -166,10 +166,14 @@ void pruneCandidates(CandidateList& list, int n) {
                       [](const auto& a, const auto& b) {
                         return a.first > b.first || (a.first == b.first && a.second < b.second);
                       });
-    CandidateList best;
+    // The kept ones go to a list that trades buffers with `list`, so that neither is
+    // allocated again once both are large enough.
+    static thread_local CandidateList best;
+    best.clear();
     best.reserve(look);
     for (std::size_t k = 0; k < look; ++k) best.push_back(std::move(list[order[k].second]));
-    list = std::move(best);
+    list.swap(best);
+    best.clear();
   }
 
   CandidateList setAside;

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -137,6 +138,15 @@ class MorphAnalyzer {
   std::deque<std::string> similarityOrder;
   std::unordered_map<std::string, MorphemeList, StringHash, std::equal_to<>> compoundCache;
   std::deque<std::string> compoundOrder;
+  // segmentRun's lists, one set per level of its recursion, kept between calls so that
+  // their room is reused rather than allocated for every run.
+  struct SegmentScratch {
+    std::vector<CandidateList> rightLists, leftLists;
+    CandidateList pieces, prefix, suffix;
+    std::string key;
+  };
+  std::vector<std::unique_ptr<SegmentScratch>> segmentScratch;
+  std::size_t segmentDepth = 0;
 
  private:
   bool ckmaView(std::string_view key, std::string_view& value);

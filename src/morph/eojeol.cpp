@@ -277,7 +277,11 @@ void combine(CandidateList& eojeol, CandidateList& run) {
     return;
   }
   const std::size_t total = c * t;
-  std::vector<double> scores(total);
+  // Scratch kept between calls (combine does not recurse).
+  static thread_local std::vector<double> scores;
+  static thread_local std::vector<std::size_t> order;
+  static thread_local CandidateList result;
+  scores.resize(total);
   for (std::size_t j = 0; j < t; ++j)
     for (std::size_t k = 0; k < c; ++k) scores[j * c + k] = eojeol[k].score * run[j].score;
   // Ranking key: NaN (only from corrupt data) ranks last instead of breaking the sort.
@@ -291,16 +295,18 @@ void combine(CandidateList& eojeol, CandidateList& run) {
     out.userEntry = eojeol[k].userEntry;
     return out;
   };
-  CandidateList result;
+  // The result trades buffers with `eojeol`, as in pruneCandidates.
+  result.clear();
   if (total <= 7) {
     result.reserve(total);
     for (std::size_t i = 0; i < total; ++i) result.push_back(build(i));
-    eojeol = std::move(result);
+    eojeol.swap(result);
+    result.clear();
     return;
   }
   // pruneCandidates sorts stably and may keep up to two X-final extras from ranks
   // n..9, so the ten best (in stable order) are all it can ever look at.
-  std::vector<std::size_t> order(total);
+  order.resize(total);
   std::iota(order.begin(), order.end(), 0);
   const std::size_t keep = std::min<std::size_t>(total, 10);
   std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep),
@@ -311,7 +317,8 @@ void combine(CandidateList& eojeol, CandidateList& run) {
   result.reserve(keep);
   for (std::size_t i = 0; i < keep; ++i) result.push_back(build(order[i]));
   pruneCandidates(result, 7);
-  eojeol = std::move(result);
+  eojeol.swap(result);
+  result.clear();
 }
 
 // The options an eojeol's analysis depends on, with the analyzer's own modes.
@@ -412,7 +419,10 @@ namespace {
 void analyzeEojeolFresh(MorphAnalyzer& a, const std::string& eojeol, EojeolRecord& out) {
   const Config& cfg = a.context.cfg();
   int firstHangul = -1;
-  std::vector<Run> runs;
+  // Kept between eojeol: nothing below analyzes another eojeol.
+  static thread_local std::vector<Run> runs;
+  static thread_local CandidateList temporary;
+  static thread_local std::string token, key;
   cutRuns(eojeol, cfg.hanja_to_hangul != 0, runs, &firstHangul);
 
   out.surface = eojeol;
@@ -420,8 +430,6 @@ void analyzeEojeolFresh(MorphAnalyzer& a, const std::string& eojeol, EojeolRecor
   out.hasSymbol = false;
   out.candidates.clear();
 
-  CandidateList temporary;
-  std::string token, key;
   for (std::size_t i = 0; i < runs.size(); ++i) {
     CandidateList& t = i == 0 ? out.candidates : temporary;
     t.clear();

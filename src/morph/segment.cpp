@@ -124,7 +124,24 @@ EojeolStatus segmentRun(MorphAnalyzer& a, std::string_view w, CandidateList& out
   const Limits lim = limitsFor(cfg.light);
   const std::size_t n = w.size();
   const std::size_t slots = n / 2;
-  std::vector<CandidateList> rightLists(slots), leftLists(slots);
+  if (a.segmentDepth == a.segmentScratch.size())
+    a.segmentScratch.push_back(std::make_unique<MorphAnalyzer::SegmentScratch>());
+  MorphAnalyzer::SegmentScratch& scratch = *a.segmentScratch[a.segmentDepth];
+  struct Level {
+    std::size_t& depth;
+    explicit Level(std::size_t& d) : depth(d) { ++depth; }
+    ~Level() { --depth; }
+  } level(a.segmentDepth);
+  // Only the first `slots` lists are used: a longer earlier run's extra ones keep their
+  // room for the next long run.
+  std::vector<CandidateList>& rightLists = scratch.rightLists;
+  std::vector<CandidateList>& leftLists = scratch.leftLists;
+  if (rightLists.size() < slots) rightLists.resize(slots);
+  if (leftLists.size() < slots) leftLists.resize(slots);
+  for (std::size_t k = 0; k < slots; ++k) {
+    rightLists[k].clear();
+    leftLists[k].clear();
+  }
   bool found = false;
 
   // 1. Main loop over split positions e from the end of the run.
@@ -132,11 +149,13 @@ EojeolStatus segmentRun(MorphAnalyzer& a, std::string_view w, CandidateList& out
     int productive = 0;
     std::size_t largest = 0;
     bool ec = false;
-    std::string key;
-    CandidateList prefix, suffix;
+    std::string& key = scratch.key;
+    CandidateList& prefix = scratch.prefix;
+    CandidateList& suffix = scratch.suffix;
     for (std::size_t e = n; e >= 2; e -= 2) {
       if (e == n) {
-        CandidateList pieces;
+        CandidateList& pieces = scratch.pieces;
+        pieces.clear();
         const std::size_t before = out.size();
         a.lookupLexicon(w, out, &pieces);
         if (!nested) {

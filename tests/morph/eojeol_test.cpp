@@ -278,6 +278,24 @@ TEST_F(EojeolTest, CacheFollowsOptionsAndStepsAsideForNewWords) {
   analyzer->newWordMode = 0;
 }
 
+// The analyzer keeps its working lists between eojeol (and between the levels of a nested
+// segmentation): an eojeol analyzed after others, longer and shorter, gets what a new
+// analyzer gives it.
+TEST_F(EojeolTest, EarlierEojeolLeaveNothingBehind) {
+  build();
+  std::vector<EojeolRecord> alone(kWordCount);
+  for (std::size_t w = 0; w < kWordCount; ++w) {
+    MorphAnalyzer fresh(dir, &errors, ckma, attributes);
+    analyzeEojeol(fresh, K(kCacheWords[w]), alone[w]);
+  }
+  for (std::size_t i = 0; i < 3 * kWordCount; ++i) {
+    const std::size_t w = (i * 7 + i / kWordCount) % kWordCount;
+    EojeolRecord out;
+    analyzeEojeol(*analyzer, K(kCacheWords[w]), out);
+    expectSameRecord(out, alone[w], i);
+  }
+}
+
 // The engine hands a finished request's records to the next one: whatever a record held
 // (more candidates, parsed morphemes, user flags, another status) is replaced, whether
 // the analysis is made afresh or served from the cache.
