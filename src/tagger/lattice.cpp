@@ -1,6 +1,7 @@
 #include "tagger/lattice.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -37,10 +38,33 @@ std::size_t usableRows(LatticeColumn& column, const EojeolRecord& left, const Eo
   return rows;
 }
 
+// pow(x, exponent) with the last input kept: neighbouring candidates and cells often
+// repeat a value, and the same input bit for bit gives the same result.
+class RepeatPow {
+ public:
+  explicit RepeatPow(double exponent) : exponent_(exponent) {}
+  double operator()(double x) {
+    const uint64_t bits = std::bit_cast<uint64_t>(x);
+    if (!have_ || bits != in_) {
+      out_ = std::pow(x, exponent_);
+      in_ = bits;
+      have_ = true;
+    }
+    return out_;
+  }
+
+ private:
+  double exponent_;
+  double out_ = 0.0;
+  uint64_t in_ = 0;
+  bool have_ = false;
+};
+
 void raiseSmallCells(LatticeColumn& column, double exponent) {
+  RepeatPow raise(exponent);
   for (LatticeNode& node : column)
     for (double& v : node.row)
-      if (v < 1.0) v = std::pow(v, exponent);
+      if (v < 1.0) v = raise(v);
 }
 
 // Sets the number of nodes, moving them to and from `spare` rather than destroying and
@@ -85,8 +109,8 @@ bool fillAnalysisBigram(TaggingModel& model, const EojeolRecord& left, const Eoj
   const std::size_t nRight = right.candidates.size();
   std::vector<double>& rightPowers = model.scratch.rightPowers;
   rightPowers.resize(nRight);
-  for (std::size_t b = 0; b < nRight; ++b)
-    rightPowers[b] = std::pow(right.candidates[b].score, w.rightExponent);
+  RepeatPow rightPower(w.rightExponent);
+  for (std::size_t b = 0; b < nRight; ++b) rightPowers[b] = rightPower(right.candidates[b].score);
   // The right candidates' first morphemes, cut once: the loops below compare them often.
   std::vector<std::string_view>& firsts = model.scratch.rightFirsts;
   firsts.resize(nRight);
@@ -139,8 +163,8 @@ bool fillMorphemeBigramWith(TaggingModel& model, const EojeolRecord& left,
   std::vector<double>& rightPowers = s.rightPowers;
   if (!rightPowersReady || rightPowers.size() != nRight) {
     rightPowers.resize(nRight);
-    for (std::size_t b = 0; b < nRight; ++b)
-      rightPowers[b] = std::pow(right.candidates[b].score, w.rightExponent);
+    RepeatPow rightPower(w.rightExponent);
+    for (std::size_t b = 0; b < nRight; ++b) rightPowers[b] = rightPower(right.candidates[b].score);
   }
   if (s.missFactorFor != std::make_pair(w.pairScale, w.ldExponent)) {
     s.missFactorFor = {w.pairScale, w.ldExponent};
@@ -159,10 +183,11 @@ bool fillMorphemeBigramWith(TaggingModel& model, const EojeolRecord& left,
   const std::size_t nKinds = s.rightKinds.size();
   // count^ldExponent of each pair, or -1 while the pair has not been looked up.
   s.pairFactors.assign(s.leftKinds.size() * nKinds, -1.0);
+  RepeatPow leftPower(w.leftExponent);
   for (std::size_t a = 0; a < rows; ++a) {
     const Candidate& lc = left.candidates[a];
     const std::size_t l = s.leftKindOf[a];
-    const double leftFactor = std::pow(lc.score, w.leftExponent);
+    const double leftFactor = leftPower(lc.score);
     for (std::size_t b = 0; b < nRight; ++b) {
       double& factor = s.pairFactors[l * nKinds + s.rightKindOf[b]];
       if (factor < 0.0) {
@@ -212,26 +237,25 @@ void applyFirstWordCounts(TaggingModel& model, EojeolRecord& eojeol, LatticeColu
   }
 }
 
-void decodeLattice(Lattice& lattice, TaggedSentence& tagged) {
-  tagged.clear();
+namespace {
+
+// The node chosen in each column, in `chosen`: the best path backwards, ties keeping the
+// lowest index; a one-column lattice takes the best of `score(j)`. An index may be past
+// its column's end (an eojeol without candidates).
+template <class Score>
+void bestPath(Lattice& lattice, std::vector<std::size_t>& chosen, Score score) {
+  chosen.clear();
   if (lattice.empty()) return;
-  auto pushNode = [&](const LatticeColumn& column, std::size_t j) {
-    if (j < column.size())
-      tagged.push_back(column[j].candidate);
-    else
-      tagged.emplace_back();  // an eojeol without candidates
-  };
   if (lattice.size() == 1) {
-    const LatticeColumn& column = lattice[0];
     double best = 0.0;
-    std::size_t chosen = 0;
-    for (std::size_t j = 0; j < column.size(); ++j) {
-      if (column[j].candidate.score > best) {
-        best = column[j].candidate.score;
-        chosen = j;
+    std::size_t at = 0;
+    for (std::size_t j = 0; j < lattice[0].size(); ++j) {
+      if (score(j) > best) {
+        best = score(j);
+        at = j;
       }
     }
-    pushNode(column, chosen);
+    chosen.push_back(at);
     return;
   }
   for (std::size_t i = lattice.size() - 1; i-- > 0;) {
@@ -252,18 +276,32 @@ void decodeLattice(Lattice& lattice, TaggedSentence& tagged) {
     }
   }
   double best = 0.0;
-  std::size_t chosen = 0;
+  std::size_t at = 0;
   for (std::size_t j = 0; j < lattice[0].size(); ++j) {
     if (lattice[0][j].pathScore > best) {
       best = lattice[0][j].pathScore;
-      chosen = j;
+      at = j;
     }
   }
-  pushNode(lattice[0], chosen);
+  chosen.push_back(at);
   for (std::size_t i = 1; i < lattice.size(); ++i) {
     const LatticeColumn& previous = lattice[i - 1];
-    chosen = chosen < previous.size() ? static_cast<std::size_t>(previous[chosen].back) : 0;
-    pushNode(lattice[i], chosen);
+    at = at < previous.size() ? static_cast<std::size_t>(previous[at].back) : 0;
+    chosen.push_back(at);
+  }
+}
+
+}  // namespace
+
+void decodeLattice(Lattice& lattice, TaggedSentence& tagged) {
+  tagged.clear();
+  std::vector<std::size_t> chosen;
+  bestPath(lattice, chosen, [&](std::size_t j) { return lattice[0][j].candidate.score; });
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    if (chosen[i] < lattice[i].size())
+      tagged.push_back(lattice[i][chosen[i]].candidate);
+    else
+      tagged.emplace_back();  // an eojeol without candidates
   }
 }
 
@@ -297,10 +335,11 @@ void tagByLattice(TaggingModel& model, const Sentence& sentence, TaggedSentence&
       const double best = highestScore(e);
       std::vector<double>& powers = ownPowers[j];
       powers.resize(e.candidates.size());
+      RepeatPow pairPower(w.pairExponent);
       for (std::size_t k = 0; k < powers.size(); ++k) {
         const double score = e.candidates[k].score;
         hasNegative[j] = hasNegative[j] || score < 0.0;
-        powers[k] = std::pow(score / best, w.pairExponent);
+        powers[k] = pairPower(score / best);
       }
     }
   }
@@ -317,7 +356,6 @@ void tagByLattice(TaggingModel& model, const Sentence& sentence, TaggedSentence&
     for (std::size_t a = 0; a < column.size(); ++a) {
       LatticeNode& node = column[a];
       const Candidate& lc = left.candidates[a];
-      node.candidate = lc;
       node.back = 0;
       node.pathScore = 0.0;
       node.row.resize(right.candidates.size());
@@ -355,13 +393,23 @@ void tagByLattice(TaggingModel& model, const Sentence& sentence, TaggedSentence&
   LatticeColumn& end = lattice[n - 1];
   resizeColumn(end, last.candidates.size(), spare);
   for (std::size_t a = 0; a < end.size(); ++a) {
-    end[a].candidate = last.candidates[a];
     end[a].back = 0;
     end[a].pathScore = 1.0;
     end[a].row.clear();
   }
 
-  decodeLattice(lattice, tagged);
+  // The nodes carry no copies of the candidates: a column has one node per candidate of
+  // its eojeol, so the choice is read off the records.
+  std::vector<std::size_t>& chosen = model.scratch.chosen;
+  bestPath(lattice, chosen, [&](std::size_t j) { return last.candidates[j].score; });
+  tagged.reserve(chosen.size());
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    const CandidateList& candidates = sentence[i]->candidates;
+    if (chosen[i] < candidates.size())
+      tagged.push_back(candidates[chosen[i]]);
+    else
+      tagged.emplace_back();
+  }
 }
 
 }  // namespace pramek

@@ -12,7 +12,8 @@ namespace pramek {
 class TaggingModel;
 
 struct LatticeNode {
-  Candidate candidate;      // score, analysis and userEntry only
+  Candidate candidate;      // score, analysis and userEntry only; for decodeLattice (the
+                            // tagger's own lattice leaves it empty and reads its records)
   int32_t back = 0;         // best next node
   double pathScore = 0.0;   // best path from here to the end
   std::vector<double> row;  // transition value to each candidate of the next eojeol

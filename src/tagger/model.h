@@ -124,6 +124,7 @@ class TaggingModel {
     Lattice lattice;
     // Nodes of columns that shrank, kept with their storage for the next sentence.
     std::vector<LatticeNode> spareNodes;
+    std::vector<std::size_t> chosen;  // the best path's node in each column
   };
   Scratch scratch;
 
