@@ -1,7 +1,6 @@
 #include "tagger/lattice.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -38,33 +37,10 @@ std::size_t usableRows(LatticeColumn& column, const EojeolRecord& left, const Eo
   return rows;
 }
 
-// pow(x, exponent) with the last input kept: neighbouring candidates and cells often
-// repeat a value, and the same input bit for bit gives the same result.
-class RepeatPow {
- public:
-  explicit RepeatPow(double exponent) : exponent_(exponent) {}
-  double operator()(double x) {
-    const uint64_t bits = std::bit_cast<uint64_t>(x);
-    if (!have_ || bits != in_) {
-      out_ = std::pow(x, exponent_);
-      in_ = bits;
-      have_ = true;
-    }
-    return out_;
-  }
-
- private:
-  double exponent_;
-  double out_ = 0.0;
-  uint64_t in_ = 0;
-  bool have_ = false;
-};
-
-void raiseSmallCells(LatticeColumn& column, double exponent) {
-  RepeatPow raise(exponent);
+void raiseSmallCells(LatticeColumn& column, double exponent, PowMemo& raise) {
   for (LatticeNode& node : column)
     for (double& v : node.row)
-      if (v < 1.0) v = raise(v);
+      if (v < 1.0) v = raise(v, exponent);
 }
 
 // Sets the number of nodes, moving them to and from `spare` rather than destroying and
@@ -109,8 +85,8 @@ bool fillAnalysisBigram(TaggingModel& model, const EojeolRecord& left, const Eoj
   const std::size_t nRight = right.candidates.size();
   std::vector<double>& rightPowers = model.scratch.rightPowers;
   rightPowers.resize(nRight);
-  RepeatPow rightPower(w.rightExponent);
-  for (std::size_t b = 0; b < nRight; ++b) rightPowers[b] = rightPower(right.candidates[b].score);
+  for (std::size_t b = 0; b < nRight; ++b)
+    rightPowers[b] = model.scratch.rightPow(right.candidates[b].score, w.rightExponent);
   // The right candidates' first morphemes, cut once: the loops below compare them often.
   std::vector<std::string_view>& firsts = model.scratch.rightFirsts;
   firsts.resize(nRight);
@@ -135,7 +111,7 @@ bool fillAnalysisBigram(TaggingModel& model, const EojeolRecord& left, const Eoj
       for (const CountEntry& e : counts)  // a later pair overwrites an earlier one
         if (e.analysis == analysis) hit = &e;
       if (!hit) continue;
-      const double weight = std::pow(static_cast<double>(hit->count), w.adExponent);
+      const double weight = model.scratch.adCountPow(static_cast<double>(hit->count), w.adExponent);
       for (std::size_t q = b; q < nRight; ++q) {
         if (q != b && firsts[q] != f) continue;
         column[a].row[q] = weight * rightPowers[q];
@@ -143,7 +119,7 @@ bool fillAnalysisBigram(TaggingModel& model, const EojeolRecord& left, const Eoj
       }
     }
   }
-  if (found) raiseSmallCells(column, w.adExponent);
+  if (found) raiseSmallCells(column, w.adExponent, model.scratch.adCellPow);
   return found;
 }
 
@@ -163,8 +139,7 @@ bool fillMorphemeBigramWith(TaggingModel& model, const EojeolRecord& left,
   std::vector<double>& rightPowers = s.rightPowers;
   if (!rightPowersReady || rightPowers.size() != nRight) {
     rightPowers.resize(nRight);
-    RepeatPow rightPower(w.rightExponent);
-    for (std::size_t b = 0; b < nRight; ++b) rightPowers[b] = rightPower(right.candidates[b].score);
+    for (std::size_t b = 0; b < nRight; ++b) rightPowers[b] = s.rightPow(right.candidates[b].score, w.rightExponent);
   }
   if (s.missFactorFor != std::make_pair(w.pairScale, w.ldExponent)) {
     s.missFactorFor = {w.pairScale, w.ldExponent};
@@ -183,11 +158,10 @@ bool fillMorphemeBigramWith(TaggingModel& model, const EojeolRecord& left,
   const std::size_t nKinds = s.rightKinds.size();
   // count^ldExponent of each pair, or -1 while the pair has not been looked up.
   s.pairFactors.assign(s.leftKinds.size() * nKinds, -1.0);
-  RepeatPow leftPower(w.leftExponent);
   for (std::size_t a = 0; a < rows; ++a) {
     const Candidate& lc = left.candidates[a];
     const std::size_t l = s.leftKindOf[a];
-    const double leftFactor = leftPower(lc.score);
+    const double leftFactor = s.leftPow(lc.score, w.leftExponent);
     for (std::size_t b = 0; b < nRight; ++b) {
       double& factor = s.pairFactors[l * nKinds + s.rightKindOf[b]];
       if (factor < 0.0) {
@@ -196,7 +170,7 @@ bool fillMorphemeBigramWith(TaggingModel& model, const EojeolRecord& left,
         key += s.rightKinds[s.rightKindOf[b]];
         std::string_view value;
         if (model.lookupModelRecord(ModelPair::biLD, key, value, s.value)) {
-          factor = std::pow(static_cast<double>(scanInt32(value)), w.ldExponent);
+          factor = s.ldCountPow(static_cast<double>(scanInt32(value)), w.ldExponent);
           found = true;
         } else {
           factor = missFactor;
@@ -205,7 +179,7 @@ bool fillMorphemeBigramWith(TaggingModel& model, const EojeolRecord& left,
       column[a].row[b] = rightPowers[b] * leftFactor * factor;
     }
   }
-  if (found) raiseSmallCells(column, w.ldExponent);
+  if (found) raiseSmallCells(column, w.ldExponent, s.ldCellPow);
   return found;
 }
 
@@ -335,11 +309,10 @@ void tagByLattice(TaggingModel& model, const Sentence& sentence, TaggedSentence&
       const double best = highestScore(e);
       std::vector<double>& powers = ownPowers[j];
       powers.resize(e.candidates.size());
-      RepeatPow pairPower(w.pairExponent);
       for (std::size_t k = 0; k < powers.size(); ++k) {
         const double score = e.candidates[k].score;
         hasNegative[j] = hasNegative[j] || score < 0.0;
-        powers[k] = pairPower(score / best);
+        powers[k] = model.scratch.pairPow(score / best, w.pairExponent);
       }
     }
   }

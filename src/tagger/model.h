@@ -2,6 +2,8 @@
 // handles used when a pair stays on disk, and the weights of the lattice and pairwise
 // modes.
 #pragma once
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -33,6 +35,37 @@ struct ModelWeights {
   double rightExponent = 0.15;
 };
 ModelWeights weightsFor(int probabilityEquation);
+
+// pow(x, exponent) for one exponent, with the results of recent inputs kept: the same
+// eojeol, with the same candidate scores, come back sentence after sentence, and an input
+// equal bit for bit gives the same result as pow. Direct-mapped, so it never grows.
+class PowMemo {
+ public:
+  double operator()(double x, double exponent) {
+    if (exponent != exponent_ || slots_.empty()) reset(exponent);
+    const uint64_t bits = std::bit_cast<uint64_t>(x);
+    Slot& slot = slots_[static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> (64 - kBits))];
+    if (slot.in != bits) {
+      slot.in = bits;
+      slot.out = std::pow(x, exponent);
+    }
+    return slot.out;
+  }
+
+ private:
+  static constexpr int kBits = 10;
+  struct Slot {
+    uint64_t in;
+    double out;
+  };
+  void reset(double exponent) {
+    exponent_ = exponent;
+    // Every slot starts as the answer for +0.
+    slots_.assign(std::size_t{1} << kBits, Slot{0, std::pow(0.0, exponent)});
+  }
+  double exponent_ = 0.0;
+  std::vector<Slot> slots_;
+};
 
 // One analysis and its count in a firstA or biAD value. The text views the value it
 // was read from.
@@ -125,6 +158,9 @@ class TaggingModel {
     // Nodes of columns that shrank, kept with their storage for the next sentence.
     std::vector<LatticeNode> spareNodes;
     std::vector<std::size_t> chosen;  // the best path's node in each column
+    // The powers the lattice raises to: pair, left and right scores, the small cells of
+    // each evidence and its counts.
+    PowMemo pairPow, leftPow, rightPow, adCellPow, ldCellPow, adCountPow, ldCountPow;
   };
   Scratch scratch;
 

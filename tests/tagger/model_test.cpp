@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,21 @@ TEST(ModelWeights, TwoSetsByProbabilityEquation) {
     const double got[6] = {w.pairScale,    w.adExponent,   w.ldExponent,
                            w.pairExponent, w.leftExponent, w.rightExponent};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(got[i], c.w[i]) << "equation " << c.equation << " weight " << i;
+  }
+}
+
+// The memo must give pow's result bit for bit: for inputs that share a slot, for inputs
+// equal as numbers but not as bits (+0 and -0), and when the exponent changes.
+TEST(PowMemo, SameBitsAsPow) {
+  std::vector<double> inputs = {0.0, -0.0, 1.0, 0.5, 0.1, 0.1 + 1e-17, 2.0, 1e-300, 7.25, -0.0, 0.0};
+  for (int i = 1; i <= 3000; ++i) inputs.push_back(i * 0.37);  // more inputs than slots
+  for (int i = 3000; i >= 1; i -= 7) inputs.push_back(i * 0.37);  // and again, after eviction
+  PowMemo memo;
+  for (double exponent : {0.6, 3.0, 0.6, 0.15}) {
+    for (double x : inputs) {
+      const double want = std::pow(x, exponent), got = memo(x, exponent);
+      EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want)) << x << "^" << exponent;
+    }
   }
 }
 
