@@ -112,7 +112,7 @@ int runEvalDeps(CommandContext& ctx, const EvalDepsOptions& opt) {
   if (!parser) return 1;
   // Both parsers are scored whatever parser_model says; without the model pair only
   // the rule chain (the loader has said why).
-  if (!parser->hasAttachmentModel()) parser->loadAttachmentModel(e.impl().config.VEK_DIR);
+  if (!parser->hasAttachmentModel()) parser->loadAttachmentModel(e.impl().config().VEK_DIR);
   const bool haveModel = parser->hasAttachmentModel();
 
   std::vector<bool> modes;

@@ -220,14 +220,19 @@ std::shared_ptr<const Resources> Resources::load(const Options& options) {
     if (p.needed) unusable += (unusable.empty() ? "" : "; ") + describePairProblem(p);
   if (!unusable.empty()) throw Error(unusable);
   {
-    // The engine needs its analyzer files; a probe tells whether they are there.
+    // The engine needs its analyzer files; a probe tells whether they are there. It
+    // becomes the first engine made with these settings.
     std::string engineErrors;
-    auto probe = createEngine(impl->config, *impl->set, engineErrors);
+    auto record = std::make_unique<Config>(impl->config);
+    auto probe = createEngine(*record, *impl->set, engineErrors);
     if (!probe)
       throw Error("cannot start the engine over " + dir + ": " +
                   joined(lines(engineErrors + errors)));
     impl->learned = cp949ToUtf8(learnedDictionaryVersion(probe.get()));
-    destroyEngine(probe);
+    // Handed over as freshly built: the version look-up leaves nothing behind.
+    clearEngineCaches(*probe);
+    impl->spareRecord = std::move(record);
+    impl->spare = std::move(probe);
   }
   impl->loadErrors = errors;
   impl->warnings = lines(errors);
@@ -235,6 +240,20 @@ std::shared_ptr<const Resources> Resources::load(const Options& options) {
   auto res = std::make_shared<const Resources>(std::move(impl));
   g_cache[key] = res;
   return res;
+}
+
+bool Resources::Impl::takeSpare(const Config& wanted, std::unique_ptr<Config>& record,
+                               std::unique_ptr<pramek::Engine>& engine) const {
+  std::lock_guard<std::mutex> lock(spareLock);
+  if (!spare || !(*spareRecord == wanted)) return false;
+  record = std::move(spareRecord);
+  engine = std::move(spare);
+  return true;
+}
+
+Resources::Impl::~Impl() {
+  // Before the dictionary set it reads goes.
+  destroyEngine(spare);
 }
 
 std::string Resources::dictionaryDir() const { return impl_->config.VEK_DIR; }
@@ -248,11 +267,14 @@ std::size_t Resources::loadCount() {
 // ---- Engine ----
 
 void Engine::Impl::build() {
-  config = options.impl().config;
+  if (resources->impl().takeSpare(options.impl().config, record, engine)) return;
+  auto wanted = std::make_unique<Config>(options.impl().config);
   std::string errors;
-  engine = createEngine(config, set(), errors);
-  if (!engine)
-    throw Error("cannot start the engine over " + config.VEK_DIR + ": " + joined(lines(errors)));
+  auto built = createEngine(*wanted, set(), errors);
+  if (!built)
+    throw Error("cannot start the engine over " + wanted->VEK_DIR + ": " + joined(lines(errors)));
+  record = std::move(wanted);
+  engine = std::move(built);
 }
 
 Engine::Engine(const Options& options) : Engine(Resources::load(options), options) {}
@@ -287,8 +309,9 @@ void Engine::setOptions(const Options& options) {
   const bool reload =
       loadSignature(options.impl().config) != loadSignature(impl_->resources->impl().config);
   auto resources = reload ? Resources::load(options) : impl_->resources;
+  // The old engine keeps the record its stages read until it is gone.
+  auto oldRecord = std::move(impl_->record);
   auto old = std::move(impl_->engine);
-  Config oldConfig = impl_->config;
   auto oldResources = impl_->resources;
   impl_->resources = resources;
   impl_->options = options;
@@ -296,7 +319,7 @@ void Engine::setOptions(const Options& options) {
     impl_->build();
   } catch (...) {
     impl_->resources = oldResources;
-    impl_->config = oldConfig;
+    impl_->record = std::move(oldRecord);
     impl_->engine = std::move(old);
     throw;
   }
@@ -468,7 +491,7 @@ std::vector<std::string> Engine::splitSentences(std::string_view utf8) {
 }
 
 TextResult Engine::analyzeText(std::string_view utf8, bool withDetail) {
-  return analyzeText(utf8, withDetail, impl_->config.FILE_OUT_STYLE == 4);
+  return analyzeText(utf8, withDetail, impl_->config().FILE_OUT_STYLE == 4);
 }
 
 namespace {
@@ -516,7 +539,7 @@ Engine::LinesResult Engine::formatLines(std::string_view utf8Lines, std::string_
                                             (static_cast<unsigned char>(out[i + 1]) << 8)));
     return utf16ToUtf8(units);
   };
-  const RequestOptions request = configuredRequest(im.config, withDependency);
+  const RequestOptions request = configuredRequest(im.config(), withDependency);
   forEachLinePiece(utf8Lines, pieceBytesOf(format), [&](const std::string& piece) {
     const std::string number = std::to_string(firstLine + result.lines);
     ++result.lines;
@@ -775,7 +798,7 @@ Engine::EvaluationReport evaluateWith(Engine& engine, const std::string& testPat
                                      std::FILE* messages) {
   Engine::Impl& impl = engine.impl();
   Engine::EvaluationReport out;
-  out.report = evaluateChosenFile(impl.config, impl.set(), testPath, &out.error,
+  out.report = evaluateChosenFile(impl.config(), impl.set(), testPath, &out.error,
                                   workers < 1 ? 1 : workers, messages);
   return out;
 }

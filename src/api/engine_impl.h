@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,12 +21,26 @@ struct Resources::Impl {
   std::string learned;
   std::string loadErrors;  // the loader's own lines (engine text), pair problems among them
   std::vector<std::string> warnings;
+
+  // The engine the load built to prove that one starts, kept for the first engine made
+  // with the same settings instead of being built twice. `spareRecord` is the record its
+  // stages read, so it travels with it.
+  mutable std::mutex spareLock;
+  mutable std::unique_ptr<Config> spareRecord;
+  mutable std::unique_ptr<pramek::Engine> spare;
+  // The spare engine and its record when `wanted` is its record; false otherwise.
+  bool takeSpare(const Config& wanted, std::unique_ptr<Config>& record,
+                 std::unique_ptr<pramek::Engine>& engine) const;
+  ~Impl();
 };
 
 struct Engine::Impl {
   std::shared_ptr<const Resources> resources;
   Options options;
-  Config config;  // the options' record, which the stages read while this engine runs
+  // The options' record, which the stages read while this engine runs; held apart so
+  // that an engine adopted from the resources keeps the record it was built on.
+  std::unique_ptr<Config> record = std::make_unique<Config>();
+  const Config& config() const { return *record; }
   std::unique_ptr<pramek::Engine> engine;
 
   const DictionarySet& set() const { return *resources->impl().set; }

@@ -71,6 +71,8 @@ struct Config {
   double lookupOtherNumber(const std::string& key) const;
   // Sets a key from text exactly as a line "key value" of the file would.
   void setKey(const std::string& key, const std::string& value);
+
+  bool operator==(const Config&) const = default;
 };
 
 // Reads a configuration file into `out` (which is reset to the defaults first).

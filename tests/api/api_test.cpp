@@ -273,6 +273,32 @@ TEST_F(ApiEngine, TwoEnginesShareResourcesAndKeepTheirOptions) {
   }
 }
 
+// The load's probe engine serves the first engine with the same settings; it must
+// analyze as an engine built afresh, and one with other settings must build its own.
+TEST_F(ApiEngine, TheLoadsEngineGoesToTheFirstEngineWithItsSettings) {
+  auto resources = Resources::load(options);
+  const pramek::Engine* spare = resources->impl().spare.get();
+  Options coarse = options;
+  coarse.set("TAG_STYLE", "1");
+  Engine other(resources, coarse);
+  EXPECT_EQ(resources->impl().spare.get(), spare) << "taken by an engine with other settings";
+  Engine first(resources, options), second(resources, options);
+  ASSERT_NE(spare, nullptr) << "a fresh load keeps its engine";
+  EXPECT_EQ(first.impl().engine.get(), spare);
+  EXPECT_EQ(resources->impl().spare, nullptr);
+  EXPECT_NE(second.impl().engine.get(), first.impl().engine.get());
+
+  const std::string text = "대한민국의 수도는 서울이다. 학교에 갔다.\n버전은 2.2.6이다.";
+  EXPECT_EQ(first.analyzeText(text, true).text, second.analyzeText(text, true).text);
+  EXPECT_EQ(first.analyzeText(text, true).detail, second.analyzeText(text, true).detail);
+  EXPECT_NE(other.analyzeText(text).text, first.analyzeText(text).text);
+  // Settings changed and changed back: the engine reads its own record each time.
+  first.setOptions(coarse);
+  EXPECT_EQ(first.analyzeText(text).text, other.analyzeText(text).text);
+  first.setOptions(options);
+  EXPECT_EQ(first.analyzeText(text).text, second.analyzeText(text).text);
+}
+
 TEST_F(ApiEngine, UserWordsAndJsonConllu) {
   Engine engine(options);
   EXPECT_THROW(engine.addUserWord("프라멕", "not an analysis"), Error);
