@@ -376,12 +376,29 @@ bool analyzeStream(api::Engine& library, std::FILE* in, std::FILE* out, const Fo
   return true;
 }
 
+// The encoding test of a regular file (a read of all of it), done while the engine
+// loads.
+struct EncodingTest {
+  bool ok = false;
+  TextEncoding encoding = TextEncoding::Cp949;
+  std::string error;
+};
+
+bool testEncoding(const std::string& path, const EncodingTest* ahead, TextEncoding& enc,
+                  std::string& error) {
+  if (!ahead) return detectTextEncoding(path, enc, error);
+  enc = ahead->encoding;
+  error = ahead->error;
+  return ahead->ok;
+}
+
 // Opens a file argument once: a pipe or FIFO is read as a stream, its encoding told by a
 // byte-order mark or its first block; a regular file's encoding is tested first.
-bool openArgument(const std::string& path, InputStream& in, std::string& error) {
+bool openArgument(const std::string& path, const EncodingTest* ahead, InputStream& in,
+                  std::string& error) {
   const bool stream = isStreamPath(path);
   TextEncoding enc = TextEncoding::Utf8;
-  if (!stream && !detectTextEncoding(path, enc, error)) return false;
+  if (!stream && !testEncoding(path, ahead, enc, error)) return false;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = systemError();
@@ -427,7 +444,8 @@ int analyzeDocument(Engine& engine, const AnalyzeOptions& opt, const std::string
   return 0;
 }
 
-int analyzeOneFile(api::Engine& library, const AnalyzeOptions& opt, const std::string& path, int jobs) {
+int analyzeOneFile(api::Engine& library, const AnalyzeOptions& opt, const std::string& path, int jobs,
+                   const EncodingTest* ahead) {
   Engine& engine = *library.impl().engine;
   if (isDocumentPath(path) && !isStreamPath(path)) return analyzeDocument(engine, opt, path);
   std::string error;
@@ -446,14 +464,14 @@ int analyzeOneFile(api::Engine& library, const AnalyzeOptions& opt, const std::s
   // through the pipeline below instead, which writes the same bytes.
   if (native && !stream && !toStdout && jobs == 1 && size < kParallelFileBytes) {
     TextEncoding enc = TextEncoding::Cp949;
-    if (!detectTextEncoding(path, enc, error)) return fail(path + ": " + error);
+    if (!testEncoding(path, ahead, enc, error)) return fail(path + ": " + error);
     DriverOutcome run = runFileDriverAs(engine, path, outPath, DriverKind::Full, enc);
     if (run.ok()) return 0;
     return fail(run.text == "no file" ? path + ": " + run.error : run.error);
   }
 
   InputStream in;
-  if (!openArgument(path, in, error)) return fail(path + ": " + error);
+  if (!openArgument(path, ahead, in, error)) return fail(path + ": " + error);
   Formatter formatter{opt.format, opt.dependency, in.encoding, in.encoding};
   if (toStdout) {
     formatter.output = opt.encoding == "cp949" ? TextEncoding::Cp949 : TextEncoding::Utf8;
@@ -509,7 +527,17 @@ int runAnalyze(const EngineOptions& engineOptions, const AnalyzeOptions& opt) {
 
   EngineOptions eo = engineOptions;
   if (opt.dependency && opt.format == "native") eo.style = 4;
+  // One file's encoding test reads all of it: done beside the engine's start.
+  EncodingTest ahead;
+  std::jthread tester;
+  const bool testAhead = opt.paths.size() == 1 && !folder && !isStreamPath(opt.paths[0]) &&
+                         !isDocumentPath(opt.paths[0]);
+  if (testAhead)
+    tester = std::jthread([&ahead, path = opt.paths[0]] {
+      ahead.ok = detectTextEncoding(path, ahead.encoding, ahead.error);
+    });
   auto library = openEngine(eo, "pramek");
+  if (tester.joinable()) tester.join();
   if (!library) return 1;
   Engine* engine = library->impl().engine.get();
   // The command may use every core; the library's evaluation pool keeps its eight.
@@ -550,7 +578,7 @@ int runAnalyze(const EngineOptions& engineOptions, const AnalyzeOptions& opt) {
     if (failed != 0) status = 1;
     if (failed == 0 && seen == 0) status = fail(opt.paths[0] + ": no .txt file found in this folder");
   } else if (opt.paths.size() == 1) {
-    status = analyzeOneFile(*library, opt, opt.paths[0], jobs);
+    status = analyzeOneFile(*library, opt, opt.paths[0], jobs, testAhead ? &ahead : nullptr);
   } else {
     std::string log, errors;
     int failed = analyzeDroppedFiles(*engine, opt.paths, log, errors);

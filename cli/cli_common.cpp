@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <thread>
 
 #include "api/engine_impl.h"
 #include "api/options_impl.h"
@@ -67,6 +68,9 @@ bool applyOverrides(const EngineOptions& options, Config& c, const char* program
 }  // namespace
 
 std::unique_ptr<api::Engine> openEngine(const EngineOptions& options, const char* program) {
+  // The code page maps are built beside the dictionary load, which needs them only at
+  // its end.
+  std::jthread maps([] { prepareCodeMaps(); });
   std::string error;
   std::string path = findConfig(options.configPath, error);
   if (path.empty()) {

@@ -411,6 +411,8 @@ std::string cp949ToUtf8(std::string_view cp949) {
   return out;
 }
 
+void prepareCodeMaps() { codeMaps(); }
+
 bool isValidUtf8(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* const end = p + text.size();

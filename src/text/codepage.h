@@ -59,6 +59,10 @@ std::string cp949ToUtf8(std::string_view cp949);
 // the text after it is analyzed too; cp949ToUtf8 gives the NUL back.
 void escapeNulBytes(std::string& cp949);
 
+// Builds the conversion maps now (about 10 ms, once per process); without it the first
+// conversion builds them. A start-up can have it done beside its other work.
+void prepareCodeMaps();
+
 // True when the text is valid UTF-8 (ASCII included).
 bool isValidUtf8(std::string_view text);
 // True when the text is valid UTF-8 and holds at least one multi-byte sequence.
