@@ -149,8 +149,11 @@ bool fillMorphemeBigramWith(TaggingModel& model, const EojeolRecord& left,
   // Candidates share their edge morphemes, so each distinct pair is looked up once.
   s.rightKinds.clear();
   s.rightKindOf.clear();
+  // fillAnalysisBigram, when it ran on this boundary, left the first morphemes cut.
+  const bool firstsReady = rightPowersReady && s.rightFirsts.size() == nRight;
   for (std::size_t b = 0; b < nRight; ++b)
-    indexDistinct(s.rightKinds, s.rightKindOf, firstMorpheme(right.candidates[b].analysis));
+    indexDistinct(s.rightKinds, s.rightKindOf,
+                  firstsReady ? s.rightFirsts[b] : firstMorpheme(right.candidates[b].analysis));
   s.leftKinds.clear();
   s.leftKindOf.clear();
   for (std::size_t a = 0; a < rows; ++a)

@@ -505,10 +505,11 @@ uint64_t featureHash(const sense_detail::Feat& f) { return f.hash ? f.hash : sen
 constexpr std::size_t kLiftCounts = 128;
 struct Lifts {
   double alpha = 0;  // 0: not worked out
+  double logAlpha = 0;
   double values[kLiftCounts];
   void prepare(double a) {
     if (alpha == a) return;
-    const double logAlpha = std::log(a);
+    logAlpha = std::log(a);
     for (std::size_t n = 0; n < kLiftCounts; ++n) values[n] = std::log(double(n) / 2.0 + a) - logAlpha;
     alpha = a;
   }
@@ -552,13 +553,18 @@ int chooseSenseOf(const SenseModel& model, const std::vector<F>& features, int t
   } else {
     std::fill(small, small + k, 0.0);
   }
-  const double logAlpha = std::log(w.alpha);
+  const bool tabled = lifts != nullptr && lifts->alpha == w.alpha;
+  const double logAlpha = tabled ? lifts->logAlpha : std::log(w.alpha);
   double known = 0;
   // All the features are looked up first and their lines fetched, then read in order:
   // the lookups do not wait on one another's cache misses.
   constexpr std::size_t kHits = 256;
-  std::pair<uint32_t, std::size_t> hitsHere[kHits];  // (feature, where its counts are)
-  std::vector<std::pair<uint32_t, std::size_t>> hitsElsewhere;
+  struct Hit {
+    uint32_t feature;
+    std::size_t at;  // where its counts are
+  };
+  Hit hitsHere[kHits];  // left unset: only the first nHits are read
+  std::vector<Hit> hitsElsewhere;
   auto* hits = hitsHere;
   if (features.size() > kHits) {
     hitsElsewhere.resize(features.size());
@@ -569,14 +575,13 @@ int chooseSenseOf(const SenseModel& model, const std::vector<F>& features, int t
     std::size_t at = 0;
     if (!model.findCounts(featureHash(features[i]), at)) continue;
     model.prefetchCounts(at);
-    hits[nHits++] = {static_cast<uint32_t>(i), at};
+    hits[nHits++] = Hit{static_cast<uint32_t>(i), at};
   }
-  const bool tabled = lifts != nullptr && lifts->alpha == w.alpha;
   const std::string_view text = model.text();
   for (std::size_t n = 0; n < nHits; ++n) {
-    const auto& f = features[hits[n].first];
+    const auto& f = features[hits[n].feature];
     known += f.weight;
-    const std::size_t at = hits[n].second;
+    const std::size_t at = hits[n].at;
     if (SenseModel::packed(at)) {
       const uint8_t* p = model.packedCounts(at);
       for (unsigned i = 0, count = p[0]; i < count; ++i) {
@@ -903,13 +908,17 @@ int applySenseContext(SenseContext& context, const Sentence& sentence, TaggedSen
   std::vector<MView>& own = s.own;
   for (std::size_t i = 0; i < analyses.size(); ++i) {
     if (analyses[i].find("__") == std::string_view::npos) continue;
-    own.clear();
-    forEachAnalysisPiece(analyses[i], [&](std::string_view piece) {
-      own.push_back(viewOf(piece));
-      return true;
-    });
-    for (std::size_t j = 0; j < own.size(); ++j) {
-      const MView& m = own[j];
+    // Once the sentence is prepared its views serve; before, this eojeol's own.
+    const std::vector<MView>* views = prepared ? &s.views[i] : &own;
+    if (!prepared) {
+      own.clear();
+      forEachAnalysisPiece(analyses[i], [&](std::string_view piece) {
+        own.push_back(viewOf(piece));
+        return true;
+      });
+    }
+    for (std::size_t j = 0; j < views->size(); ++j) {
+      const MView& m = (*views)[j];
       if (m.sense < 0) continue;
       const SenseModel* model = context.model(hashOf(0, m), m.lemma, m.tag);
       if (!model) continue;
