@@ -1,5 +1,6 @@
 // Lookups in a generated pair of about a million records held in memory: present keys
-// in random order, absent keys, and the same on disk for comparison.
+// in random order, absent keys, and the same on disk for comparison; the same records
+// also in the bucketed index format, whose benchmarks are named Bucketed/...
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -25,6 +26,8 @@ struct Fixture {
   pramek::DictSlot memory;
   pramek::DictSlot unfiltered;  // in memory, never given a key filter
   pramek::DictSlot disk;
+  pramek::DictSlot bucketed;
+  pramek::DictSlot bucketedUnfiltered;
   pramek::FileHandle index, body;
 
   Fixture() {
@@ -49,6 +52,7 @@ struct Fixture {
     const std::string base = dir + "/bench";
     std::string error;
     if (!pramek::writePair(base, records, pramek::chooseModuli(records.size()), &error)) std::abort();
+    if (!pramek::writeBucketedPair(base + "4", records, &error)) std::abort();
     for (std::size_t i = 0; i < 100000; ++i) present.push_back(records[rng() % records.size()].key);
     for (std::size_t i = 0; i < 100000; ++i) absent.push_back(makeKey() + "#");
     {
@@ -68,6 +72,11 @@ struct Fixture {
     pramek::loadIndex(unfiltered, base + ".idx", UINT32_MAX, used, error, privately);
     pramek::loadDic(unfiltered, base + ".dic", UINT32_MAX, used, error, privately);
     unfiltered.lookupsBeforeFilter.store(INT32_MAX);
+    pramek::loadIndex(bucketed, base + "4.idx", UINT32_MAX, used, error, privately);
+    pramek::loadDic(bucketed, base + "4.dic", UINT32_MAX, used, error, privately);
+    pramek::loadIndex(bucketedUnfiltered, base + "4.idx", UINT32_MAX, used, error, privately);
+    pramek::loadDic(bucketedUnfiltered, base + "4.dic", UINT32_MAX, used, error, privately);
+    bucketedUnfiltered.lookupsBeforeFilter.store(INT32_MAX);
     pramek::loadIndex(disk, base + ".idx", 0, used, error, privately);
     pramek::loadDic(disk, base + ".dic", 0, used, error, privately);
     index.open(base + ".idx");
@@ -188,6 +197,28 @@ void BM_LookupDiskPresent(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(BM_LookupDiskPresent);
+
+// Views of the values of `keys` in the bucketed copy of the pair.
+void bucketedViews(benchmark::State& state, bool filtered, const std::vector<std::string> Fixture::*keys) {
+  Fixture& f = fixture();
+  const pramek::DictSlot& slot = filtered ? f.bucketed : f.bucketedUnfiltered;
+  const std::vector<std::string>& list = f.*keys;
+  std::string scratch;
+  std::string_view value;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(pramek::lookupView(slot, nullptr, nullptr, list[i], value, scratch));
+    benchmark::DoNotOptimize(value.data());
+    if (++i == list.size()) i = 0;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK_CAPTURE(bucketedViews, Present, true, &Fixture::present)->Name("Bucketed/Present");
+BENCHMARK_CAPTURE(bucketedViews, Zipf, true, &Fixture::zipf)->Name("Bucketed/Zipf");
+BENCHMARK_CAPTURE(bucketedViews, Absent, true, &Fixture::absent)->Name("Bucketed/Absent");
+BENCHMARK_CAPTURE(bucketedViews, AbsentUnfiltered, false, &Fixture::absent)->Name("Bucketed/AbsentUnfiltered");
+BENCHMARK_CAPTURE(bucketedViews, ZipfUnfiltered, false, &Fixture::zipf)->Name("Bucketed/ZipfUnfiltered");
+BENCHMARK_CAPTURE(bucketedViews, PresentUnfiltered, false, &Fixture::present)->Name("Bucketed/PresentUnfiltered");
 
 }  // namespace
 

@@ -122,7 +122,7 @@ bool buildAttachmentModel(const BuildOptions& opt, const std::string& dictDir,
   AttachmentModel model = trainer.train(out.training);
   const std::vector<PairRecord> records = encodeAttachmentModel(model);
   const std::string base = dictDir + "/" + kAttachmentPairName;
-  if (!writePair(base, records, chooseModuli(records.size()), error)) return false;
+  if (!writeBucketedPair(base, records, error)) return false;
   PairSummary ps;
   ps.name = kAttachmentPairName;
   ps.records = records.size();

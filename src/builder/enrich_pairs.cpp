@@ -529,7 +529,7 @@ bool writeEnrichPair(const std::string& outDir, const std::string& name,
   sortRecords(records);
   std::string base = (fs::path(outDir) / name).string();
   std::string err;
-  if (!writePair(base, records, chooseModuli(records.size()), &err)) {
+  if (!writeBucketedPair(base, records, &err)) {
     error = "writing " + name + ": " + err;
     return false;
   }

@@ -133,7 +133,7 @@ bool writeOne(const std::string& dir, const std::string& name, std::vector<PairR
   ps.name = name;
   ps.records = records.size();
   std::string base = dir + "/" + name;
-  if (!writePair(base, records, chooseModuli(records.size()), error)) return false;
+  if (!writeBucketedPair(base, records, error)) return false;
   std::error_code ec;
   ps.bodyBytes = fs::file_size(base + ".dic", ec);
   ps.indexBytes = fs::file_size(base + ".idx", ec);

@@ -42,6 +42,7 @@
 #include <chrono>
 #include <climits>
 #include <cstring>
+#include <cstdint>
 #include <new>
 #include <thread>
 
@@ -387,14 +388,14 @@ Attach attachShared(SharedRegion& region, const std::string& path, int fileFd,
   return Attach::Unusable;
 }
 
-void freeBlock(std::vector<uint8_t>& block) { std::vector<uint8_t>().swap(block); }
+void freeBlock(PrivateBlock& block) { block.release(); }
 
 // Puts one file in memory if the budget allows. Returns the data, or null for disk mode.
 // `verifier` checks the bytes read (private memory, a region being created); *mismatch
 // says they failed, and the data is then dropped unless damaged pairs are accepted.
 const uint8_t* loadFile(const std::string& path, std::FILE* file, const struct stat& st,
                         uint64_t size, bool representable, uint32_t budget, uint32_t& used,
-                        SharedRegion& region, std::vector<uint8_t>& block, const Verifier& verifier,
+                        SharedRegion& region, PrivateBlock& block, const Verifier& verifier,
                         const DictLoading& how, bool& mismatch) {
   mismatch = false;
   if (!representable || static_cast<uint64_t>(budget) < size) return nullptr;
@@ -416,10 +417,7 @@ const uint8_t* loadFile(const std::string& path, std::FILE* file, const struct s
       if (!how.acceptDamaged) return nullptr;
     }
   }
-  try {
-    block.resize(size);
-  } catch (const std::bad_alloc&) {
-    freeBlock(block);
+  if (size != static_cast<std::size_t>(size) || !block.allocate(static_cast<std::size_t>(size))) {
     if (how.verbose) {
       std::fprintf(messages(), "일반 메모리 사용 실패 normal memory fail\n");
       std::fflush(messages());
@@ -490,6 +488,8 @@ void refuse(DictSlot& slot, const std::string& path, const std::string& why, std
   slot.moduli.clear();
   slot.integrity = IntegrityRecord();
   slot.fingerprinted = false;
+  slot.bucketed = false;
+  slot.homeBuckets = slot.totalBuckets = 0;
   slot.damage = path + ": " + why;
   errors += "damaged dictionary file " + path + ": " + why + "\n";
 }
@@ -539,6 +539,33 @@ std::string readHeader(DictSlot& slot, std::FILE* file, uint64_t at) {
   return "";
 }
 
+// The bucket counts of a bucketed index, read like readHeader reads the levels.
+std::string readBucketHeader(DictSlot& slot, std::FILE* file) {
+  slot.moduli.clear();
+  slot.tableStart = 0;
+  const uint64_t size = slot.indexSize;
+  if (size < kBucketTableAt) return "too short to hold its bucket counts";
+  uint8_t head[8];
+  if (slot.indexData != nullptr) {
+    std::memcpy(head, slot.indexData + kIntegrityRecordSize, sizeof head);
+  } else if (std::fseek(file, static_cast<long>(kIntegrityRecordSize), SEEK_SET) != 0 ||
+             std::fread(head, 1, sizeof head, file) != sizeof head) {
+    return "cannot be read";
+  }
+  const uint32_t home = le32(head);
+  const uint32_t total = le32(head + 4);
+  if (home == 0) return "it has no buckets";
+  if (total < home || total > kMaxBuckets)
+    return "its bucket counts " + std::to_string(home) + " and " + std::to_string(total) + " do not agree";
+  if (kBucketTableAt + kBucketBytes * static_cast<uint64_t>(total) > size)
+    return "its " + std::to_string(total) + " buckets do not fit";
+  slot.moduli = {home};
+  slot.tableStart = static_cast<uint32_t>(kBucketTableAt);
+  slot.homeBuckets = home;
+  slot.totalBuckets = total;
+  return "";
+}
+
 }  // namespace
 
 void setDictMessageStream(std::FILE* stream) { g_messages.store(stream); }
@@ -551,6 +578,44 @@ std::string sharedRegionName(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return "";
   return regionName(path, st);
+}
+
+bool PrivateBlock::allocate(std::size_t n) {
+  release();
+  if (n == 0) return false;
+  constexpr std::size_t kPage = 4096;
+  constexpr std::size_t kHuge = std::size_t{2} << 20;
+  const std::size_t length = (n + kPage - 1) / kPage * kPage;
+  if (length < n) return false;
+  // Below two huge pages the advice cannot cover a whole one reliably; not worth it.
+  const bool huge = length >= 2 * kHuge;
+  const std::size_t reserve = huge ? length + kHuge : length;
+  void* map = ::mmap(nullptr, reserve, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (map == MAP_FAILED) return false;
+  auto* start = static_cast<uint8_t*>(map);
+  if (huge) {
+    // Start on a huge-page boundary and give back the slack on either side.
+    const auto at = reinterpret_cast<uintptr_t>(map);
+    auto* aligned = reinterpret_cast<uint8_t*>((at + kHuge - 1) / kHuge * kHuge);
+    if (aligned > start) ::munmap(start, static_cast<std::size_t>(aligned - start));
+    const std::size_t tail = reserve - static_cast<std::size_t>(aligned - start) - length;
+    if (tail > 0) ::munmap(aligned + length, tail);
+    start = aligned;
+    ::madvise(start, length, MADV_HUGEPAGE);  // advice only: without it, plain pages
+  }
+  map_ = start;
+  mapSize_ = length;
+  data_ = start;
+  size_ = n;
+  return true;
+}
+
+void PrivateBlock::release() {
+  if (map_ != nullptr) ::munmap(map_, mapSize_);
+  map_ = nullptr;
+  mapSize_ = 0;
+  data_ = nullptr;
+  size_ = 0;
 }
 
 SharedRegion::~SharedRegion() { release(); }
@@ -594,6 +659,8 @@ bool loadIndex(DictSlot& slot, const std::string& path, uint32_t budget, uint32_
   slot.moduli.clear();
   slot.integrity = IntegrityRecord();
   slot.fingerprinted = false;
+  slot.bucketed = false;
+  slot.homeBuckets = slot.totalBuckets = 0;
   slot.damage.clear();
   slot.indexPath = path;
   resetKeyFilter(slot);
@@ -652,7 +719,9 @@ bool loadIndex(DictSlot& slot, const std::string& path, uint32_t budget, uint32_
     std::fclose(file);
     return true;
   }
-  const std::string unfit = readHeader(slot, file, state == RecordState::Plain ? 0 : kIntegrityRecordSize);
+  const bool bucketed = state != RecordState::Plain && record.version == static_cast<uint32_t>(PairFormat::Bucketed);
+  const std::string unfit = bucketed ? readBucketHeader(slot, file)
+                                     : readHeader(slot, file, state == RecordState::Plain ? 0 : kIntegrityRecordSize);
   // A plain index has no record to check; one whose header cannot describe tables is
   // not an index at all (a checked one failing here was accepted damaged above).
   if (!unfit.empty() && state == RecordState::Plain && !damaged) {
@@ -664,7 +733,10 @@ bool loadIndex(DictSlot& slot, const std::string& path, uint32_t budget, uint32_
       return true;
     }
   }
-  if (!unfit.empty()) slot.moduli.clear();
+  if (!unfit.empty()) {
+    slot.moduli.clear();
+    slot.homeBuckets = slot.totalBuckets = 0;
+  }
   if (damaged) acceptedDamage(path, why);
   if (state == RecordState::Plain && !damaged && !g_plainReported.exchange(true)) {
     std::fprintf(messages(),
@@ -675,6 +747,7 @@ bool loadIndex(DictSlot& slot, const std::string& path, uint32_t budget, uint32_
   }
   if (state == RecordState::Valid && !damaged) slot.integrity = record;
   slot.fingerprinted = state != RecordState::Plain && record.version == static_cast<uint32_t>(PairFormat::Fingerprinted);
+  slot.bucketed = bucketed && unfit.empty();
   std::fclose(file);
   slot.bodyData = nullptr;
   return false;
@@ -761,6 +834,8 @@ void releaseSlot(DictSlot& slot) {
   slot.bodySize = 0;
   slot.integrity = IntegrityRecord();
   slot.fingerprinted = false;
+  slot.bucketed = false;
+  slot.homeBuckets = slot.totalBuckets = 0;
   slot.damage.clear();
   slot.bodyPath.clear();
   slot.indexPath.clear();

@@ -36,6 +36,29 @@ struct SharedRegion {
   void release();
 };
 
+// Private memory for one dictionary file, aligned to its pages (a bucketed index reads
+// whole cache lines) and, when large, advised for huge pages: lookups land at random
+// all over it, and with 4 KiB pages most of them also pay a page-table walk.
+class PrivateBlock {
+ public:
+  PrivateBlock() = default;
+  PrivateBlock(const PrivateBlock&) = delete;
+  PrivateBlock& operator=(const PrivateBlock&) = delete;
+  ~PrivateBlock() { release(); }
+  // Fresh zeroed memory of n bytes (n > 0); false when there is none.
+  bool allocate(std::size_t n);
+  void release();
+  uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+
+ private:
+  void* map_ = nullptr;
+  std::size_t mapSize_ = 0;
+  uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 struct DictSlot {
   std::string bodyPath;
   std::string indexPath;
@@ -51,11 +74,16 @@ struct DictSlot {
   IntegrityRecord integrity;
   // The index has the fingerprinted layout (format 3, see pair_format.h).
   bool fingerprinted = false;
+  // The index has the bucketed layout (format 4): `moduli` then holds only the number of
+  // home buckets, so that a loaded slot never has it empty.
+  bool bucketed = false;
+  uint32_t homeBuckets = 0;
+  uint32_t totalBuckets = 0;
   // Why the last load refused the pair ("" when it did not): the slot then holds no
   // data and behaves as an empty dictionary.
   std::string damage;
-  std::vector<uint8_t> privateIndex;   // private-memory blocks
-  std::vector<uint8_t> privateBody;
+  PrivateBlock privateIndex;  // private-memory blocks
+  PrivateBlock privateBody;
   // Changes whenever the slot is loaded or released, and is never reused by any slot of
   // the process, so that memos of its answers (LookupCache) can tell they are stale.
   uint64_t generation = 0;

@@ -4,6 +4,9 @@
 // out of bounds; the walk only ever moves one level deeper, so it always ends.
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "lexicon/dict_slot.h"
 #include "lexicon/pair_format.h"
@@ -121,7 +124,7 @@ bool mayContain(const uint64_t* filter, std::size_t mask, uint64_t h) {
 
 // Counts a lookup without a filter; the one that ends the count builds it.
 void countLookup(const DictSlot& slot) {
-  if (slot.indexData == nullptr || (slot.bodyData == nullptr && !slot.fingerprinted)) return;
+  if (slot.indexData == nullptr || (slot.bodyData == nullptr && !slot.fingerprinted && !slot.bucketed)) return;
   if (slot.lookupsBeforeFilter.load(std::memory_order_relaxed) <= 0) return;
   if (slot.lookupsBeforeFilter.fetch_sub(1, std::memory_order_relaxed) == 1)
     buildKeyFilter(slot);
@@ -203,15 +206,65 @@ bool findFingerprinted(const DictSlot& slot, const Source& index, const Source& 
   return false;
 }
 
+// Entries of a bucket whose fingerprint is `fingerprint`, one bit each.
+inline uint32_t matchingEntries(const uint8_t* line, uint16_t fingerprint) {
+  const uint32_t count = std::min<uint32_t>(le32u(line) & 0xFu, kBucketEntries);
+#if defined(__SSE2__)
+  // Fingerprints 0-7 from bytes 4-19, 8 and 9 from the first lanes of bytes 20-35.
+  const __m128i want = _mm_set1_epi16(static_cast<short>(fingerprint));
+  const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 4));
+  const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + 20));
+  const __m128i equal = _mm_packs_epi16(_mm_cmpeq_epi16(low, want), _mm_cmpeq_epi16(high, want));
+  return static_cast<uint32_t>(_mm_movemask_epi8(equal)) & ((1u << count) - 1);
+#else
+  uint32_t bits = 0;
+  for (uint32_t i = 0; i < count; ++i)
+    if ((line[4 + 2 * i] | line[5 + 2 * i] << 8) == fingerprint) bits |= 1u << i;
+  return bits;
+#endif
+}
+
+// The walk of a bucketed index: the home bucket, then its overflow chain, each one
+// cache line; only an entry with the key's fingerprint leads to the body.
+bool findBucketed(const DictSlot& slot, const Source& index, const Source& body, const uint8_t* key,
+                  std::size_t keyLength, uint64_t h, int32_t& offset) {
+  const uint16_t fingerprint = keyFingerprint(h);
+  uint32_t bucket = homeBucket(h, slot.homeBuckets);
+  uint8_t local[kBucketBytes];
+  for (;;) {
+    const uint64_t at = kBucketTableAt + kBucketBytes * static_cast<uint64_t>(bucket);
+    const uint8_t* line = local;
+    if (index.data != nullptr) {
+      if (!inRange(index, at, kBucketBytes)) return false;
+      line = index.data + at;
+    } else if (!readFixed(index, at, local)) {
+      return false;
+    }
+    for (uint32_t bits = matchingEntries(line, fingerprint); bits != 0; bits &= bits - 1) {
+      const int32_t candidate = le32s(line + 24 + 4 * __builtin_ctz(bits));
+      if (keyAt(body, candidate, key, keyLength)) {
+        offset = candidate;
+        return true;
+      }
+    }
+    const uint32_t next = le32u(line) >> 4;
+    if (next <= bucket || next >= slot.totalBuckets) return false;
+    bucket = next;
+  }
+}
+
 bool findBytes(const DictSlot& slot, std::FILE* indexFile, std::FILE* bodyFile,
                const uint8_t* key, std::size_t keyLength, int32_t& offset) {
   const std::size_t levels = slot.moduli.size();
   if (levels == 0) return false;
   const uint64_t* filter = slot.filterWords.load(std::memory_order_acquire);
-  const uint64_t h = filter != nullptr || slot.fingerprinted ? keyHash(key, keyLength) : 0;
+  const bool hashed = slot.fingerprinted || slot.bucketed;
+  const uint64_t h = filter != nullptr || hashed ? keyHash(key, keyLength) : 0;
   if (filter != nullptr) {
     uint64_t fh = h;
-    if (slot.fingerprinted) {
+    if (slot.bucketed) {
+      fh = printFilterHash(homeBucket(h, slot.homeBuckets), keyFingerprint(h));
+    } else if (slot.fingerprinted) {
       const uint32_t m0 = slot.moduli[0] & 0xFFFFu;
       if (m0 == 0) return false;
       fh = printFilterHash(levelPosition(h, 0, m0), keyFingerprint(h));
@@ -220,6 +273,9 @@ bool findBytes(const DictSlot& slot, std::FILE* indexFile, std::FILE* bodyFile,
   } else {
     countLookup(slot);
   }
+  if (slot.bucketed)
+    return findBucketed(slot, indexSource(slot, indexFile), bodySource(slot, bodyFile), key, keyLength, h,
+                        offset);
   if (slot.fingerprinted)
     return findFingerprinted(slot, indexSource(slot, indexFile), bodySource(slot, bodyFile), key, keyLength,
                              h, offset);
@@ -355,10 +411,11 @@ class FilterBuilder {
       : slot_(slot),
         index_(indexSource(slot, nullptr)),
         body_(bodySource(slot, nullptr)),
-        starts_(slot.fingerprinted ? 0 : body_.size / 64 + 1, 0) {}
+        starts_(slot.fingerprinted || slot.bucketed ? 0 : body_.size / 64 + 1, 0) {}
 
   bool run() {
     budget_ = index_.size / 4 + 65536ull * slot_.moduli.size() + 1024;
+    if (slot_.bucketed) return walkBuckets();
     if (slot_.fingerprinted) return walkPrints(0, slot_.tableStart, 0);
     scanBody();
     return walk(0, slot_.tableStart);
@@ -469,6 +526,27 @@ class FilterBuilder {
     return true;
   }
 
+  // (home bucket, fingerprint) of every entry the bucketed walk can reach, chains
+  // followed as findBucketed follows them.
+  bool walkBuckets() {
+    for (uint32_t home = 0; home < slot_.homeBuckets; ++home) {
+      uint32_t bucket = home;
+      for (;;) {
+        const uint64_t at = kBucketTableAt + kBucketBytes * static_cast<uint64_t>(bucket);
+        if (!inRange(index_, at, kBucketBytes)) break;
+        const uint8_t* line = index_.data + at;
+        const uint32_t count = std::min<uint32_t>(le32u(line) & 0xFu, kBucketEntries);
+        if (!spend(count + 1)) return false;
+        for (uint32_t i = 0; i < count; ++i)
+          hashes_.push_back(printFilterHash(home, static_cast<uint16_t>(line[4 + 2 * i] | line[5 + 2 * i] << 8)));
+        const uint32_t next = le32u(line) >> 4;
+        if (next <= bucket || next >= slot_.totalBuckets) break;
+        bucket = next;
+      }
+    }
+    return true;
+  }
+
   const DictSlot& slot_;
   const Source index_;
   const Source body_;
@@ -481,7 +559,8 @@ class FilterBuilder {
 
 void buildKeyFilter(const DictSlot& slot) {
   if (slot.filterWords.load(std::memory_order_acquire) != nullptr) return;
-  if (slot.indexData == nullptr || (slot.bodyData == nullptr && !slot.fingerprinted) || slot.moduli.empty())
+  if (slot.indexData == nullptr || (slot.bodyData == nullptr && !slot.fingerprinted && !slot.bucketed) ||
+      slot.moduli.empty())
     return;
   FilterBuilder builder(slot);
   if (!builder.run()) return;

@@ -27,6 +27,20 @@
 //   count of 1; 0 otherwise) and the 32-bit target;
 // * an overflow list is its `count` body offsets followed by their `count` 16-bit
 //   fingerprints, padded to a multiple of 4 bytes.
+//
+// Format 4 (bucketed) keeps what a lookup needs in one cache line, so that a key costs
+// one index line and, when its fingerprint is there, one body record:
+//
+//  64  4  number of home buckets B (at least 1)
+//  68  4  number of buckets T (B, then the overflow buckets)
+//  72 56  zero
+// 128     T buckets of 64 bytes, at a multiple of 64 in the file
+//
+// A bucket is a 32-bit word (bits 0-3 the number of entries, 0 to 10; bits 4-31 the
+// number of the overflow bucket that continues it, 0 for none, always greater than its
+// own, so that a walk ends), 10 16-bit fingerprints and 10 32-bit body offsets. A key
+// lives in its home bucket (homeBucket of its keyHash) or in that bucket's chain of
+// overflow buckets, with the fingerprint keyFingerprint.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -39,8 +53,14 @@ enum class PairFormat : uint32_t {
   Plain = 1,          // no integrity record
   Checked = 2,        // integrity record
   Fingerprinted = 3,  // integrity record, one hash per key and fingerprints in the index
+  Bucketed = 4,       // integrity record, one cache line of fingerprints and offsets a key
 };
-constexpr PairFormat kNewestPairFormat = PairFormat::Fingerprinted;
+constexpr PairFormat kNewestPairFormat = PairFormat::Bucketed;
+
+constexpr std::size_t kBucketTableAt = 128;
+constexpr std::size_t kBucketBytes = 64;
+constexpr uint32_t kBucketEntries = 10;
+constexpr uint32_t kMaxBuckets = (1u << 28) - 1;  // numbers that fit the chain field
 
 constexpr std::size_t kIntegrityRecordSize = 64;
 constexpr std::size_t kIndexChecksumAt = 40;
@@ -120,6 +140,12 @@ inline uint32_t levelPosition(uint64_t h, std::size_t level, uint32_t modulus) {
 // The low 16 bits: a level's position depends on the top bits of its half of the hash,
 // so the fingerprint tells apart the keys that share a slot.
 inline uint16_t keyFingerprint(uint64_t h) { return static_cast<uint16_t>(h); }
+
+// The home bucket of a key with hash h among `buckets`: the high half, as the
+// fingerprint is the low bits.
+inline uint32_t homeBucket(uint64_t h, uint32_t buckets) {
+  return static_cast<uint32_t>(((h >> 32) * buckets) >> 32);
+}
 
 enum class RecordState { Plain, Valid, Damaged };
 

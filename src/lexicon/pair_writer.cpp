@@ -225,6 +225,65 @@ class IndexBuilder {
   std::string* why_ = nullptr;
 };
 
+// The bucketed index: home buckets for about five keys each, so that few of them fill
+// up; the keys past the tenth of a bucket go, in input order, to overflow buckets
+// appended after all home buckets.
+bool buildBuckets(const std::vector<PairRecord>& records, const std::vector<uint32_t>& kept,
+                  const std::vector<int32_t>& offsets, std::vector<uint8_t>& out, std::string& why) {
+  constexpr std::size_t kMeanLoad = 5;
+  const std::size_t n = kept.size();
+  const std::size_t wanted = std::max<std::size_t>(1, (n + kMeanLoad - 1) / kMeanLoad);
+  if (wanted > kMaxBuckets) {
+    why = "would need more than " + std::to_string(kMaxBuckets) + " buckets";
+    return false;
+  }
+  const uint32_t home = static_cast<uint32_t>(wanted);
+  std::vector<uint64_t> hashes(n);
+  std::vector<uint32_t> start(static_cast<std::size_t>(home) + 1, 0);
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::string& key = records[kept[k]].key;
+    hashes[k] = keyHash(reinterpret_cast<const uint8_t*>(key.data()), key.size());
+    ++start[homeBucket(hashes[k], home) + 1];
+  }
+  for (uint32_t b = 0; b < home; ++b) start[b + 1] += start[b];
+  std::vector<uint32_t> order(n);  // stable: a bucket keeps input order
+  {
+    std::vector<uint32_t> next(start.begin(), start.end() - 1);
+    for (std::size_t k = 0; k < n; ++k) order[next[homeBucket(hashes[k], home)]++] = static_cast<uint32_t>(k);
+  }
+  out.assign(kBucketTableAt + kBucketBytes * static_cast<std::size_t>(home), 0);
+  put32(out, kIntegrityRecordSize, home);
+  uint32_t total = home;
+  for (uint32_t b = 0; b < home; ++b) {
+    std::size_t bucket = b;
+    for (uint32_t i = start[b]; i < start[b + 1];) {
+      const uint32_t take = std::min<uint32_t>(kBucketEntries, start[b + 1] - i);
+      const std::size_t at = kBucketTableAt + kBucketBytes * bucket;
+      for (uint32_t e = 0; e < take; ++e) {
+        const uint32_t k = order[i + e];
+        const uint16_t f = keyFingerprint(hashes[k]);
+        out[at + 4 + 2 * e] = static_cast<uint8_t>(f);
+        out[at + 5 + 2 * e] = static_cast<uint8_t>(f >> 8);
+        put32(out, at + 24 + 4 * e, static_cast<uint32_t>(offsets[k]));
+      }
+      i += take;
+      uint32_t word = take;
+      if (i < start[b + 1]) {
+        if (total >= kMaxBuckets || out.size() + kBucketBytes > static_cast<std::size_t>(INT32_MAX)) {
+          why = "would need more than " + std::to_string(kMaxBuckets) + " buckets";
+          return false;
+        }
+        word |= total << 4;
+        bucket = total++;
+        out.resize(out.size() + kBucketBytes, 0);
+      }
+      put32(out, at, word);
+    }
+  }
+  put32(out, kIntegrityRecordSize + 4, total);
+  return true;
+}
+
 // Writes `fill`'s output to a fresh temporary beside `path`, then renames it into place.
 class AtomicFile {
  public:
@@ -323,19 +382,25 @@ std::string utf16leBytes(const std::u16string& s) {
 
 bool writePair(const std::string& basePath, const std::vector<PairRecord>& records,
                const std::vector<uint32_t>& moduli, std::string* error) {
-  return writePair(basePath, records, moduli, kNewestPairFormat, error);
+  return writePair(basePath, records, moduli, PairFormat::Fingerprinted, error);
+}
+
+bool writeBucketedPair(const std::string& basePath, const std::vector<PairRecord>& records,
+                       std::string* error) {
+  return writePair(basePath, records, {1}, PairFormat::Bucketed, error);
 }
 
 bool writePair(const std::string& basePath, const std::vector<PairRecord>& records,
                const std::vector<uint32_t>& moduli, PairFormat format, std::string* error) {
-  if (format != PairFormat::Plain && format != PairFormat::Checked && format != PairFormat::Fingerprinted)
+  if (format != PairFormat::Plain && format != PairFormat::Checked && format != PairFormat::Fingerprinted &&
+      format != PairFormat::Bucketed)
     return fail(error, "unknown pair format " + std::to_string(static_cast<uint32_t>(format)));
   const bool checked = format != PairFormat::Plain;
-  for (uint32_t m : moduli) {
+  for (uint32_t m : format == PairFormat::Bucketed ? std::vector<uint32_t>{} : moduli) {
     if (m == 0 || m > 65535) return fail(error, "modulus " + std::to_string(m) + " is not 1 to 65535");
   }
   // Each level is one step of recursion here and one table read per lookup.
-  if (moduli.size() > 256) return fail(error, "more than 256 index levels");
+  if (format != PairFormat::Bucketed && moduli.size() > 256) return fail(error, "more than 256 index levels");
   if (records.size() >= UINT32_MAX) return fail(error, "too many records");
 
   const std::vector<uint32_t> kept = firstOccurrences(records);
@@ -352,9 +417,12 @@ bool writePair(const std::string& basePath, const std::vector<PairRecord>& recor
 
   std::vector<uint8_t> index;
   std::string why;
-  if (!IndexBuilder(records, kept, offsets, moduli, checked ? kIntegrityRecordSize : 0,
-                    format == PairFormat::Fingerprinted)
-           .build(index, why)) {
+  const bool built = format == PairFormat::Bucketed
+                         ? buildBuckets(records, kept, offsets, index, why)
+                         : IndexBuilder(records, kept, offsets, moduli, checked ? kIntegrityRecordSize : 0,
+                                        format == PairFormat::Fingerprinted)
+                               .build(index, why);
+  if (!built) {
     return fail(error, basePath + ".idx " + why);
   }
 

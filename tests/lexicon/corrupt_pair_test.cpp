@@ -159,10 +159,10 @@ std::vector<std::string> observe(LoadedPair& pair, const std::vector<std::string
 
 // Every truncation and many random byte changes: no crash (the sanitizer build reads
 // out of bounds loudly), and memory and disk mode give the same answers.
-// The same for a fingerprinted pair loaded with its damage accepted, whose own walk
-// then meets the damage.
+// The same for fingerprinted and bucketed pairs loaded with their damage accepted,
+// whose own walks then meet the damage.
 TEST(CorruptPair, TruncationsAndRandomDamageAgreeBetweenModes) {
-  for (const PairFormat format : {PairFormat::Plain, PairFormat::Fingerprinted}) {
+  for (const PairFormat format : {PairFormat::Plain, PairFormat::Fingerprinted, PairFormat::Bucketed}) {
   SCOPED_TRACE(static_cast<int>(format));
   DictLoading how;
   how.acceptDamaged = format != PairFormat::Plain;
@@ -172,7 +172,7 @@ TEST(CorruptPair, TruncationsAndRandomDamageAgreeBetweenModes) {
   std::vector<PairRecord> records = {{"a", "1"}, {"c", "22"}, {"e", ""}, {"ab", "x"}, {"", "e"}, {"\xB0\xA1", "kor"}};
   if (format != PairFormat::Plain)
     for (int i = 0; i < 6; ++i) records.push_back({"k" + std::to_string(i), std::to_string(i)});
-  // Fingerprinted with {1}: every key in one overflow list.
+  // Fingerprinted with {3, 1}: every key in overflow lists; bucketed: three buckets.
   testing::writePairOrFail(clean, records, format == PairFormat::Plain ? std::vector<uint32_t>{2, 3} : std::vector<uint32_t>{3, 1}, format);
   const std::string idx = testing::readBytes(clean + ".idx");
   const std::string dic = testing::readBytes(clean + ".dic");
@@ -324,10 +324,12 @@ TEST(CheckedPair, AcceptDamagedLoadsThePairWithAWarning) {
 // changes of a few bytes are refused in memory; on disk, all but body changes that
 // keep its size.
 TEST(CheckedPair, EveryTruncationAndRandomChangeIsCaught) {
+  for (const PairFormat format : {PairFormat::Fingerprinted, PairFormat::Bucketed}) {
+  SCOPED_TRACE(static_cast<int>(format));
   TempDir dir;
   const std::string clean = dir.file("clean");
   const std::vector<PairRecord> records = {{"a", "1"}, {"c", "22"}, {"e", ""}, {"ab", "x"}, {"", "e"}, {"\xB0\xA1", "kor"}};
-  testing::writePairOrFail(clean, records, {2, 3});
+  testing::writePairOrFail(clean, records, {2, 3}, format);
   const std::string idx = testing::readBytes(clean + ".idx");
   const std::string dic = testing::readBytes(clean + ".dic");
   const std::string base = dir.file("bad");
@@ -351,6 +353,7 @@ TEST(CheckedPair, EveryTruncationAndRandomChangeIsCaught) {
       if (mode == Mode::Disk && !inIndex) continue;
       EXPECT_TRUE(refused(i, d, mode)) << (inIndex ? "index" : "body") << " byte " << at;
     }
+  }
   }
 }
 

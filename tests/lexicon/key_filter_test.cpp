@@ -62,11 +62,11 @@ TEST(KeyFilter, SameAnswersOnCleanPairs) {
     std::vector<uint32_t> moduli;
   } cases[] = {{1, {3}},       {50, {7}},           {3000, {97, 13}}, {3000, {1}},
                {5000, {500}},  {8000, {31, 7, 3}}, {2, {65535}},     {400, {65521, 9}}};
-  // The fingerprinted format's filter is built from the index alone: also with the
-  // body on disk.
-  for (const PairFormat format : {PairFormat::Checked, PairFormat::Fingerprinted})
+  // The fingerprinted and bucketed formats' filters are built from the index alone:
+  // also with the body on disk. The bucketed format sizes itself (moduli unused).
+  for (const PairFormat format : {PairFormat::Checked, PairFormat::Fingerprinted, PairFormat::Bucketed})
   for (Mode mode : {Mode::Shared, Mode::Private, Mode::Disk}) {
-    if (mode == Mode::Disk && format != PairFormat::Fingerprinted) continue;
+    if (mode == Mode::Disk && format == PairFormat::Checked) continue;
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(testing::modeName(mode)) + " " + std::to_string(c.records) + " format " +
                    std::to_string(static_cast<int>(format)));
@@ -138,13 +138,18 @@ TEST(KeyFilter, SameAnswersOnDamagedPairs) {
   }
 }
 
-// A fingerprinted index damaged and loaded anyway: the filter read off it still
-// agrees with its walk.
+// A fingerprinted or bucketed index damaged and loaded anyway: the filter read off it
+// still agrees with its walk.
 TEST(KeyFilter, SameAnswersOnDamagedFingerprintedPairs) {
+  for (const PairFormat format : {PairFormat::Fingerprinted, PairFormat::Bucketed}) {
+  SCOPED_TRACE(static_cast<int>(format));
+  const bool bucketed = format == PairFormat::Bucketed;
+  // Past the header of either, so that the damage reaches the tables.
+  const std::size_t tables = bucketed ? kBucketTableAt : testing::kTablesAt;
   TempDir dir;
   const auto records = randomRecords(300, 5);
   const std::string clean = dir.file("clean");
-  testing::writePairOrFail(clean, records, {31, 5});
+  testing::writePairOrFail(clean, records, {31, 5}, format);
   const std::string idx = testing::readBytes(clean + ".idx");
   const std::string base = dir.file("bad");
   testing::writeBytes(base + ".dic", testing::readBytes(clean + ".dic"));
@@ -156,17 +161,18 @@ TEST(KeyFilter, SameAnswersOnDamagedFingerprintedPairs) {
   for (int round = 0; round < 60; ++round) {
     std::string i = idx;
     for (int k = 0; k < 4; ++k) {
-      const std::size_t at = testing::kTablesAt + rng() % (i.size() - testing::kTablesAt);
+      const std::size_t at = tables + rng() % (i.size() - tables);
       i[at] = static_cast<char>(rng());
     }
     testing::writeBytes(base + ".idx", i);
     LoadedPair pair(base, Mode::Private, accepting);
-    ASSERT_TRUE(pair.slot.fingerprinted);
+    ASSERT_TRUE(bucketed ? pair.slot.bucketed : pair.slot.fingerprinted);
     const auto before = answers(pair, keys);
     buildKeyFilter(pair.slot);
     EXPECT_EQ(answers(pair, keys), before) << round;
   }
   ::testing::internal::GetCapturedStdout();
+  }
 }
 
 TEST(KeyFilter, BuiltAfterManyLookupsInMemoryOnly) {

@@ -95,7 +95,7 @@ struct LoadedPair {
 
 inline void writePairOrFail(const std::string& base, const std::vector<PairRecord>& records,
                             const std::vector<uint32_t>& moduli,
-                            PairFormat format = kNewestPairFormat) {
+                            PairFormat format = PairFormat::Fingerprinted) {
   std::string error;
   ASSERT_TRUE(writePair(base, records, moduli, format, &error)) << error;
 }

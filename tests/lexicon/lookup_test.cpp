@@ -417,7 +417,8 @@ TEST(PairFormats, EveryFormatIsReadAndThePlainOneIsNamedOnce) {
   for (int i = 0; i < 500; ++i) records.push_back({"k" + std::to_string(i * 31), "v" + std::to_string(i)});
   resetDictNotices();
   ::testing::internal::CaptureStdout();
-  for (const PairFormat format : {PairFormat::Plain, PairFormat::Checked, PairFormat::Fingerprinted}) {
+  for (const PairFormat format :
+       {PairFormat::Plain, PairFormat::Checked, PairFormat::Fingerprinted, PairFormat::Bucketed}) {
     const std::string base = dir.file("f" + std::to_string(static_cast<int>(format)));
     testing::writePairOrFail(base, records, {13, 7, 3}, format);
     for (testing::Mode mode : {testing::Mode::Shared, testing::Mode::Private, testing::Mode::Disk}) {
@@ -425,6 +426,7 @@ TEST(PairFormats, EveryFormatIsReadAndThePlainOneIsNamedOnce) {
       testing::LoadedPair pair(base, mode);
       EXPECT_EQ(pair.errors, "");
       EXPECT_EQ(pair.slot.fingerprinted, format == PairFormat::Fingerprinted);
+      EXPECT_EQ(pair.slot.bucketed, format == PairFormat::Bucketed);
       EXPECT_EQ(pair.slot.integrity.version, format == PairFormat::Plain ? 0u : static_cast<uint32_t>(format));
       std::string value;
       for (const auto& r : records) {
