@@ -4,7 +4,7 @@
 #     dictionaries live in named shared memory, so the eight should cost little more
 #     than one. Memory is the proportional set size (shared pages divided among the
 #     processes that map them), sampled from /proc while the processes run.
-#  2. throughput of `analyze -j 1, 2, 4, 8` on the same input.
+#  2. throughput of `analyze -j 1, 2, 4, 8` and all cores on the same input.
 #
 # usage: bench/scaling.sh PRAMEK CONFIG [INPUT]
 # Without INPUT, one is made from the raw sentences of the GSD training treebank
@@ -79,7 +79,10 @@ echo "memory (peak summed Pss): 1 process ${one_pss} kB, 8 processes ${eight_pss
 echo "wall time: 1 process ${one_wall} s, 8 processes at once ${eight_wall} s"
 
 echo "threads  wall_s  max_rss_kB  lines/s  MB/s"
-for j in 1 2 4 8; do
+cores=$(nproc 2>/dev/null || echo 8)
+counts="1 2 4 8"
+[ "$cores" -gt 8 ] && counts="$counts $cores"
+for j in $counts; do
   /usr/bin/time -f "%e %M" -o "$WORK/time" \
     "$PRAMEK" --config "$CONFIG" analyze -j "$j" --progress never -o - "$INPUT" > "$WORK/out.$j"
   set -- $(cat "$WORK/time")
