@@ -297,8 +297,21 @@ void tagByLattice(TaggingModel& model, const Sentence& sentence, TaggedSentence&
 
   Lattice& lattice = model.scratch.lattice;
   std::vector<LatticeNode>& spare = model.scratch.spareNodes;
-  for (std::size_t i = n; i < lattice.size(); ++i) resizeColumn(lattice[i], 0, spare);
-  lattice.resize(n);
+  // Columns beyond this sentence are kept, emptied, with their storage for a longer one.
+  std::vector<LatticeColumn>& spareColumns = model.scratch.spareColumns;
+  for (std::size_t i = n; i < lattice.size(); ++i) {
+    resizeColumn(lattice[i], 0, spare);
+    spareColumns.push_back(std::move(lattice[i]));
+  }
+  if (lattice.size() > n) lattice.resize(n);
+  while (lattice.size() < n) {
+    if (spareColumns.empty()) {
+      lattice.emplace_back();
+    } else {
+      lattice.push_back(std::move(spareColumns.back()));
+      spareColumns.pop_back();
+    }
+  }
   // (sa sb / CL CR)^e as (sa / CL)^e (sb / CR)^e: one power per candidate and eojeol,
   // which serves both boundaries the eojeol takes part in. A negative score takes the
   // product form so that its sign is not lost.

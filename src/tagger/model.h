@@ -157,6 +157,7 @@ class TaggingModel {
     Lattice lattice;
     // Nodes of columns that shrank, kept with their storage for the next sentence.
     std::vector<LatticeNode> spareNodes;
+    std::vector<LatticeColumn> spareColumns;  // emptied columns of longer sentences
     std::vector<std::size_t> chosen;  // the best path's node in each column
     // The powers the lattice raises to: pair, left and right scores, the small cells of
     // each evidence and its counts.
