@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
 
 #include "core/dictionary_set.h"
 #include "parser/attachment.h"
@@ -145,6 +148,12 @@ void warnAttachmentModel(const std::string& text) {
   std::fflush(stderr);
 }
 
+// The models decoded from loaded pairs, by the slot's load generation: every engine
+// over one dictionary set (the workers of a batch run) reads the same model, which
+// parsing never changes, instead of a copy of its weight table each.
+std::mutex g_decodedLock;
+std::map<uint64_t, std::weak_ptr<const AttachmentModel>> g_decoded;
+
 }  // namespace
 
 bool DependencyParser::loadAttachmentModel(const std::string& directory) {
@@ -159,6 +168,17 @@ bool DependencyParser::loadAttachmentModel(const std::string& directory) {
   const bool loaded = set && !set->attachment_model.moduli.empty();
   const DictSlot& slot = loaded ? set->attachment_model : own;
   const Config& cfg = context.cfg();
+  if (loaded) {
+    std::lock_guard<std::mutex> lock(g_decodedLock);
+    const auto it = g_decoded.find(slot.generation);
+    if (it != g_decoded.end()) {
+      if (auto shared = it->second.lock()) {
+        shareAttachmentModel(std::move(shared));
+        return true;
+      }
+      g_decoded.erase(it);
+    }
+  }
   if (!loaded && dic && idx) {
     std::string ignored;
     uint32_t used = 0;
@@ -187,11 +207,20 @@ bool DependencyParser::loadAttachmentModel(const std::string& directory) {
     warnAttachmentModel("the dependency model " + base + " is damaged (" + reason + ")");
     return false;
   }
-  setAttachmentModel(std::move(model));
+  std::shared_ptr<const AttachmentModel> shared = std::move(model);
+  if (loaded) {
+    std::lock_guard<std::mutex> lock(g_decodedLock);
+    g_decoded[slot.generation] = shared;
+  }
+  shareAttachmentModel(std::move(shared));
   return true;
 }
 
 void DependencyParser::setAttachmentModel(std::unique_ptr<AttachmentModel> model) {
+  shareAttachmentModel(std::move(model));
+}
+
+void DependencyParser::shareAttachmentModel(std::shared_ptr<const AttachmentModel> model) {
   attachment_ = std::move(model);
   if (attachment_ && !chart_) chart_ = std::make_unique<ChartScratch>();
   useAttachmentModel = attachment_ != nullptr;

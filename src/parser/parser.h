@@ -75,6 +75,7 @@ class DependencyParser {
   // it; clearing it gives the rule chain's trees with the model still loaded).
   bool useAttachmentModel = false;
   bool hasAttachmentModel() const { return attachment_ != nullptr; }
+  const AttachmentModel* attachmentModel() const { return attachment_.get(); }
   // Installs a model directly (tests, the trainer's checks); null removes it.
   void setAttachmentModel(std::unique_ptr<AttachmentModel> model);
   // When set, every parse leaves here what the learned stage reads of the sentence,
@@ -89,7 +90,9 @@ class DependencyParser {
 
   void applyAttachmentModel(const TaggedSentence& sentence);
 
-  std::unique_ptr<AttachmentModel> attachment_;
+  void shareAttachmentModel(std::shared_ptr<const AttachmentModel> model);
+
+  std::shared_ptr<const AttachmentModel> attachment_;
   std::unique_ptr<ChartScratch> chart_;
   std::vector<std::string> tokens_;
   std::vector<std::string> patternWords_;

@@ -9,6 +9,7 @@
 #include "api/engine_impl.h"
 #include "api/options_impl.h"
 #include "engine/driver.h"
+#include "parser/parser.h"
 #include "text/codepage.h"
 #include "pramek/pramek.h"
 #include "pramek/pramek_c.h"
@@ -297,6 +298,30 @@ TEST_F(ApiEngine, TheLoadsEngineGoesToTheFirstEngineWithItsSettings) {
   EXPECT_EQ(first.analyzeText(text).text, other.analyzeText(text).text);
   first.setOptions(options);
   EXPECT_EQ(first.analyzeText(text).text, second.analyzeText(text).text);
+}
+
+// The workers of a batch run are engines over one load: they read one decoded
+// dependency model, and parse with it as an engine that decoded its own would.
+TEST_F(ApiEngine, EnginesOverOneLoadShareTheDependencyModel) {
+  auto resources = Resources::load(options);
+  const std::string text = "대한민국의 수도는 서울이다. 학교에 갔다.";
+  std::string alone;
+  {
+    Engine first(resources, options);
+    const pramek::DependencyParser* parser = first.impl().engine->parser.get();
+    ASSERT_NE(parser, nullptr);
+    if (!parser->hasAttachmentModel()) GTEST_SKIP() << "the dictionary has no dependency model";
+    alone = first.analyzeText(text, false, true).dependency;
+    ASSERT_FALSE(alone.empty());
+    Engine second(resources, options), third(resources, options);
+    EXPECT_EQ(second.impl().engine->parser->attachmentModel(), parser->attachmentModel());
+    EXPECT_EQ(third.impl().engine->parser->attachmentModel(), parser->attachmentModel());
+    EXPECT_EQ(second.analyzeText(text, false, true).dependency, alone);
+  }
+  // Every holder gone: the next engine decodes the model again.
+  Engine later(resources, options);
+  ASSERT_TRUE(later.impl().engine->parser->hasAttachmentModel());
+  EXPECT_EQ(later.analyzeText(text, false, true).dependency, alone);
 }
 
 TEST_F(ApiEngine, UserWordsAndJsonConllu) {
