@@ -1,5 +1,7 @@
 #include "parser/parser.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -105,8 +107,9 @@ void ParseState::set(int32_t i, int32_t h, int32_t code) {
 const std::vector<std::string>* ParseState::hadaFormsOf(int32_t k) const {
   const Morpheme* first = at(k, 0);
   if (!first) return nullptr;
-  auto it = parser.hadaForms.find(first->text);
-  return it == parser.hadaForms.end() ? nullptr : &it->second;
+  const DependencyParser::HadaForms& forms = parser.hadaForms();
+  auto it = forms.find(first->text);
+  return it == forms.end() ? nullptr : &it->second;
 }
 
 void ParseState::reparse(int32_t k, const std::string& analysis) {
@@ -129,10 +132,36 @@ DependencyParser::DependencyParser(const std::string& directory, std::string& er
     errorText += "can not open file : \n" + hadaPath;
     return;
   }
+  // The file as it is now (path, identity, size, time): a file rewritten in place is
+  // read again.
+  struct stat st {};
+  std::string key;
+  if (::stat(hadaPath.c_str(), &st) == 0)
+    key = hadaPath + '|' + std::to_string(st.st_dev) + '|' + std::to_string(st.st_ino) + '|' +
+          std::to_string(st.st_size) + '|' + std::to_string(st.st_mtim.tv_sec) + '.' +
+          std::to_string(st.st_mtim.tv_nsec);
+  static std::mutex lock;
+  static std::map<std::string, std::weak_ptr<const HadaForms>> read;
+  if (!key.empty()) {
+    std::lock_guard<std::mutex> guard(lock);
+    if (auto it = read.find(key); it != read.end()) {
+      if (auto shared = it->second.lock()) {
+        hadaForms_ = std::move(shared);
+        return;
+      }
+      read.erase(it);
+    }
+  }
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::vector<std::string> words = splitOnBlanks(text);
+  auto forms = std::make_shared<HadaForms>();
   // Records are key/form pairs; a trailing key without its form is dropped.
-  for (std::size_t k = 0; k + 1 < words.size(); k += 2) hadaForms[words[k]].push_back(words[k + 1]);
+  for (std::size_t k = 0; k + 1 < words.size(); k += 2) (*forms)[words[k]].push_back(words[k + 1]);
+  hadaForms_ = forms;
+  if (!key.empty()) {
+    std::lock_guard<std::mutex> guard(lock);
+    read[key] = hadaForms_;
+  }
 }
 
 DependencyParser::~DependencyParser() = default;

@@ -60,7 +60,10 @@ class DependencyParser {
   std::vector<std::string> analyses;  // as they stood when the parse began
   std::vector<int32_t> heads;         // 0-based; the last eojeol heads itself
   std::vector<int32_t> relations;     // relation codes 1-18, 21, 22
-  std::map<std::string, std::vector<std::string>> hadaForms;
+  // The forms of hadaNNG2.txt by key, in the file's order. Engines that read the same
+  // file share one copy.
+  using HadaForms = std::map<std::string, std::vector<std::string>>;
+  const HadaForms& hadaForms() const { return *hadaForms_; }
   // Skips re-running the rule chain where the rerun provably changes nothing (see
   // parser/rules.h). Results are the same either way; off only to cross-check that.
   bool reuseNoOpRuns = true;
@@ -93,6 +96,7 @@ class DependencyParser {
   void shareAttachmentModel(std::shared_ptr<const AttachmentModel> model);
 
   std::shared_ptr<const AttachmentModel> attachment_;
+  std::shared_ptr<const HadaForms> hadaForms_ = std::make_shared<const HadaForms>();
   std::unique_ptr<ChartScratch> chart_;
   std::vector<std::string> tokens_;
   std::vector<std::string> patternWords_;

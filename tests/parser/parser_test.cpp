@@ -331,7 +331,26 @@ TEST(DependencyParserFiles, MissingFilesAreReported) {
   EXPECT_EQ(errors, "can not open file : \n" + dir + "predicate_patterns.dic" +
                         "can not open file : \n" + dir + "predicate_patterns.idx" +
                         "can not open file : \n" + dir + "hadaNNG2.txt");
-  EXPECT_TRUE(parser.hadaForms.empty());
+  EXPECT_TRUE(parser.hadaForms().empty());
+}
+
+// The workers of a batch run each build a parser: they share what one file gave, and a
+// file written anew is read anew.
+TEST(DependencyParserFiles, HadaFormsAreSharedUntilTheFileChanges) {
+  ParserFiles files;
+  auto write = [&](const char* text) {
+    std::ofstream hada(files.path("hadaNNG2.txt"), std::ios::binary | std::ios::trunc);
+    hada << text;
+  };
+  write("a/NNG f1\n");
+  std::string errors;
+  DependencyParser one(files.directory(), errors), two(files.directory(), errors);
+  EXPECT_EQ(errors, "");
+  EXPECT_EQ(&one.hadaForms(), &two.hadaForms());
+  write("a/NNG f1 b/NNG g1\n");
+  DependencyParser three(files.directory(), errors);
+  EXPECT_EQ(three.hadaForms().size(), 2u);
+  EXPECT_EQ(one.hadaForms().size(), 1u);
 }
 
 TEST(DependencyParserFiles, HadaFormsKeepOrderAndDropATrailingKey) {
@@ -343,9 +362,9 @@ TEST(DependencyParserFiles, HadaFormsKeepOrderAndDropATrailingKey) {
   std::string errors;
   DependencyParser parser(files.directory(), errors);
   EXPECT_EQ(errors, "");
-  EXPECT_EQ(parser.hadaForms.size(), 2u);
-  EXPECT_EQ(parser.hadaForms["a/NNG"], (std::vector<std::string>{"f1", "f2"}));
-  EXPECT_EQ(parser.hadaForms["b/NNG"], (std::vector<std::string>{"g1"}));
+  EXPECT_EQ(parser.hadaForms().size(), 2u);
+  EXPECT_EQ(parser.hadaForms().at("a/NNG"), (std::vector<std::string>{"f1", "f2"}));
+  EXPECT_EQ(parser.hadaForms().at("b/NNG"), (std::vector<std::string>{"g1"}));
 }
 
 // Damaged pattern and hadaNNG2 files: construction and parsing go on without reading
@@ -377,7 +396,7 @@ TEST(DependencyParserFiles, DamagedFiles) {
     std::string errors;
     DependencyParser parser(files.directory(), errors);
     EXPECT_EQ(errors, "");
-    EXPECT_EQ(parser.hadaForms[K("공부/NNG")].size(), 1u);
+    EXPECT_EQ(parser.hadaForms().at(K("공부/NNG")).size(), 1u);
     for (const char* tagged : {"책/NNG+을/JKO 읽/VV+었/EP+다/EF", "영어/NNG+를/JKO 공부/NNG",
                                "책/NNG+을/JKO 공부하/VV+ㄴ다/EF"}) {
       parser.parseDependencies(K(tagged), "");
