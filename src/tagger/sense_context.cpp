@@ -794,14 +794,20 @@ void headsOf(const Views& sentence, std::size_t count, std::vector<int>& heads) 
   }
 }
 
-// Per sentence: views, heads, the word feature of each content morpheme (0 for the
-// others) and the category features of each noun.
+// Per sentence: views, heads, and the content morphemes with their word and category
+// features.
 struct Prepared {
   std::size_t count = 0;  // eojeol of this sentence (the vectors may be longer)
   Views views;
   std::vector<int> heads;
-  std::vector<std::vector<uint64_t>> words;
-  std::vector<std::vector<const std::vector<SenseFeature>*>> categories;
+  // The content morphemes in sentence order: the word feature of each and, for a noun,
+  // its category features. Every headword of the sentence walks this list.
+  struct Word {
+    uint32_t eojeol, morpheme;
+    uint64_t hash;
+    const std::vector<SenseFeature>* categories;
+  };
+  std::vector<Word> words;
   std::vector<Feat> features;  // of the headword being scored
   Lifts lifts;
   // applySenseContext's own, kept for their storage.
@@ -829,17 +835,22 @@ void fastFeatures(const Prepared& s, int e, int m, const SenseWeights& w, std::v
   for (std::size_t k = 0; k < s.count; ++k)
     if (s.heads[k] == e)
       if (const MView* d = lastContent(s.views[k])) addFeature(out, hashOf('d', *d), nullptr, w.dependent);
-  for (std::size_t k = 0; k < s.count; ++k) {
-    const int d = std::abs(static_cast<int>(k) - e);
-    if (w.window > 0 && d > w.window) continue;
-    const double weight = d <= 1 ? 1.0 : 1.0 / (1.0 + w.decay * (d - 1));
-    for (std::size_t j = 0; j < s.views[k].size(); ++j) {
-      if (static_cast<int>(k) == e && static_cast<int>(j) == m) continue;
-      if (s.words[k][j] == 0) continue;
-      addFeature(out, s.words[k][j], nullptr, weight);
-      if (const auto* cs = s.categories[k][j])
-        for (const auto& c : *cs) addFeature(out, c.hash, nullptr, weight * w.category);
+  // The weight of an eojeol is worked out when its first content word is met.
+  std::size_t weightOf = std::size_t(-1);
+  bool outside = false;
+  double weight = 0;
+  for (const Prepared::Word& word : s.words) {
+    if (word.eojeol != weightOf) {
+      weightOf = word.eojeol;
+      const int d = std::abs(static_cast<int>(word.eojeol) - e);
+      outside = w.window > 0 && d > w.window;
+      weight = d <= 1 ? 1.0 : 1.0 / (1.0 + w.decay * (d - 1));
     }
+    if (outside) continue;
+    if (static_cast<int>(word.eojeol) == e && static_cast<int>(word.morpheme) == m) continue;
+    addFeature(out, word.hash, nullptr, weight);
+    if (const auto* cs = word.categories)
+      for (const auto& c : *cs) addFeature(out, c.hash, nullptr, weight * w.category);
   }
   distinctFeatures(out);
 }
@@ -851,8 +862,6 @@ void prepare(SenseContext* context, const std::vector<std::string_view>& analyse
     for (std::size_t i = 0; i < analyses.size(); ++i) v[i].clear();
   };
   fit(s.views);
-  fit(s.words);
-  fit(s.categories);
   for (std::size_t i = 0; i < analyses.size(); ++i)
     forEachAnalysisPiece(analyses[i], [&](std::string_view piece) {
       s.views[i].push_back(viewOf(piece));
@@ -860,12 +869,15 @@ void prepare(SenseContext* context, const std::vector<std::string_view>& analyse
     });
   s.count = analyses.size();
   headsOf(s.views, s.count, s.heads);
+  s.words.clear();
   for (std::size_t k = 0; k < s.count; ++k)
-    for (const MView& v : s.views[k]) {
-      const bool content = v.kind & MView::kContent;
-      s.words[k].push_back(content ? hashOf('w', v) : 0);
-      s.categories[k].push_back(v.kind & MView::kNoun && context ? context->categories(hashOf(0, v), v.lemma, v.tag)
-                                                              : nullptr);
+    for (std::size_t j = 0; j < s.views[k].size(); ++j) {
+      const MView& v = s.views[k][j];
+      if (!(v.kind & MView::kContent)) continue;
+      const uint64_t hash = hashOf('w', v);
+      const std::vector<SenseFeature>* categories =
+          v.kind & MView::kNoun && context ? context->categories(hashOf(0, v), v.lemma, v.tag) : nullptr;
+      if (hash != 0) s.words.push_back({static_cast<uint32_t>(k), static_cast<uint32_t>(j), hash, categories});
     }
 }
 
