@@ -1,9 +1,11 @@
 // Writer of dictionary pairs.
 //
-// Layout: the body holds the kept records in input order. The index holds the
-// integrity record (checked formats), the level count and moduli, the level-0 table, then, depth first in slot order, each deeper table or overflow
-// list right after the table that points at it. Memory beyond the caller's records is
-// a few 32-bit words per record plus the index image.
+// Layout: the body holds the kept records in input order, the same in every format. A
+// level index holds the integrity record (checked formats), the level count and
+// moduli, the level-0 table, then, depth first in slot order, each deeper table or
+// overflow list right after the table that points at it; a bucketed index the record,
+// the bucket counts and the buckets (see pair_format.h). Memory beyond the caller's
+// records is a few 32-bit words per record plus the index image.
 #include "lexicon/pair_writer.h"
 
 #include <fcntl.h>
