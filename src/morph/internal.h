@@ -2,7 +2,9 @@
 // that avoid building morpheme lists on the hot path (the CP949 literals they compare
 // against are in eojeol_cut.h, shared with the builder).
 #pragma once
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -26,7 +28,18 @@ struct TokenReader {
   bool next(std::string_view& token) {
     while (p < s.size() && isBlank(static_cast<unsigned char>(s[p]))) ++p;
     if (p >= s.size()) return false;
-    std::size_t start = p;
+    const std::size_t start = p;
+    // Fast path: the first byte below 0x21, found eight bytes at a time. It ends the
+    // token when it is a blank after a byte below 0x80 (which no rule lets take the blank
+    // along); anything else (a control byte, a blank after a lead byte) takes the exact
+    // scan below.
+    const std::size_t q = firstLowByte(start);
+    if (q == s.size() || (isBlank(static_cast<unsigned char>(s[q])) &&
+                          static_cast<unsigned char>(s[q - 1]) < 0x80)) {
+      p = q;
+      token = s.substr(start, p - start);
+      return true;
+    }
     while (p < s.size()) {
       auto c = static_cast<unsigned char>(s[p]);
       if (c >= 0x80) {
@@ -39,6 +52,23 @@ struct TokenReader {
     }
     token = s.substr(start, p - start);
     return true;
+  }
+
+ private:
+  std::size_t firstLowByte(std::size_t i) const {
+    const char* d = s.data();
+    const std::size_t n = s.size();
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, d + i, 8);
+        // Sets the high bit of the lowest byte below 0x21 (and maybe of later bytes).
+        const uint64_t low = (w - 0x2121212121212121ull) & ~w & 0x8080808080808080ull;
+        if (low != 0) return i + static_cast<std::size_t>(std::countr_zero(low) >> 3);
+      }
+    }
+    while (i < n && static_cast<unsigned char>(d[i]) > 0x20) ++i;
+    return i;
   }
 };
 

@@ -100,6 +100,8 @@ const char* guessedNounTag(MorphAnalyzer& a, std::string_view noun) {
 // (맵/VA, 이/VCP, 먹/VV) only begin words, and taken whole they hide the noun reading.
 bool endsInStem(std::string_view analysis) {
   const std::string_view t = finalTag(analysis);
+  // Most final tags are nouns and particles: one look at the first byte rules them out.
+  if (t.size() < 2 || t.size() > 3 || (t[0] != 'V' && t[0] != 'X' && t[0] != 'E')) return false;
   return tagIn(t, {"VV", "VA", "VX", "VCP", "VCN", "XSV", "XSA", "EP"});
 }
 
