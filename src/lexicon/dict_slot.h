@@ -188,6 +188,12 @@ bool lookup(const DictSlot& slot, std::FILE* indexFile, std::FILE* bodyFile,
 bool lookupView(const DictSlot& slot, std::FILE* indexFile, std::FILE* bodyFile,
                 std::string_view key, std::string_view& value, std::string& scratch);
 
+// Starts loading what a lookup of `key` will read first (its key filter word and, in a
+// bucketed index, its home bucket), so that a caller about to look up several keys can
+// have their cache misses overlap. Reads nothing and changes nothing; a no-op until the
+// slot has a key filter.
+void prefetchKey(const DictSlot& slot, std::string_view key);
+
 // Wide (UTF-16LE) variants for the _UCS2LE pairs.
 bool findRecordWide(const DictSlot& slot, std::FILE* indexFile, std::FILE* bodyFile,
                     std::u16string_view key, int32_t& offset);

@@ -608,6 +608,26 @@ bool lookup(const DictSlot& slot, std::FILE* indexFile, std::FILE* bodyFile,
   return readRecord(slot, bodyFile, offset, nullptr, &value) > 0;
 }
 
+void prefetchKey(const DictSlot& slot, std::string_view key) {
+  const uint64_t* filter = slot.filterWords.load(std::memory_order_acquire);
+  if (filter == nullptr || slot.moduli.empty()) return;
+  const uint8_t* k = reinterpret_cast<const uint8_t*>(key.data());
+  const uint64_t h = keyHash(k, key.size());
+  uint64_t fh = h;
+  if (slot.bucketed) {
+    const uint32_t bucket = homeBucket(h, slot.homeBuckets);
+    fh = printFilterHash(bucket, keyFingerprint(h));
+    const uint64_t at = kBucketTableAt + kBucketBytes * static_cast<uint64_t>(bucket);
+    if (slot.indexData != nullptr && at + kBucketBytes <= slot.indexSize)
+      __builtin_prefetch(slot.indexData + at);
+  } else if (slot.fingerprinted) {
+    const uint32_t m0 = slot.moduli[0] & 0xFFFFu;
+    if (m0 == 0) return;
+    fh = printFilterHash(levelPosition(h, 0, m0), keyFingerprint(h));
+  }
+  __builtin_prefetch(filter + (static_cast<std::size_t>(fh >> 32) & slot.filterMask));
+}
+
 bool lookupView(const DictSlot& slot, std::FILE* indexFile, std::FILE* bodyFile,
                 std::string_view key, std::string_view& value, std::string& scratch) {
   value = {};

@@ -90,6 +90,8 @@ class MorphAnalyzer {
   // With a piece list, whole-word analyses go to fullList and piece analyses to
   // pieceList; without one, both go to fullList (whole-word merged by maximum).
   bool lookupLexicon(std::string_view key, CandidateList& fullList, CandidateList* pieceList);
+  // Only warms the cache lines a lookupLexicon of `key` will read first.
+  void prefetchLexicon(std::string_view key) { prefetchKey(ckma_, key); }
   // The double stored under a pair key; 0.0 when absent.
   double connectionValue(std::string_view key);
   // Cosine of the attribute vectors of two noun morphemes (lemma/TAG or lemma).

@@ -173,6 +173,11 @@ EojeolStatus segmentRun(MorphAnalyzer& a, std::string_view w, CandidateList& out
           out = std::move(pieces);
           scale(out, 1000000.0);
         }
+        // The cuts below look up a dozen keys, each a likely cache miss: start them all now.
+        for (std::size_t c = n - 2; c >= 2 && n - c <= 16; c -= 2) {
+          a.prefetchLexicon(w.substr(c));
+          a.prefetchLexicon(w.substr(0, c));
+        }
       } else {
         const std::size_t k = (n - e) / 2 - 1;
         if (a.lookupLexicon(w.substr(e), rightLists[k], nullptr) &&
