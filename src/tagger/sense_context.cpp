@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 namespace pramek {
 namespace {
@@ -625,6 +626,45 @@ int chooseSense(const SenseModel& model, const std::vector<SenseFeature>& featur
   return chooseSenseOf(model, features, taggerNumber, w, fired);
 }
 
+namespace sense_detail {
+
+std::size_t SharedSenseMemo::size() const {
+  std::size_t n = 0;
+  for (const auto& s : models_) {
+    std::shared_lock lock(s.lock);
+    n += s.values.size();
+  }
+  for (const auto& s : categories_) {
+    std::shared_lock lock(s.lock);
+    n += s.values.size();
+  }
+  return n;
+}
+
+namespace {
+std::mutex g_memosLock;
+std::map<uint64_t, std::weak_ptr<SharedSenseMemo>> g_memos;
+}  // namespace
+
+std::shared_ptr<SharedSenseMemo> sharedSenseMemo(const DictSlot& slot) {
+  // Generations are never reused, so a memo can never serve another load's records.
+  if (slot.generation == 0 || slot.bodyData == nullptr || slot.indexData == nullptr) return nullptr;
+  std::lock_guard<std::mutex> lock(g_memosLock);
+  std::erase_if(g_memos, [](const auto& entry) { return entry.second.expired(); });
+  std::weak_ptr<SharedSenseMemo>& entry = g_memos[slot.generation];
+  std::shared_ptr<SharedSenseMemo> memo = entry.lock();
+  if (!memo) {
+    memo = std::make_shared<SharedSenseMemo>();
+    entry = memo;
+  }
+  return memo;
+}
+
+}  // namespace sense_detail
+
+using sense_detail::SharedSenseMemo;
+using sense_detail::sharedSenseMemo;
+
 SenseContext::SenseContext(const DictSlot& slot, const std::string& directory) : slot_(slot) {
   // A pair on disk is read through these; one that does not open reads as absent.
   if (slot_.bodyData == nullptr) dic_.open(directory + "sense_context.dic");
@@ -632,11 +672,17 @@ SenseContext::SenseContext(const DictSlot& slot, const std::string& directory) :
   std::string_view v;
   if (present() && lookupView(slot_, idx_.get(), dic_.get(), kSenseWeightsKey, v, scratch_))
     readSenseWeights(v, weights_);
+  if (present()) shared_ = sharedSenseMemo(slot_);
 }
 
 bool SenseContext::present() const {
   return (slot_.bodyData != nullptr || dic_) && (slot_.indexData != nullptr || idx_) &&
          !slot_.moduli.empty();
+}
+
+SharedSenseMemo* SenseContext::sharing() const {
+  // A lone engine gains nothing from the shared memo and would pay its locks.
+  return shared_ != nullptr && shared_.use_count() > 1 ? shared_.get() : nullptr;
 }
 
 const SenseModel* SenseContext::model(uint64_t h, std::string_view lemma, std::string_view tag) {
@@ -650,22 +696,25 @@ const SenseModel* SenseContext::model(uint64_t h, std::string_view lemma, std::s
 const SenseModel* SenseContext::model(std::string_view key) {
   const uint64_t h = senseFeatureHash(key);
   if (auto* found = cache_.find(h)) return found->get();
-  std::unique_ptr<SenseModel> m;
-  std::string_view v;
-  if (lookupView(slot_, idx_.get(), dic_.get(), key, v, scratch_)) {
-    m = std::make_unique<SenseModel>();
-    // A record of a pair in memory is viewed where it lies; one read from disk is copied.
-    if (!parseSenseModel(v, *m, slot_.bodyData != nullptr && v.data() != scratch_.data())) m.reset();
+  SharedSenseMemo* shared = sharing();
+  SharedSenseMemo::Model kept;
+  if (!shared || !shared->find(h, kept)) {
+    std::shared_ptr<SenseModel> m;
+    std::string_view v;
+    if (lookupView(slot_, idx_.get(), dic_.get(), key, v, scratch_)) {
+      m = std::make_shared<SenseModel>();
+      // A record of a pair in memory is viewed where it lies; one read from disk is copied.
+      if (!parseSenseModel(v, *m, slot_.bodyData != nullptr && v.data() != scratch_.data())) m.reset();
+    }
+    kept = shared ? shared->insert(h, std::move(m)) : SharedSenseMemo::Model(std::move(m));
   }
-  const SenseModel* result = m.get();
-  cache_.insert(h, std::move(m));
-  return result;
+  return cache_.insert(h, std::move(kept)).get();
 }
 
 const std::vector<SenseFeature>* SenseContext::categories(uint64_t h, std::string_view lemma,
                                                          std::string_view tag) {
   if (weights_.category == 0) return nullptr;
-  if (auto* found = categories_.find(h)) return found->empty() ? nullptr : found;
+  if (auto* found = categories_.find(h)) return found->get();
   std::string noun(lemma);
   noun += '/';
   noun += tag;
@@ -675,17 +724,22 @@ const std::vector<SenseFeature>* SenseContext::categories(uint64_t h, std::strin
 const std::vector<SenseFeature>* SenseContext::categories(std::string_view noun) {
   if (weights_.category == 0) return nullptr;
   const uint64_t h = senseFeatureHash(noun);
-  if (auto* found = categories_.find(h)) return found->empty() ? nullptr : found;
-  std::vector<SenseFeature> list;
-  std::string_view v;
-  const std::string key = kSenseCategoryPrefix + std::string(noun);
-  if (lookupView(slot_, idx_.get(), dic_.get(), key, v, scratch_))
-    forEachToken(v, [&](std::string_view t) {
-      list.push_back({std::string(), 1.0, senseFeatureHash(t)});
-      return list.size() < 4;
-    });
-  auto& at = categories_.insert(h, std::move(list));
-  return at.empty() ? nullptr : &at;
+  if (auto* found = categories_.find(h)) return found->get();
+  SharedSenseMemo* shared = sharing();
+  SharedSenseMemo::Categories kept;
+  if (!shared || !shared->find(h, kept)) {
+    std::vector<SenseFeature> list;
+    std::string_view v;
+    const std::string key = kSenseCategoryPrefix + std::string(noun);
+    if (lookupView(slot_, idx_.get(), dic_.get(), key, v, scratch_))
+      forEachToken(v, [&](std::string_view t) {
+        list.push_back({std::string(), 1.0, senseFeatureHash(t)});
+        return list.size() < 4;
+      });
+    if (!list.empty()) kept = std::make_shared<const std::vector<SenseFeature>>(std::move(list));
+    if (shared) kept = shared->insert(h, std::move(kept));
+  }
+  return categories_.insert(h, std::move(kept)).get();
 }
 
 void SenseContext::trimMemos() {

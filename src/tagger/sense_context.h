@@ -19,7 +19,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <array>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -218,6 +221,60 @@ class HashMemo {
   std::vector<uint64_t> keys_;
   std::deque<T> values_;
 };
+// The records (and category lists) parsed by any engine over one loaded pair, so that
+// the engines of a batch run parse each record once instead of once each. Values are
+// shared pointers: an engine keeps the ones it uses in its own memo, so a shard that is
+// emptied for its size never pulls a record from under a sentence. A null value is a
+// record known to be absent or damaged. Safe for any number of threads.
+class SharedSenseMemo {
+ public:
+  using Model = std::shared_ptr<const SenseModel>;
+  using Categories = std::shared_ptr<const std::vector<SenseFeature>>;
+  static constexpr std::size_t kShards = 16;
+  // Per shard, of each kind: 131,072 records in all, twice one engine's own memo.
+  explicit SharedSenseMemo(std::size_t shardLimit = 8192) : shardLimit_(shardLimit) {}
+  bool find(uint64_t key, Model& out) const { return findIn(models_, key, out); }
+  bool find(uint64_t key, Categories& out) const { return findIn(categories_, key, out); }
+  // Keeps `value` unless another engine got there first; returns the one kept.
+  Model insert(uint64_t key, Model value) { return insertIn(models_, key, std::move(value)); }
+  Categories insert(uint64_t key, Categories value) { return insertIn(categories_, key, std::move(value)); }
+  std::size_t size() const;
+
+ private:
+  template <class V>
+  struct Shard {
+    mutable std::shared_mutex lock;
+    std::unordered_map<uint64_t, V> values;
+  };
+  template <class V>
+  using Shards = std::array<Shard<V>, kShards>;
+  static std::size_t shardOf(uint64_t key) { return static_cast<std::size_t>((key >> 32) ^ key) % kShards; }
+  template <class V>
+  static bool findIn(const Shards<V>& shards, uint64_t key, V& out) {
+    const Shard<V>& s = shards[shardOf(key)];
+    std::shared_lock lock(s.lock);
+    const auto it = s.values.find(key);
+    if (it == s.values.end()) return false;
+    out = it->second;
+    return true;
+  }
+  template <class V>
+  V insertIn(Shards<V>& shards, uint64_t key, V value) {
+    Shard<V>& s = shards[shardOf(key)];
+    std::unique_lock lock(s.lock);
+    // Bounded: a long text read once cannot grow it without limit.
+    if (s.values.size() >= shardLimit_) s.values.clear();
+    return s.values.try_emplace(key, std::move(value)).first->second;
+  }
+  std::size_t shardLimit_;
+  Shards<Model> models_;
+  Shards<Categories> categories_;
+};
+
+// The memo of the pair loaded in `slot` (by its load generation, which a reload changes),
+// made on first use and kept while an engine holds it; null for a pair not wholly in
+// memory, whose records are read through each engine's own handles.
+std::shared_ptr<SharedSenseMemo> sharedSenseMemo(const DictSlot& slot);
 }  // namespace sense_detail
 
 class SenseContext {
@@ -236,7 +293,10 @@ class SenseContext {
   void overrideWeights(std::string_view text) {
     readSenseWeights(text, weights_);
     clearCache();  // parsed records carry values for the old weights
+    shared_.reset();  // nor may other engines' records reach this one
   }
+  // Whether records come from (and go to) the memo of every engine over the pair.
+  bool sharesMemo() const { return shared_ != nullptr; }
   // The category features of a noun ("noun/TAG", hashes only), or null. Valid until
   // trimMemos.
   const std::vector<SenseFeature>* categories(std::string_view noun);
@@ -250,14 +310,18 @@ class SenseContext {
 
  private:
   friend int applySenseContext(SenseContext&, const Sentence&, TaggedSentence&);
+  sense_detail::SharedSenseMemo* sharing() const;
   const DictSlot& slot_;
   FileHandle dic_, idx_;
   SenseWeights weights_;
   std::string scratch_;
   // A damaged record is memoised as null.
   // Both keyed by the hash of "lemma/TAG".
-  sense_detail::HashMemo<std::unique_ptr<SenseModel>> cache_;
-  sense_detail::HashMemo<std::vector<SenseFeature>> categories_;
+  // Empty category lists are memoised as null.
+  sense_detail::HashMemo<sense_detail::SharedSenseMemo::Model> cache_;
+  sense_detail::HashMemo<sense_detail::SharedSenseMemo::Categories> categories_;
+  // Null without a pair wholly in memory, or with weights of this engine's own.
+  std::shared_ptr<sense_detail::SharedSenseMemo> shared_;
   // Storage reused from sentence to sentence by applySenseContext.
   std::unique_ptr<sense_detail::Prepared> prepared_;
 };

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "lexicon/pair_writer.h"
 #include "tagger_fixture.h"
@@ -317,6 +318,152 @@ TEST_F(SenseContextStage, AbsentOrDamagedPairLeavesTheTaggersChoice) {
   DictSlot slot;
   load(slot, 1u << 30);
   unchanged(slot);
+  releaseSlot(slot);
+}
+
+// The memo the engines over one pair share: threads that insert and read the same keys
+// agree on one value per key, and a shard emptied for its size (a limit of 4 here)
+// never frees a value a thread still holds.
+TEST(SharedSenseMemo, ConcurrentInsertersAndReadersAgreeAndKeepWhatTheyHold) {
+  sense_detail::SharedSenseMemo memo(4);
+  constexpr int kThreads = 8, kKeys = 400;
+  std::vector<std::vector<sense_detail::SharedSenseMemo::Model>> held(kThreads);
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < kKeys; ++i) {
+          const int key = (i * 7 + t * 53) % kKeys;
+          sense_detail::SharedSenseMemo::Model m;
+          if (!memo.find(uint64_t(key), m)) {
+            auto made = std::make_shared<SenseModel>();
+            made->numbers = {key};
+            m = memo.insert(uint64_t(key), std::move(made));
+          }
+          if (!m || m->numbers != std::vector<int>{key}) ++wrong[t];
+          held[t].push_back(std::move(m));
+          // Null category lists are answers too: known absent, not unknown.
+          sense_detail::SharedSenseMemo::Categories c;
+          if (!memo.find(uint64_t(key), c)) {
+            sense_detail::SharedSenseMemo::Categories made;
+            if (key % 2 == 0) made = std::make_shared<const std::vector<SenseFeature>>(
+                                  std::vector<SenseFeature>{{std::string(), 1.0, uint64_t(key)}});
+            c = memo.insert(uint64_t(key), std::move(made));
+          }
+          if ((c != nullptr) != (key % 2 == 0) || (c && c->front().hash != uint64_t(key))) ++wrong[t];
+        }
+    });
+  for (auto& t : threads) t.join();
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(wrong[t], 0) << t;
+    for (std::size_t i = 0; i < held[t].size(); ++i)
+      ASSERT_EQ(held[t][i]->numbers.size(), 1u);  // read after every shard was emptied
+  }
+  EXPECT_LE(memo.size(), 2 * sense_detail::SharedSenseMemo::kShards * 4);
+}
+
+// Engines over one pair in memory: each record is parsed once for all of them, threads
+// read the same answers as an engine with a memo of its own, and an engine with weights
+// of its own keeps to its own memo.
+TEST_F(SenseContextStage, EnginesOverOnePairShareParsedRecordsAcrossThreads) {
+  constexpr int kWords = 300;
+  std::vector<PairRecord> records = {{kSenseWeightsKey, "tagger 0.1"},
+                                     {K("배/NNG"), boatPearRecord()},
+                                     {K("@껍질/NNG"), K("c과일")}};
+  std::vector<std::string> keys;
+  for (int i = 0; i < kWords; ++i) {
+    keys.push_back("n" + std::to_string(i) + "/NNG");
+    records.push_back({keys.back(), "2 " + std::to_string(i + 1) + " 4 2 " + std::to_string(i + 2) +
+                                        " 3 5\n" + K("w타/VV") + " 1:3\n" + K("p를/JKO") + " 0:1 1:1"});
+    if (i % 2 == 0) records.push_back({"@" + keys.back(), "c" + std::to_string(i) + " C" + std::to_string(i % 3)});
+  }
+  // Every other word has no record at all.
+  for (int i = 0; i < kWords; ++i) keys.push_back("m" + std::to_string(i) + "/NNG");
+  ASSERT_TRUE(writePair((dir_ / "sense_context").string(), records, chooseModuli(records.size())));
+  DictSlot slot;
+  load(slot, 1u << 30);
+
+  struct Answer {
+    std::vector<int> numbers;
+    std::size_t features = 0;
+    std::vector<uint64_t> categories;
+    bool operator==(const Answer&) const = default;
+  };
+  auto answer = [](SenseContext& c, const std::string& key) {
+    Answer a;
+    if (const SenseModel* m = c.model(key)) {
+      a.numbers = m->numbers;
+      a.features = m->featureCount();
+    }
+    if (const auto* cs = c.categories(key))
+      for (const auto& f : *cs) a.categories.push_back(f.hash);
+    return a;
+  };
+  SenseContext own(slot, dir());
+  own.overrideWeights("tagger 0.1");
+  EXPECT_FALSE(own.sharesMemo());
+  std::vector<Answer> expected;
+  for (const auto& k : keys) expected.push_back(answer(own, k));
+  ASSERT_EQ(expected[5].numbers, (std::vector<int>{6, 7}));
+  ASSERT_EQ(expected[4].categories.size(), 2u);
+  ASSERT_TRUE(expected[kWords].numbers.empty());
+
+  constexpr int kThreads = 8;
+  std::vector<std::unique_ptr<SenseContext>> engines;
+  for (int t = 0; t < kThreads; ++t) {
+    engines.push_back(std::make_unique<SenseContext>(slot, dir()));
+    ASSERT_TRUE(engines.back()->sharesMemo());
+  }
+  // Parsed once: a record one engine parsed is the very object the others get.
+  const SenseModel* first = engines[0]->model(keys[3]);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(engines[1]->model(keys[3]), first);
+  EXPECT_NE(own.model(keys[3]), first);
+
+  std::vector<int> wrong(kThreads, 0), changes(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      SenseContext& c = *engines[t];
+      for (int round = 0; round < 4; ++round) {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+          const std::size_t at = (i * 13 + std::size_t(t) * 97 + std::size_t(round)) % keys.size();
+          if (!(answer(c, keys[at]) == expected[at])) ++wrong[t];
+        }
+        // Between sentences the engine may empty its own memo; the shared one still answers.
+        c.clearCache();
+      }
+    });
+  for (auto& t : threads) t.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[t], 0) << t;
+  // The whole stage over shared records changes what one engine of its own does.
+  for (SenseContext* c : {&own, engines[2].get()}) {
+    SentenceBuilder b;
+    TaggedSentence tagged;
+    sentence(b, tagged);
+    EXPECT_EQ(applySenseContext(*c, b.sentence, tagged), 1);
+    EXPECT_EQ(analyses(tagged)[0], "배__02/NNG+를/JKO");
+  }
+  engines.clear();
+  releaseSlot(slot);
+}
+
+// A reloaded pair is another load: its engines never see records parsed from the one
+// before, even while an engine of that one is still alive.
+TEST_F(SenseContextStage, AReloadedPairDoesNotShareTheRecordsOfTheLoadBefore) {
+  DictSlot slot;
+  load(slot, 1u << 30);
+  SenseContext before1(slot, dir()), before2(slot, dir());
+  ASSERT_NE(before1.model(K("배/NNG")), nullptr);
+  releaseSlot(slot);
+  std::vector<PairRecord> records = {{K("배/NNG"), "3 1 4 2"}};  // damaged
+  ASSERT_TRUE(writePair((dir_ / "sense_context").string(), records, chooseModuli(records.size())));
+  load(slot, 1u << 30);
+  SenseContext after1(slot, dir()), after2(slot, dir());
+  ASSERT_TRUE(after1.sharesMemo());
+  EXPECT_EQ(after1.model(K("배/NNG")), nullptr);
+  EXPECT_EQ(after2.model(K("배/NNG")), nullptr);
   releaseSlot(slot);
 }
 
