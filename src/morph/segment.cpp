@@ -173,10 +173,15 @@ EojeolStatus segmentRun(MorphAnalyzer& a, std::string_view w, CandidateList& out
           out = std::move(pieces);
           scale(out, 1000000.0);
         }
-        // The cuts below look up a dozen keys, each a likely cache miss: start them all now.
-        for (std::size_t c = n - 2; c >= 2 && n - c <= 16; c -= 2) {
-          a.prefetchLexicon(w.substr(c));
-          a.prefetchLexicon(w.substr(0, c));
+        // The cuts below look up a dozen keys, each a likely cache miss: start them all now,
+        // the overlap's word beginnings too (each cut tries one).
+        for (std::size_t c = n; c >= 2 && n - c <= 16; c -= 2) {
+          if (c < n) {
+            a.prefetchLexicon(w.substr(c));
+            a.prefetchLexicon(w.substr(0, c));
+          }
+          sharedBeginningKey(key, w.substr(0, c));
+          a.prefetchLexicon(key);
         }
       } else {
         const std::size_t k = (n - e) / 2 - 1;
