@@ -96,6 +96,34 @@ void forEachAnalysisPiece(std::string_view analysis, F&& f) {
   // A separating '+' at the very end leaves an empty last piece, which parses as malformed.
   f(analysis.substr(start));
 }
+// The first and the last of those pieces ("" for an empty analysis).
+inline std::string_view firstAnalysisPiece(std::string_view analysis) {
+  std::string_view first;
+  forEachAnalysisPiece(analysis, [&](std::string_view piece) {
+    first = piece;
+    return false;
+  });
+  return first;
+}
+inline std::string_view lastAnalysisPiece(std::string_view analysis) {
+  std::string_view last;
+  forEachAnalysisPiece(analysis, [&](std::string_view piece) {
+    last = piece;
+    return true;
+  });
+  return last;
+}
+// Lemma without its homograph number, and tag, of one piece ("보__01/VV" -> 보, VV);
+// false when the piece has no tag.
+inline bool pieceLemmaAndTag(std::string_view piece, std::string_view& lemma, std::string_view& tag) {
+  const std::size_t slash = piece.rfind('/');
+  if (slash == std::string_view::npos || slash == 0) return false;
+  lemma = piece.substr(0, slash);
+  tag = piece.substr(slash + 1);
+  const std::size_t sense = lemma.find("__");
+  if (sense != std::string_view::npos && sense > 0) lemma = lemma.substr(0, sense);
+  return true;
+}
 // How many pieces splitAnalysis would give.
 std::size_t analysisPieceCount(std::string_view analysis);
 // Text after the last '/' of a string (the final tag of an analysis).

@@ -117,6 +117,21 @@ bool startsWithPredicate(const CandidateList& t) {
   return tag == "VV" || tag == "VA";
 }
 
+// The two best of each side joined into `t`, skipping analyses it already has; with
+// `shares` each is scored by its shares of its side's best, else by its own scores.
+void addJoinedCandidates(CandidateList& t, CandidateList& lefts, CandidateList& rights, bool shares) {
+  pruneCandidates(lefts, 2);
+  pruneCandidates(rights, 2);
+  const double l0 = shares ? bestScore(lefts) : 1.0, r0 = shares ? bestScore(rights) : 1.0;
+  for (const auto& l : lefts)
+    for (const auto& r : rights) {
+      const std::string analysis = l.analysis + "+" + r.analysis;
+      if (std::any_of(t.begin(), t.end(), [&](const Candidate& c) { return c.analysis == analysis; }))
+        continue;
+      t.emplace_back(analysis, (l.score / l0) * (r.score / r0));
+    }
+}
+
 // Missing spaces (web text): a run the analyzer could only guess (its best candidate
 // starts with an unknown noun) that cuts into two runs each found whole in the lexicon
 // gets the cut's analyses too, above the guesses: the two best of each side, scored by
@@ -166,17 +181,7 @@ void addSpacingCandidates(MorphAnalyzer& a, const std::string& run, CandidateLis
       bestRight = right;
     }
   }
-  if (bestValue <= 0) return;
-  pruneCandidates(bestLeft, 2);
-  pruneCandidates(bestRight, 2);
-  const double l0 = bestScore(bestLeft), r0 = bestScore(bestRight);
-  for (const auto& l : bestLeft)
-    for (const auto& r : bestRight) {
-      const std::string analysis = l.analysis + "+" + r.analysis;
-      if (std::any_of(t.begin(), t.end(), [&](const Candidate& c) { return c.analysis == analysis; }))
-        continue;
-      t.emplace_back(analysis, (l.score / l0) * (r.score / r0));
-    }
+  if (bestValue > 0) addJoinedCandidates(t, bestLeft, bestRight, true);
 }
 
 // A predicate and the connective ending that links it to an auxiliary verb (달아 놓다,
@@ -253,16 +258,8 @@ void addVerbChainCandidates(MorphAnalyzer& a, const std::string& run, CandidateL
       bestRight = keptRight;
     }
   }
-  if (bestValue <= 0) return;
-  pruneCandidates(bestLeft, 2);
-  pruneCandidates(bestRight, 2);
-  for (const auto& l : bestLeft)
-    for (const auto& r : bestRight) {
-      const std::string analysis = l.analysis + "+" + r.analysis;
-      if (std::any_of(t.begin(), t.end(), [&](const Candidate& c) { return c.analysis == analysis; }))
-        continue;
-      t.emplace_back(analysis, l.score * r.score);
-    }
+  // The sides' scores are already shares of their side's best.
+  if (bestValue > 0) addJoinedCandidates(t, bestLeft, bestRight, false);
 }
 
 bool containsNa(const Candidate& c) { return c.analysis.find("/NA") != std::string::npos; }

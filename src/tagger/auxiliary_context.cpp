@@ -7,35 +7,6 @@
 namespace pramek {
 namespace {
 
-std::string_view firstPiece(std::string_view analysis) {
-  std::string_view first;
-  forEachAnalysisPiece(analysis, [&](std::string_view piece) {
-    first = piece;
-    return false;
-  });
-  return first;
-}
-
-std::string_view lastPiece(std::string_view analysis) {
-  std::string_view last;
-  forEachAnalysisPiece(analysis, [&](std::string_view piece) {
-    last = piece;
-    return true;
-  });
-  return last;
-}
-
-// Lemma without its homograph number, and tag, of one piece ("보__01/VV" -> 보, VV).
-bool split(std::string_view piece, std::string_view& lemma, std::string_view& tag) {
-  const std::size_t slash = piece.rfind('/');
-  if (slash == std::string_view::npos || slash == 0) return false;
-  lemma = piece.substr(0, slash);
-  tag = piece.substr(slash + 1);
-  const std::size_t sense = lemma.find("__");
-  if (sense != std::string_view::npos && sense > 0) lemma = lemma.substr(0, sense);
-  return true;
-}
-
 // CP949.
 // 아 어 여, and 아다 어다 (가져다 주다).
 constexpr std::string_view kLinking[] = {"\xBE\xC6/EC", "\xBE\xEE/EC", "\xBF\xA9/EC",
@@ -58,20 +29,20 @@ constexpr std::string_view kAuxiliaries[] = {
 void auxiliariesAfterLinkingEnding(const Sentence& sentence, TaggedSentence& tagged) {
   const std::size_t n = std::min(sentence.size(), tagged.size());
   for (std::size_t e = 1; e < n; ++e) {
-    const std::string_view before = lastPiece(tagged[e - 1].analysis);
+    const std::string_view before = lastAnalysisPiece(tagged[e - 1].analysis);
     if (std::find(std::begin(kLinking), std::end(kLinking), before) == std::end(kLinking)) continue;
     const std::string& chosen = tagged[e].analysis;
-    const std::string_view first = firstPiece(chosen);
+    const std::string_view first = firstAnalysisPiece(chosen);
     std::string_view lemma, tag;
-    if (!split(first, lemma, tag) || tag != "VV") continue;
+    if (!pieceLemmaAndTag(first, lemma, tag) || tag != "VV") continue;
     if (std::find(std::begin(kAuxiliaries), std::end(kAuxiliaries), lemma) == std::end(kAuxiliaries))
       continue;
     const std::string_view rest = std::string_view(chosen).substr(first.size());
     // The candidates come best first; the auxiliary's own homograph number may differ.
     for (const Candidate& c : sentence[e]->candidates) {
-      const std::string_view f = firstPiece(c.analysis);
+      const std::string_view f = firstAnalysisPiece(c.analysis);
       std::string_view l, t;
-      if (!split(f, l, t) || t != "VX" || l != lemma) continue;
+      if (!pieceLemmaAndTag(f, l, t) || t != "VX" || l != lemma) continue;
       if (std::string_view(c.analysis).substr(f.size()) != rest) continue;
       tagged[e] = c;
       break;

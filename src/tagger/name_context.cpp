@@ -21,22 +21,6 @@ bool isCue(TaggingModel& model, std::string_view lemma) {
 
 constexpr std::string_view kSsi = "\xBE\xBE";  // 씨
 
-// The first morpheme of an analysis as lemma (homograph number removed) and tag.
-bool firstMorpheme(std::string_view analysis, std::string_view& lemma, std::string_view& tag) {
-  std::string_view first;
-  forEachAnalysisPiece(analysis, [&](std::string_view piece) {
-    first = piece;
-    return false;
-  });
-  const std::size_t slash = first.rfind('/');
-  if (slash == std::string_view::npos || slash == 0) return false;
-  lemma = first.substr(0, slash);
-  tag = first.substr(slash + 1);
-  const std::size_t sense = lemma.find("__");
-  if (sense != std::string_view::npos && sense > 0) lemma = lemma.substr(0, sense);
-  return true;
-}
-
 // Title brackets (CP949): 《》 〈〉 「」 『』.
 constexpr std::string_view kTitleOpen[] = {"\xA1\xB6", "\xA1\xB4", "\xA1\xB8", "\xA1\xBA"};
 constexpr std::string_view kTitleClose[] = {"\xA1\xB7", "\xA1\xB5", "\xA1\xB9", "\xA1\xBB"};
@@ -96,7 +80,7 @@ void properNounsByContext(TaggingModel& model, const Sentence& sentence, TaggedS
     const bool surname = isCommonSurname(surface);
     if (!guessed && !surname) continue;
     std::string_view lemma, tag;
-    if (!firstMorpheme(tagged[e + 1].analysis, lemma, tag)) continue;
+    if (!pieceLemmaAndTag(firstAnalysisPiece(tagged[e + 1].analysis), lemma, tag)) continue;
     if (tag != "NNG" && tag != "NNB" && tag != "XSN") continue;
     const bool address = surname && lemma == kSsi && tag == "NNB";
     // The address rule needs only the records' presence (the totals under the bare prefix).
